@@ -1,0 +1,39 @@
+// The seam between the window layer (user/, display) and the GDI: a window's
+// pixels are a Surface owned by the display; BeginPaint/GetDC hand out a DC
+// that draws into it.
+#pragma once
+
+#include <cstdint>
+
+#include "win32.h"
+
+namespace quorvel::platform {
+
+enum class PixelFormat {
+    BGRx8888,  // 32 bits per pixel, blue in the lowest byte
+    Indexed8,  // 8 bits per pixel, indices into the system palette
+};
+
+struct Surface {
+    uint8_t* pixels;
+    int width;
+    int height;
+    int stride;  // bytes per row
+    PixelFormat format;
+};
+
+// The display's depth (32 or 8): what CreateCompatibleDC(NULL),
+// CreateCompatibleBitmap and GetDeviceCaps(BITSPIXEL) report for screen DCs.
+void SetDisplayBitsPerPixel(int bitsPerPixel);
+int DisplayBitsPerPixel();
+
+// A DC that draws into `surface`, clipped to `clip` (surface coordinates).
+// Window DCs are not counted as live GDI objects.
+HDC CreateSurfaceDC(Surface* surface, const RECT& clip);
+void DestroySurfaceDC(HDC dc);
+
+// The system palette of an 8-bit display as 0x00RRGGBB: the 20 static
+// colours at 0-9 and 246-255, realised logical palettes in between.
+const uint32_t* SystemPalette();
+
+}  // namespace quorvel::platform

@@ -1,0 +1,77 @@
+// Controls of the Linux platform layer for tests and for quorvel-render:
+// the headless display, screen read-back, input injection, the live GDI
+// object count and the failure switch. Not part of the Win32 subset.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win32.h"
+
+namespace quorvel::headless {
+
+// One monitor of the headless display, in Windows virtual-screen
+// coordinates: the first one listed is the primary and must sit at (0, 0).
+struct Monitor {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// Selects the headless display with these monitors and this depth (32 or 8
+// bits per pixel) for every later USER and GDI call of the process. Must be
+// called before the first such call; without it the SDL display is used.
+void Start(const std::vector<Monitor>& monitors, int bitsPerPixel);
+
+// What the screen shows inside `area` (virtual-screen coordinates), row by
+// row, as 0x00RRGGBB. Where no window is, the screen is black.
+std::vector<uint32_t> ReadScreen(const RECT& area);
+
+// Input. A key goes to the window with the keyboard focus (the last one
+// shown); a click goes to the topmost window under the point.
+void PushKey(int virtualKey);
+void PushClick(int x, int y);
+
+// Called when GetMessageA finds the queue empty. It may push input or post
+// messages; if the queue is still empty afterwards, the process ends with a
+// one-line error rather than hang.
+void SetIdleHandler(std::function<void()> handler);
+
+struct WindowInfo {
+    HWND hwnd;
+    RECT rect;
+    DWORD style;
+    DWORD exStyle;
+    bool visible;
+    std::string title;
+    std::string className;
+};
+
+// Every window that exists, in creation order.
+std::vector<WindowInfo> Windows();
+
+}  // namespace quorvel::headless
+
+namespace quorvel::testing {
+
+// GDI objects alive now: DCs, bitmaps, pens, brushes and palettes made by the
+// program (stock objects and window DCs from BeginPaint/GetDC excluded).
+int LiveGdiObjects();
+
+enum class FailingCall {
+    CreateCompatibleDC,
+    CreateCompatibleBitmap,
+    CreatePalette,
+    LoadBitmapA,
+    CreateWindowExA,
+};
+
+// Makes the next `count` calls of `call` fail as the platform would (null
+// result), after letting `skip` calls through.
+void FailCall(FailingCall call, int count = 1, int skip = 0);
+void ClearFailures();
+
+}  // namespace quorvel::testing
