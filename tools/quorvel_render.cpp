@@ -30,11 +30,12 @@ int Fail(const std::string& message) {
 
 // Parses a decimal side length; false when it is not a plain number.
 bool ParseSide(const std::string& text, long* value) {
-    if (text.empty() || text.size() > 9) return false;
+    if (text.empty()) return false;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
     }
-    *value = std::strtol(text.c_str(), nullptr, 10);
+    // Longer than any valid side: report it as too large, not as malformed.
+    *value = text.size() > 9 ? kMaximumSide + 1 : std::strtol(text.c_str(), nullptr, 10);
     return true;
 }
 

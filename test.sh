@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds every configuration (Linux, Linux with AddressSanitizer and
+# UndefinedBehaviorSanitizer, Windows cross-build) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/ensure-packages \
+    cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
+    g++-mingw-w64-x86-64 wine64 wine xvfb xserver-xorg-core xserver-xorg-video-dummy \
+    x11-apps x11-utils x11-xserver-utils xdotool openbox valgrind \
+    libx11-dev libxext-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev \
+    dpkg-dev file unzip
+
+jobs=$(nproc)
+root=$(pwd)
+
+echo "== Windows cross-build (MinGW-w64)"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j"$jobs"
+
+echo "== Linux"
+cmake --preset linux -DQUORVEL_MINGW_BUILD_DIR="$root/build/mingw" >/dev/null
+cmake --build --preset linux -j"$jobs"
+ctest --preset linux -j"$jobs"
+
+echo "== Linux with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset asan -DQUORVEL_MINGW_BUILD_DIR="$root/build/mingw" >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs" -LE wine
+
+if [ -x tests/package/check-packages.sh ]; then
+    echo "== Packages"
+    tests/package/check-packages.sh "$root/build/linux" "$root/build/mingw"
+fi
+
+echo "== All configurations built and every test passed"

@@ -1,0 +1,145 @@
+// quorvel-render's command line: the --layout line and every kind of bad input.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "layout_reference.h"
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::array<char, 4096> buffer;
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) text.append(buffer.data(), n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+std::string Quote(const std::string& arg) {
+    std::string q = "'";
+    for (char c : arg) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+Result RunRender(const std::vector<std::string>& args) {
+    char dir[] = "/tmp/quorvel-cli-XXXXXX";
+    if (!mkdtemp(dir)) return {-1, "", "mkdtemp failed"};
+    const std::string out = std::string(dir) + "/out";
+    const std::string err = std::string(dir) + "/err";
+    std::string command = "cd " + Quote(dir) + " && " + Quote(QUORVEL_RENDER_PATH);
+    for (const std::string& a : args) command += " " + Quote(a);
+    command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+    std::system(("rm -rf " + Quote(dir)).c_str());
+    return r;
+}
+
+std::string LayoutLine(int width, int height) {
+    const ReferenceLayout r = ReferenceLayoutFor(width, height);
+    return "columns=" + std::to_string(r.columns) + " rows=" + std::to_string(r.rows) +
+           " cellWidth=" + std::to_string(r.cellWidth) + " cellHeight=" +
+           std::to_string(r.cellHeight) + " marginLeft=" + std::to_string(r.marginLeft) +
+           " marginRight=" + std::to_string(r.marginRight) + " marginTop=" +
+           std::to_string(r.marginTop) + " marginBottom=" + std::to_string(r.marginBottom) +
+           " landscape=" + std::to_string(width >= height ? 1 : 0) + "\n";
+}
+
+TEST(RenderCli, LayoutLineHasTheDocumentedForm) {
+    const Result r = RunRender({"1024x768", "--layout"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "columns=16 rows=12 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 "
+              "marginTop=0 marginBottom=0 landscape=1\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// Seeded random sizes, none of them worked by hand anywhere, against the
+// independent reference.
+TEST(RenderCli, LayoutAgreesWithReferenceAtUnlistedSizes) {
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> side(10, 8192);
+    for (int i = 0; i < 40; ++i) {
+        const int width = side(random);
+        const int height = side(random);
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        const Result r = RunRender({"--layout", size});
+        EXPECT_EQ(r.status, 0) << size << ": " << r.err;
+        EXPECT_EQ(r.out, LayoutLine(width, height)) << size;
+    }
+}
+
+TEST(RenderCli, TinySizeHasNoLayout) {
+    const Result r = RunRender({"9x2000", "--layout"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "columns=0 rows=0 cellWidth=0 cellHeight=0 marginLeft=0 marginRight=0 "
+              "marginTop=0 marginBottom=0 landscape=0\n");
+}
+
+TEST(RenderCli, BadInputIsOneLineAndStatusTwo) {
+    const struct {
+        std::vector<std::string> args;
+        const char* mentions;
+    } cases[] = {
+        {{}, "missing size"},
+        {{"--layout"}, "missing size"},
+        {{"1024", "--layout"}, "malformed size"},
+        {{"1024x", "--layout"}, "malformed size"},
+        {{"x768", "--layout"}, "malformed size"},
+        {{"10a24x768", "--layout"}, "malformed size"},
+        {{"1024x768x2", "--layout"}, "malformed size"},
+        {{"+1024x768", "--layout"}, "malformed size"},
+        {{" 1024x768", "--layout"}, "malformed size"},
+        {{"0x768", "--layout"}, "zero side"},
+        {{"1024x0", "--layout"}, "zero side"},
+        {{"-5x768", "--layout"}, "negative"},
+        {{"1024x-768", "--layout"}, "negative"},
+        {{"16385x768", "--layout"}, "too large"},
+        {{"1024x99999999999", "--layout"}, "too large"},
+        {{"1024x768", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"1024x768", "-o"}, "needs an argument"},
+        {{"1024x768", "--depth"}, "needs an argument"},
+        {{"1024x768", "--depth", "16"}, "unsupported depth"},
+        {{"1024x768", "800x600", "--layout"}, "unexpected argument"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += "[" + a + "]";
+        const Result r = RunRender(c.args);
+        EXPECT_EQ(r.status, 2) << joined;
+        EXPECT_EQ(r.out, "") << joined;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << joined << " said: " << r.err;
+        ASSERT_FALSE(r.err.empty()) << joined;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << joined << ": not one line: " << r.err;
+    }
+}
+
+TEST(RenderCli, LargestSizeIsAccepted) {
+    const Result r = RunRender({"16384x16384", "--layout"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, LayoutLine(16384, 16384));
+}
+
+TEST(RenderCli, HelpPrintsUsage) {
+    const Result r = RunRender({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: quorvel-render WIDTHxHEIGHT"), std::string::npos) << r.out;
+}
+
+}  // namespace
