@@ -1,0 +1,42 @@
+// gen_resources OUTDIR: draws the two emblem bitmaps and the icon into OUTDIR.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "emblem.h"
+#include "icon.h"
+#include "image_files.h"
+
+namespace {
+
+// Writes one file into the output folder; prints one line and returns false on failure.
+bool Emit(const std::string& folder, const char* name, const std::vector<uint8_t>& bytes) {
+    const std::string path = folder + "/" + name;
+    if (!gen::WriteFile(path, bytes)) {
+        std::fprintf(stderr, "gen_resources: cannot write %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gen_resources OUTDIR\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const std::vector<gen::Rgb> emblemColours = gen::EmblemColourTable();
+    const gen::IconPicture icon = gen::DrawIcon();
+    const bool ok =
+        Emit(folder, "emblem_small.bmp",
+             gen::EncodeBmp8(gen::RenderEmblem(gen::SmallEmblemDesign()), emblemColours)) &&
+        Emit(folder, "emblem_large.bmp",
+             gen::EncodeBmp8(gen::RenderEmblem(gen::LargeEmblemDesign()), emblemColours)) &&
+        Emit(folder, "quorvel.ico",
+             gen::EncodeIcon4(icon.colours, gen::StandardColourTable(), icon.transparent));
+    return ok ? 0 : 1;
+}
