@@ -161,11 +161,29 @@ typedef const RECT* LPCRECT;
 #define PLANES 14
 
 #define PS_SOLID 0
+#define PS_NULL 5
 #define BS_SOLID 0
 #define BS_NULL 1
 #define BS_HOLLOW BS_NULL
 
 #define SRCCOPY 0x00CC0020u
+
+#define CLR_INVALID 0xFFFFFFFFu
+
+// Stock objects.
+#define WHITE_BRUSH 0
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+#define DEFAULT_PALETTE 15
+
+// System colours, for class brushes given as (HBRUSH)(COLOR_* + 1).
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+#define COLOR_BTNFACE 15
+#define COLOR_BTNTEXT 18
 
 #define BI_RGB 0
 #define DIB_RGB_COLORS 0
@@ -361,6 +379,7 @@ int GetDeviceCaps(HDC dc, int index);
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
+HGDIOBJ GetStockObject(int index);
 
 BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous);
 BOOL LineTo(HDC dc, int x, int y);

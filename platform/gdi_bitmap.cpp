@@ -1,0 +1,302 @@
+// Device-dependent bitmaps: creation at the display's depth, GetObjectA,
+// GetDIBits read-back, and LoadBitmapA from the embedded resources.
+#include <climits>
+#include <algorithm>
+#include <cstring>
+
+#include "internal/failures.h"
+#include "internal/gdi_objects.h"
+#include "resources.h"
+
+namespace quorvel::platform::gdi {
+
+namespace {
+
+// Bytes per row of our pixels: a multiple of 4.
+int64_t StrideFor(int64_t width, int bitsPerPixel) {
+    return (width * (bitsPerPixel / 8) + 3) / 4 * 4;
+}
+
+// A zeroed (black) bitmap, or null when the size overflows or memory runs out.
+HBITMAP MakeBitmap(int width, int height, int bitsPerPixel) {
+    if (width < 0 || height < 0) {
+        return nullptr;
+    }
+    if (width == 0 || height == 0) {
+        width = 1;
+        height = 1;
+    }
+    const int64_t stride = StrideFor(width, bitsPerPixel);
+    if (stride > INT_MAX || stride * height > (int64_t{1} << 32)) {
+        return nullptr;
+    }
+    auto object = std::make_unique<Object>();
+    object->kind = Kind::Bitmap;
+    object->bitmap.width = width;
+    object->bitmap.height = height;
+    object->bitmap.bitsPerPixel = bitsPerPixel;
+    object->bitmap.stride = static_cast<int>(stride);
+    object->bitmap.pixels.reset(static_cast<uint8_t*>(
+        std::calloc(static_cast<size_t>(stride) * static_cast<size_t>(height), 1)));
+    if (!object->bitmap.pixels) {
+        return nullptr;
+    }
+    return static_cast<HBITMAP>(AddObject(std::move(object)));
+}
+
+// A packed DIB (header, colour table, bits) read into 0x00RRGGBB per pixel.
+// Returns false when the DIB is malformed or of an unsupported kind.
+bool DecodeDib(const unsigned char* data, size_t size, int* width, int* height,
+               std::vector<uint32_t>* pixels) {
+    if (size < sizeof(BITMAPINFOHEADER)) {
+        return false;
+    }
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, data, sizeof(header));
+    const int bits = header.biBitCount;
+    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > size ||
+        header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight == 0 ||
+        header.biHeight == INT32_MIN || header.biWidth > 65536 ||
+        (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) {
+        return false;
+    }
+    const int64_t w = header.biWidth;
+    const int64_t h = header.biHeight < 0 ? -int64_t{header.biHeight} : header.biHeight;
+    if (h > 65536) {
+        return false;
+    }
+    size_t colors = bits <= 8 ? (header.biClrUsed ? header.biClrUsed : (1u << bits)) : 0;
+    if (colors > 256) {
+        return false;
+    }
+    const size_t tableOffset = header.biSize;
+    const size_t bitsOffset = tableOffset + colors * 4;
+    const int64_t rowBytes = (w * bits + 31) / 32 * 4;
+    if (bitsOffset > size || static_cast<uint64_t>(rowBytes * h) > size - bitsOffset) {
+        return false;
+    }
+    const unsigned char* table = data + tableOffset;
+    pixels->assign(static_cast<size_t>(w * h), 0);
+    for (int64_t row = 0; row < h; ++row) {
+        const int64_t y = header.biHeight > 0 ? h - 1 - row : row;
+        const unsigned char* line = data + bitsOffset + row * rowBytes;
+        for (int64_t x = 0; x < w; ++x) {
+            uint32_t rgb;
+            if (bits <= 8) {
+                const int64_t bit = x * bits;
+                const unsigned byte = line[bit / 8];
+                const unsigned index = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                if (index >= colors) {
+                    return false;
+                }
+                const unsigned char* quad = table + index * 4;
+                rgb = (uint32_t{quad[2]} << 16) | (uint32_t{quad[1]} << 8) | quad[0];
+            } else {
+                const unsigned char* pixel = line + x * (bits / 8);
+                rgb = (uint32_t{pixel[2]} << 16) | (uint32_t{pixel[1]} << 8) | pixel[0];
+            }
+            (*pixels)[static_cast<size_t>(y * w + x)] = rgb;
+        }
+    }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+// The resource number that `name` gives: MAKEINTRESOURCE or "#123".
+bool ResourceNumber(LPCSTR name, int* id) {
+    if (IS_INTRESOURCE(name)) {
+        *id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
+        return *id != 0;
+    }
+    if (!name || name[0] != '#' || name[1] == '\0') {
+        return false;
+    }
+    int value = 0;
+    for (const char* digit = name + 1; *digit; ++digit) {
+        if (*digit < '0' || *digit > '9' || value > 65535) {
+            return false;
+        }
+        value = value * 10 + (*digit - '0');
+    }
+    *id = value;
+    return value > 0 && value <= 65535;
+}
+
+}  // namespace
+}  // namespace quorvel::platform::gdi
+
+using namespace quorvel::platform::gdi;
+namespace raster = quorvel::raster;
+
+// A black bitmap at the display's depth; null when the size is negative,
+// overflows or cannot be allocated.
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
+    Object* object = Lookup(dc, Kind::Dc);
+    if (!object) {
+        return nullptr;
+    }
+    if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::CreateCompatibleBitmap)) {
+        return nullptr;
+    }
+    int bitsPerPixel = quorvel::platform::DisplayBitsPerPixel();
+    if (object->dc.window) {
+        bitsPerPixel = object->dc.surface->format == quorvel::platform::PixelFormat::Indexed8 ? 8 : 32;
+    }
+    return MakeBitmap(width, height, bitsPerPixel);
+}
+
+// BITMAP for bitmaps, LOGBRUSH for brushes, the entry count (a WORD) for
+// palettes. With a null buffer, the size that would be written.
+int GetObjectA(HANDLE handle, int size, LPVOID buffer) {
+    if (Object* object = Lookup(handle, Kind::Bitmap)) {
+        if (!buffer) {
+            return sizeof(BITMAP);
+        }
+        if (size < static_cast<int>(sizeof(BITMAP))) {
+            return 0;
+        }
+        const BitmapData& data = object->bitmap;
+        BITMAP info{};
+        info.bmType = 0;
+        info.bmWidth = data.width;
+        info.bmHeight = data.height;
+        // Device bitmaps report rows rounded to an even byte count.
+        info.bmWidthBytes = (data.width * (data.bitsPerPixel / 8) + 1) / 2 * 2;
+        info.bmPlanes = 1;
+        info.bmBitsPixel = static_cast<WORD>(data.bitsPerPixel);
+        info.bmBits = nullptr;
+        std::memcpy(buffer, &info, sizeof(info));
+        return sizeof(BITMAP);
+    }
+    if (Object* object = Lookup(handle, Kind::Brush)) {
+        if (!buffer) {
+            return sizeof(LOGBRUSH);
+        }
+        if (size < static_cast<int>(sizeof(LOGBRUSH))) {
+            return 0;
+        }
+        const LOGBRUSH info{object->brush.style, object->brush.color, 0};
+        std::memcpy(buffer, &info, sizeof(info));
+        return sizeof(LOGBRUSH);
+    }
+    if (Object* object = Lookup(handle, Kind::Palette)) {
+        if (!buffer) {
+            return sizeof(WORD);
+        }
+        if (size < static_cast<int>(sizeof(WORD))) {
+            return 0;
+        }
+        const WORD count = static_cast<WORD>(object->palette.entries.size());
+        std::memcpy(buffer, &count, sizeof(count));
+        return sizeof(WORD);
+    }
+    return 0;
+}
+
+// Reads rows of `bitmap` as a 32-bit BI_RGB DIB (top-down when biHeight is
+// negative, bottom-up otherwise). With null `bits`, fills in the header:
+// with biBitCount 0, the bitmap's own format. Returns the rows copied.
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT startLine, UINT lines, LPVOID bits, LPBITMAPINFO info,
+              UINT usage) {
+    Object* dcObject = Lookup(dc, Kind::Dc);
+    Object* object = Lookup(bitmap, Kind::Bitmap);
+    if (!dcObject || !object || !info || usage != DIB_RGB_COLORS ||
+        info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+        return 0;
+    }
+    const BitmapData& data = object->bitmap;
+    BITMAPINFOHEADER& header = info->bmiHeader;
+    if (!bits && header.biBitCount == 0) {
+        header.biWidth = data.width;
+        header.biHeight = data.height;
+        header.biPlanes = 1;
+        header.biBitCount = static_cast<WORD>(data.bitsPerPixel);
+        header.biCompression = BI_RGB;
+        header.biSizeImage =
+            static_cast<DWORD>(((int64_t{data.width} * data.bitsPerPixel + 31) / 32 * 4) * data.height);
+        return data.height;
+    }
+    if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth <= 0 ||
+        header.biHeight == 0 || header.biHeight == INT32_MIN) {
+        return 0;
+    }
+    const bool topDown = header.biHeight < 0;
+    const int64_t height = topDown ? -int64_t{header.biHeight} : header.biHeight;
+    if (!bits) {
+        header.biSizeImage = static_cast<DWORD>(int64_t{header.biWidth} * 4 * height);
+        return static_cast<int>(std::min<int64_t>(height, data.height));
+    }
+    const raster::Format format =
+        data.bitsPerPixel == 8 ? raster::Format::Indexed8 : raster::Format::BGRx8888;
+    const raster::Pixmap pixmap{data.pixels.get(), data.width, data.height, data.stride, format};
+    const int64_t outWidth = header.biWidth;
+    const int64_t columns = std::min<int64_t>(outWidth, data.width);
+    int copied = 0;
+    for (int64_t line = startLine; line < int64_t{startLine} + lines; ++line) {
+        if (line >= height || line >= data.height) {
+            break;
+        }
+        // Scan line numbers count from the top in top-down DIBs, else from
+        // the bottom of the DIB.
+        const int64_t outRow = topDown ? line : height - 1 - line;
+        const int64_t sourceRow = topDown ? line : data.height - 1 - line;
+        if (outRow < 0 || sourceRow < 0) {
+            break;
+        }
+        uint32_t* out = static_cast<uint32_t*>(bits) + (line - startLine) * outWidth;
+        (void)outRow;
+        for (int64_t x = 0; x < outWidth; ++x) {
+            out[x] = x < columns ? PixelToRgb(raster::PixelAt(pixmap, static_cast<int>(x),
+                                                              static_cast<int>(sourceRow)),
+                                              format)
+                                 : 0;
+        }
+        ++copied;
+    }
+    return copied;
+}
+
+// The bitmap resource `name` of the module, converted to a device bitmap at
+// the display's depth (at 8 bits, each colour the nearest static colour).
+// A null instance names the system's own bitmaps, of which we have none.
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+    if (!instance || instance != GetModuleHandleA(nullptr)) {
+        return nullptr;
+    }
+    int id = 0;
+    if (!ResourceNumber(name, &id)) {
+        return nullptr;
+    }
+    if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::LoadBitmapA)) {
+        return nullptr;
+    }
+    const auto* resource = quorvel::platform::FindEmbeddedResource(RT_BITMAP_ID, id);
+    if (!resource) {
+        return nullptr;
+    }
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    if (!DecodeDib(resource->data, resource->size, &width, &height, &pixels)) {
+        return nullptr;
+    }
+    const int bitsPerPixel = quorvel::platform::DisplayBitsPerPixel();
+    HBITMAP bitmap = MakeBitmap(width, height, bitsPerPixel);
+    if (!bitmap) {
+        return nullptr;
+    }
+    BitmapData& data = Lookup(bitmap, Kind::Bitmap)->bitmap;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = data.pixels.get() + static_cast<ptrdiff_t>(y) * data.stride;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t rgb = pixels[static_cast<size_t>(y) * width + x];
+            if (bitsPerPixel == 8) {
+                row[x] = NearestStaticIndex(rgb);
+            } else {
+                std::memcpy(row + 4 * x, &rgb, 4);
+            }
+        }
+    }
+    return bitmap;
+}

@@ -1,0 +1,217 @@
+// The drawing calls: each turns the DC's pen, brush and position into
+// raster calls on the DC's pixels.
+#include <algorithm>
+#include <cstdlib>
+
+#include "internal/gdi_objects.h"
+
+namespace quorvel::platform::gdi {
+
+namespace {
+
+// A DC's pen and brush as the raster core takes them.
+struct Paint {
+    bool outline;
+    int penWidth;
+    uint32_t penValue;
+    bool fill;
+    uint32_t brushValue;
+};
+
+Paint PaintOf(const Object& dc) {
+    const Object* pen = Lookup(dc.dc.pen, Kind::Pen);
+    const Object* brush = Lookup(dc.dc.brush, Kind::Brush);
+    Paint paint{};
+    paint.outline = pen && pen->pen.style != PS_NULL;
+    paint.penWidth = pen ? pen->pen.width : 1;
+    paint.penValue = pen ? DeviceValue(dc, pen->pen.color) : 0;
+    paint.fill = brush && brush->brush.style != BS_NULL;
+    paint.brushValue = brush ? DeviceValue(dc, brush->brush.color) : 0;
+    return paint;
+}
+
+// A box with its corners put in order.
+raster::Rect OrderedBox(int left, int top, int right, int bottom) {
+    return raster::Rect{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                        std::max(top, bottom)};
+}
+
+// Converts a source pixel of one depth to the other (8-bit indices through
+// the system palette; colours to the nearest static colour).
+uint32_t IndexToRgb(uint32_t value, const void*) {
+    return PixelToRgb(value, raster::Format::Indexed8);
+}
+uint32_t RgbToIndex(uint32_t value, const void*) {
+    return NearestStaticIndex(value & 0xFFFFFF);
+}
+
+// The colour of the system brushes (HBRUSH)(COLOR_* + 1) that window classes use.
+bool SystemColorBrush(HBRUSH brush, COLORREF* color) {
+    const uintptr_t value = reinterpret_cast<uintptr_t>(brush);
+    if (value == 0 || value > 31) {
+        return false;
+    }
+    switch (value - 1) {
+    case COLOR_WINDOWTEXT:
+    case COLOR_BTNTEXT:
+        *color = RGB(0, 0, 0);
+        break;
+    case COLOR_BTNFACE:
+        *color = RGB(0xC0, 0xC0, 0xC0);
+        break;
+    default:
+        *color = RGB(255, 255, 255);
+        break;
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace quorvel::platform::gdi
+
+using namespace quorvel::platform::gdi;
+namespace raster = quorvel::raster;
+
+// Moves the current position, reporting the old one.
+BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
+    Object* object = Lookup(dc, Kind::Dc);
+    if (!object) {
+        return FALSE;
+    }
+    if (previous) {
+        *previous = object->dc.position;
+    }
+    object->dc.position = POINT{x, y};
+    return TRUE;
+}
+
+// A line with the pen from the current position to (x, y), that end point
+// left out; the position moves to (x, y).
+BOOL LineTo(HDC dc, int x, int y) {
+    Object* object = Lookup(dc, Kind::Dc);
+    if (!object) {
+        return FALSE;
+    }
+    const Paint paint = PaintOf(*object);
+    const POINT from = object->dc.position;
+    object->dc.position = POINT{x, y};
+    if (!paint.outline) {
+        return TRUE;
+    }
+    const raster::Pixmap pixmap = TargetPixmap(*object);
+    const raster::Rect clip = TargetClip(*object);
+    if (paint.penWidth <= 1) {
+        raster::DrawLine(pixmap, clip, from.x, from.y, x, y, paint.penValue);
+        return TRUE;
+    }
+    // Wide pens: the line's pixels widened across its minor axis.
+    const int before = paint.penWidth / 2;
+    const int after = paint.penWidth - 1 - before;
+    const bool xMajor = std::abs(x - from.x) >= std::abs(y - from.y);
+    for (int offset = -before; offset <= after; ++offset) {
+        if (xMajor) {
+            raster::DrawLine(pixmap, clip, from.x, from.y + offset, x, y + offset, paint.penValue);
+        } else {
+            raster::DrawLine(pixmap, clip, from.x + offset, from.y, x + offset, y, paint.penValue);
+        }
+    }
+    return TRUE;
+}
+
+// Draws a box figure with the DC's pen and brush. Corners may come in either
+// order; without a pen the figure is one pixel smaller each way.
+static BOOL DrawBoxFigure(HDC dc, int left, int top, int right, int bottom,
+                   void (*draw)(const raster::Pixmap&, const raster::Rect&, const raster::Rect&,
+                                int, bool, uint32_t, bool, uint32_t)) {
+    Object* object = Lookup(dc, Kind::Dc);
+    if (!object) {
+        return FALSE;
+    }
+    const Paint paint = PaintOf(*object);
+    raster::Rect box = OrderedBox(left, top, right, bottom);
+    if (!paint.outline) {
+        box.right -= 1;
+        box.bottom -= 1;
+    }
+    draw(TargetPixmap(*object), TargetClip(*object), box, paint.penWidth, paint.outline,
+         paint.penValue, paint.fill, paint.brushValue);
+    return TRUE;
+}
+
+// A rectangle: outline with the pen, inside with the brush; right and bottom
+// left out with a one-pixel pen.
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    return DrawBoxFigure(dc, left, top, right, bottom, raster::DrawRectangle);
+}
+
+// The ellipse inscribed in the box: outline with the pen, inside with the
+// brush; right and bottom left out with a one-pixel pen.
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    return DrawBoxFigure(dc, left, top, right, bottom, raster::DrawEllipse);
+}
+
+// Fills left/top up to, not including, right/bottom with the brush. A
+// rectangle whose left exceeds its right fills columns right + 1 to left,
+// and likewise for rows.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    Object* object = Lookup(dc, Kind::Dc);
+    if (!object || !rect) {
+        return 0;
+    }
+    COLORREF color = 0;
+    if (!SystemColorBrush(brush, &color)) {
+        Object* brushObject = Lookup(brush, Kind::Brush);
+        if (!brushObject) {
+            return 0;
+        }
+        if (brushObject->brush.style == BS_NULL) {
+            return 1;
+        }
+        color = brushObject->brush.color;
+    }
+    raster::Rect area{rect->left, rect->top, rect->right, rect->bottom};
+    if (area.left > area.right) {
+        area = raster::Rect{area.right + 1, area.top, area.left + 1, area.bottom};
+    }
+    if (area.top > area.bottom) {
+        area = raster::Rect{area.left, area.bottom + 1, area.right, area.top + 1};
+    }
+    raster::FillRect(TargetPixmap(*object), TargetClip(*object), area, DeviceValue(*object, color));
+    return 1;
+}
+
+// SRCCOPY only. Clipped at both ends: pixels whose source lies outside the
+// source or whose destination lies outside the target are left alone. The
+// same depth copies pixels as they are (indices at 8 bits).
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+            DWORD rop) {
+    Object* to = Lookup(dest, Kind::Dc);
+    Object* from = Lookup(source, Kind::Dc);
+    if (!to || !from || rop != SRCCOPY) {
+        return FALSE;
+    }
+    const raster::Pixmap target = TargetPixmap(*to);
+    const raster::Pixmap origin = TargetPixmap(*from);
+    uint32_t (*convert)(uint32_t, const void*) = nullptr;
+    if (target.format != origin.format) {
+        convert = origin.format == raster::Format::Indexed8 ? IndexToRgb : RgbToIndex;
+    }
+    raster::Blit(target, TargetClip(*to), x, y, origin, sourceX, sourceY, width, height, convert,
+                 nullptr);
+    return TRUE;
+}
+
+// The colour at (x, y), or CLR_INVALID outside the DC's pixels.
+COLORREF GetPixel(HDC dc, int x, int y) {
+    Object* object = Lookup(dc, Kind::Dc);
+    if (!object) {
+        return CLR_INVALID;
+    }
+    const raster::Pixmap pixmap = TargetPixmap(*object);
+    const raster::Rect clip = raster::Intersect(TargetClip(*object), raster::Bounds(pixmap));
+    if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) {
+        return CLR_INVALID;
+    }
+    const uint32_t rgb = PixelToRgb(raster::PixelAt(pixmap, x, y), pixmap.format);
+    return RGB(rgb >> 16, rgb >> 8, rgb);
+}

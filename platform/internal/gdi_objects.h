@@ -1,0 +1,100 @@
+// The GDI's object table: every pen, brush, bitmap, palette and DC lives
+// here behind a handle that is checked on each use, so a stale or wrong
+// handle makes a call fail instead of touching freed memory.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "internal/surface.h"
+#include "raster/pixmap.h"
+#include "win32.h"
+
+namespace quorvel::platform::gdi {
+
+enum class Kind { Dc, Bitmap, Pen, Brush, Palette };
+
+struct FreeDeleter {
+    void operator()(uint8_t* pointer) const { std::free(pointer); }
+};
+
+struct BitmapData {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 32;
+    int stride = 0;  // bytes per row, a multiple of 4
+    std::unique_ptr<uint8_t, FreeDeleter> pixels;
+    HDC selectedInto = nullptr;  // a bitmap sits in at most one DC
+};
+
+struct PenData {
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+};
+
+struct BrushData {
+    UINT style = BS_SOLID;
+    COLORREF color = 0;
+};
+
+struct PaletteData {
+    std::vector<PALETTEENTRY> entries;
+    std::vector<uint8_t> systemIndex;  // per entry, after realisation
+    bool realized = false;
+};
+
+struct DcData {
+    bool window = false;           // from CreateSurfaceDC: draws into a Surface
+    Surface* surface = nullptr;    // window DCs only
+    RECT clip{0, 0, 0, 0};         // window DCs only, surface coordinates
+    HGDIOBJ pen = nullptr;
+    HGDIOBJ brush = nullptr;
+    HGDIOBJ bitmap = nullptr;      // memory DCs only
+    HPALETTE palette = nullptr;
+    POINT position{0, 0};
+};
+
+struct Object {
+    Kind kind;
+    bool stock = false;
+    int selections = 0;  // how many DCs hold this pen, brush or palette
+    BitmapData bitmap;
+    PenData pen;
+    BrushData brush;
+    PaletteData palette;
+    DcData dc;
+};
+
+// The live object behind `handle` if it is of `kind`, else null.
+Object* Lookup(const void* handle, Kind kind);
+
+// Registers `object` and returns its new handle.
+void* AddObject(std::unique_ptr<Object> object);
+
+// Removes the object behind `handle` (which must be live).
+void RemoveObject(const void* handle);
+
+// Stock objects every new DC starts with.
+HPEN StockBlackPen();
+HBRUSH StockWhiteBrush();
+HBITMAP StockBitmap();
+HPALETTE StockPalette();
+
+// What a DC draws into: its surface or its selected bitmap, and the clip
+// within it.
+raster::Pixmap TargetPixmap(const Object& dc);
+raster::Rect TargetClip(const Object& dc);
+
+// The value that `color` has in the DC's pixels (0x00RRGGBB or an index).
+uint32_t DeviceValue(const Object& dc, COLORREF color);
+
+// The nearest of the 20 static colours of an 8-bit display: its index.
+uint8_t NearestStaticIndex(uint32_t rgb);
+
+// A raster pixel of `format` as 0x00RRGGBB.
+uint32_t PixelToRgb(uint32_t value, raster::Format format);
+
+}  // namespace quorvel::platform::gdi

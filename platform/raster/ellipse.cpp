@@ -1,0 +1,76 @@
+// Ellipses inscribed in a box, filled and outlined.
+#include <cmath>
+#include <vector>
+
+#include "pixmap.h"
+
+namespace quorvel::raster {
+
+namespace {
+
+// Per row of the box: the first and last column inside the ellipse inscribed
+// in a box of this size, relative to the box (empty rows have first > last).
+struct RowSpan {
+    int first;
+    int last;
+};
+
+std::vector<RowSpan> EllipseRows(int width, int height) {
+    std::vector<RowSpan> rows(static_cast<size_t>(height), RowSpan{1, 0});
+    const double cx = (width - 1) / 2.0;
+    const double cy = (height - 1) / 2.0;
+    const double rx = width / 2.0;
+    const double ry = height / 2.0;
+    for (int y = 0; y < height; ++y) {
+        const double dy = (y - cy) / ry;
+        const double inside = 1.0 - dy * dy;
+        if (inside < 0) {
+            continue;
+        }
+        const double half = rx * std::sqrt(inside);
+        int first = static_cast<int>(std::ceil(cx - half + 0.5 - 1e-9));
+        int last = width - 1 - first;
+        if (first <= last) {
+            rows[static_cast<size_t>(y)] = RowSpan{first, last};
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int penWidth,
+                 bool drawOutline, uint32_t penValue, bool fillInside, uint32_t brushValue) {
+    if (box.IsEmpty()) {
+        return;
+    }
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    const std::vector<RowSpan> rows = EllipseRows(width, height);
+    for (int y = 0; y < height; ++y) {
+        const RowSpan& span = rows[static_cast<size_t>(y)];
+        if (span.first > span.last) {
+            continue;
+        }
+        if (fillInside) {
+            DrawHorizontalSpan(pixmap, clip, box.top + y, box.left + span.first,
+                               box.left + span.last, brushValue);
+        }
+        if (!drawOutline) {
+            continue;
+        }
+        // Outline: the span's pixels that touch a pixel outside the ellipse.
+        const RowSpan above = y > 0 ? rows[static_cast<size_t>(y - 1)] : RowSpan{1, 0};
+        const RowSpan below = y + 1 < height ? rows[static_cast<size_t>(y + 1)] : RowSpan{1, 0};
+        for (int x = span.first; x <= span.last; ++x) {
+            const bool edge = x == span.first || x == span.last || x < above.first ||
+                              x > above.last || x < below.first || x > below.last;
+            if (edge) {
+                SetPixel(pixmap, clip, box.left + x, box.top + y, penValue);
+            }
+        }
+    }
+    (void)penWidth;
+}
+
+}  // namespace quorvel::raster

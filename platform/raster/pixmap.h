@@ -1,0 +1,93 @@
+// The raster core: pixel buffers and the primitives that draw into them.
+// It knows nothing of DCs or handles; the GDI files turn DC state into these
+// calls. Coordinates are pixels; rectangles exclude their right and bottom.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorvel::raster {
+
+enum class Format {
+    BGRx8888,  // 4 bytes per pixel, blue in the lowest byte: value 0x00RRGGBB
+    Indexed8,  // 1 byte per pixel, an index into a palette
+};
+
+// A view of pixels owned elsewhere.
+struct Pixmap {
+    uint8_t* pixels;
+    int width;
+    int height;
+    int stride;  // bytes per row
+    Format format;
+};
+
+// Half-open rectangle: left and top included, right and bottom excluded.
+struct Rect {
+    int left;
+    int top;
+    int right;
+    int bottom;
+
+    bool IsEmpty() const { return left >= right || top >= bottom; }
+};
+
+// Bytes per pixel of `format`.
+inline int BytesPerPixel(Format format) {
+    return format == Format::BGRx8888 ? 4 : 1;
+}
+
+// The intersection of two rectangles (empty ones keep left >= right).
+inline Rect Intersect(const Rect& a, const Rect& b) {
+    return Rect{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+                a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+
+// The whole pixmap as a rectangle.
+inline Rect Bounds(const Pixmap& pixmap) {
+    return Rect{0, 0, pixmap.width, pixmap.height};
+}
+
+// Fills `rect` with `value` (0x00RRGGBB or an index), clipped to `clip` and the pixmap.
+void FillRect(const Pixmap& pixmap, const Rect& clip, Rect rect, uint32_t value);
+
+// A run of pixels on row y from x0 to x1, both included; clipped.
+void DrawHorizontalSpan(const Pixmap& pixmap, const Rect& clip, int y, int x0, int x1,
+                        uint32_t value);
+
+// A run of pixels on column x from y0 to y1, both included; clipped.
+void DrawVerticalSpan(const Pixmap& pixmap, const Rect& clip, int x, int y0, int y1,
+                      uint32_t value);
+
+// A one-pixel line from (x0, y0) towards (x1, y1), the end point left out.
+void DrawLine(const Pixmap& pixmap, const Rect& clip, int x0, int y0, int x1, int y1,
+              uint32_t value);
+
+// Sets one pixel if it lies inside `clip` and the pixmap.
+void SetPixel(const Pixmap& pixmap, const Rect& clip, int x, int y, uint32_t value);
+
+// Reads one pixel (callers check the bounds).
+uint32_t PixelAt(const Pixmap& pixmap, int x, int y);
+
+// The inside and outline of the ellipse inscribed in `box` (right and bottom
+// excluded) with a pen `penWidth` pixels wide centred on the outline. Either
+// part may be skipped: fillInside false leaves the inside alone, drawOutline
+// false leaves out the pen.
+void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int penWidth,
+                 bool drawOutline, uint32_t penValue, bool fillInside, uint32_t brushValue);
+
+// The rectangle `box` (right and bottom excluded) with its outline drawn by a
+// pen `penWidth` wide centred on the edge and, optionally, its inside filled.
+void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box, int penWidth,
+                   bool drawOutline, uint32_t penValue, bool fillInside, uint32_t brushValue);
+
+// Copies `width` x `height` pixels from `source` at (sourceX, sourceY) to
+// `dest` at (destX, destY). Both ends are clipped: pixels whose source lies
+// outside `source` or whose destination lies outside `destClip` are left
+// alone. Formats must match, or `convert` maps source values to dest values.
+void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const Pixmap& source,
+          int sourceX, int sourceY, int width, int height,
+          uint32_t (*convert)(uint32_t value, const void* context) = nullptr,
+          const void* context = nullptr);
+
+}  // namespace quorvel::raster
