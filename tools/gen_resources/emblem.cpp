@@ -1,6 +1,7 @@
 #include "emblem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace gen {
@@ -45,11 +46,13 @@ std::vector<Shape> LetterL(double left, double right, double top, double bottom,
 }
 
 // Capital C: an elliptical ring open on the right between horizontal terminals
-// `gap` above and below the centre.
+// `gap` above and below the centre; the terminals end at `right`, the bowl is a
+// little wider.
 std::vector<Shape> LetterC(double left, double right, double top, double bottom, double strokeX,
                            double strokeY, double gap) {
-    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
-    const double ox = (right - left) / 2, oy = (bottom - top) / 2;
+    const double cy = (top + bottom) / 2, oy = (bottom - top) / 2;
+    const double ox = (right - left) / (1 + std::sqrt(1 - (gap / oy) * (gap / oy)));
+    const double cx = left + ox;
     const double ix = ox - strokeX, iy = oy - strokeY;
     return {Arc(cx, cy, ox, oy, ix, iy, {left, top, cx, bottom}),
             Arc(cx, cy, ox, oy, ix, iy, {cx, top, right, cy - gap}),
@@ -123,43 +126,50 @@ std::vector<Shape> LetterR(double left, double right, double top, double bottom,
 
 }  // namespace
 
+// Edges sit a spread inside the first and last pixel of each listed row and column,
+// so that the widened sampling squares of the pixels outside see no ink.
+
 EmblemDesign LargeEmblemDesign() {
-    EmblemDesign d{134, 67, {}, 0.15, {}, 3736, 385, 306, 435};
+    const double s = 0.25;
+    EmblemDesign d{134, 67, {}, s, {}, 3736, 385, 306, 435};
     // "LCD": straight strokes on rows 1 to 34, the round C overshooting by a pixel.
-    Append(d.ink, LetterL(5.15, 39.2, 1, 35, 10.8, 9.4));
-    Append(d.ink, LetterC(39.3, 83.8, 0.45, 35.55, 11.6, 9.6, 5.6));
-    Append(d.ink, LetterD(87.25, 129.75, 1, 35, 10.8, 9.4, 11.6, 107));
+    const double capTop = 1 + s, capBottom = 35 - s, stem = 11.2, bar = 9.8;
+    Append(d.ink, LetterL(5 + s, 39 - s, capTop, capBottom, stem, bar));
+    Append(d.ink, LetterC(39 + s, 84 - s, 0.3, 35.7, 12.2, 10.0, 5.2));
+    Append(d.ink, LetterD(87 + s, 130 - s, capTop, capBottom, stem, bar, 12.2, 107));
     // The rule: rows 40 and 41 across the whole width.
     d.solid.push_back({0, 40, 134, 42});
     // "monitor": x-height rows 50 to 66, i's dot and t's top from row 45.
-    const double top = 50, bottom = 67, stem = 6.6, strokeY = 5.6, rise = 8;
-    Append(d.ink, LetterNM(2, 1.25, 27.75, top, bottom, stem, strokeY, rise));
-    Append(d.ink, LetterO(30.25, 48.75, top - 0.3, bottom + 0.3, 6.8, 5.6));
-    Append(d.ink, LetterNM(1, 51.25, 68.75, top, bottom, stem, strokeY, rise));
-    Append(d.ink, LetterI(72.2, 78.8, 45, 49.2, top, bottom));
-    Append(d.ink, LetterT(80.25, 94.75, 82.6, stem, 45.3, top, top + 4.8, bottom, 7, 5.4));
-    Append(d.ink, LetterO(96.25, 114.75, top - 0.3, bottom + 0.3, 6.8, 5.6));
-    Append(d.ink, LetterR(117.25, 131.75, top, bottom, stem, strokeY, 9, 56));
+    const double top = 50 + s, bottom = 67, lower = 6.9, strokeY = 5.9, rise = 8;
+    Append(d.ink, LetterNM(2, 1 + s, 28 - s, top, bottom, lower, strokeY, rise));
+    Append(d.ink, LetterO(30 + s, 49 - s, top, bottom, 7.1, 5.9));
+    Append(d.ink, LetterNM(1, 51 + s, 69 - s, top, bottom, lower, strokeY, rise));
+    Append(d.ink, LetterI(72 + s, 79 - s, 45 + s, 48.6, top, bottom));
+    Append(d.ink, LetterT(80 + s, 95 - s, 82.7, lower, 45 + s, top, top + 5, bottom, 7, 5.6));
+    Append(d.ink, LetterO(96 + s, 115 - s, top, bottom, 7.1, 5.9));
+    Append(d.ink, LetterR(117 + s, 132 - s, top, bottom, lower, strokeY, 9, 56.2));
     return d;
 }
 
 EmblemDesign SmallEmblemDesign() {
-    EmblemDesign d{66, 36, {}, 0.0, {}, 695, 156, 230, 67};
+    const double s = 0.1;
+    EmblemDesign d{66, 36, {}, s, {}, 695, 156, 230, 67};
     // "LCD" on rows 2 to 17.
-    Append(d.ink, LetterL(4.2, 20.3, 2, 18, 5.2, 4.6));
-    Append(d.ink, LetterC(20.3, 40.8, 1.8, 18.2, 5.6, 4.6, 2.6));
-    Append(d.ink, LetterD(43.2, 62.8, 2, 18, 5.2, 4.6, 5.6, 52));
+    const double capTop = 2 + s, capBottom = 18 - s, stem = 5.2, bar = 4.6;
+    Append(d.ink, LetterL(4 + s, 20 - s, capTop, capBottom, stem, bar));
+    Append(d.ink, LetterC(20 + s, 41 - s, capTop, capBottom, 5.3, 4.4, 2.4));
+    Append(d.ink, LetterD(43 + s, 63 - s, capTop, capBottom, stem, bar, 5.3, 52));
     // The rule: row 20 across the whole width.
     d.solid.push_back({0, 20, 66, 21});
     // "monitor": x-height rows 25 to 34, i's dot and t's top from row 23; row 35 stays silver.
-    const double top = 25, bottom = 35, stem = 3.4, strokeY = 2.9, rise = 4.4;
-    Append(d.ink, LetterNM(2, 4.2, 15.8, top, bottom, stem, strokeY, rise));
-    Append(d.ink, LetterO(16.6, 24.4, top - 0.15, bottom + 0.15, 3.4, 2.9));
-    Append(d.ink, LetterNM(1, 25.6, 32.4, top, bottom, stem, strokeY, rise));
-    Append(d.ink, LetterI(33.4, 36.6, 23, 24.6, top, bottom));
-    Append(d.ink, LetterT(37.3, 42.7, 38.2, 3.2, 23.2, top, top + 2.4, bottom, 3.6, 2.8));
-    Append(d.ink, LetterO(43.4, 51.2, top - 0.15, bottom + 0.15, 3.4, 2.9));
-    Append(d.ink, LetterR(52.2, 58.8, top, bottom, 3.4, 2.9, 4.6, 28.2));
+    const double top = 25 + s, bottom = 35 - s, lower = 3.1, strokeY = 2.8, rise = 4.4;
+    Append(d.ink, LetterNM(2, 4 + s, 16.7, top, bottom, 2.7, strokeY, rise));
+    Append(d.ink, LetterO(17.7, 25.9, top, bottom, 3.0, 2.6));
+    Append(d.ink, LetterNM(1, 26.9, 34.5, top, bottom, lower, strokeY, rise));
+    Append(d.ink, LetterI(35.4, 38.7, 23 + s, 24.1, top, bottom));
+    Append(d.ink, LetterT(39.7, 45.7, 40.8, lower, 23 + s, top, top + 2.3, bottom, 3.6, 2.7));
+    Append(d.ink, LetterO(46.7, 54.9, top, bottom, 3.0, 2.6));
+    Append(d.ink, LetterR(55.9, 63 - s, top, bottom, lower, strokeY, 4.6, 28.2));
     return d;
 }
 
