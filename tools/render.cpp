@@ -1,0 +1,165 @@
+// RenderToPng: shows one pattern window on the headless display, paints it
+// the way the program does and writes what the screen shows as a PNG.
+#include "render.h"
+
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pattern_window.h"
+#include "testing.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "quorvel-render: %s\n", message.c_str());
+    return 2;
+}
+
+// libpng reports errors through this: keep the message and unwind to the
+// setjmp in WritePng.
+struct PngErrorState {
+    jmp_buf jump;
+    char message[200];
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+    auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof(state->message), "%s", message);
+    longjmp(state->jump, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG. Only plain locals live
+// between setjmp and longjmp here. False with `error` set on failure.
+bool WritePng(FILE* file, const uint32_t* pixels, int width, int height, uint8_t* row,
+              char* error, size_t errorSize) {
+    PngErrorState state;
+    state.message[0] = '\0';
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError,
+                                              OnPngWarning);
+    if (png == nullptr) {
+        std::snprintf(error, errorSize, "cannot start the PNG encoder");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(state.jump) != 0) {
+        std::snprintf(error, errorSize, "PNG encoding failed: %s",
+                      state.message[0] ? state.message : "out of memory");
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* source = pixels + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<uint8_t>(source[x] >> 16);
+            row[3 * x + 1] = static_cast<uint8_t>(source[x] >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(source[x]);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// The folder part of `path`, with its trailing slash, or "" for the current one.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Writes the PNG to a temporary file beside `path` and renames it into
+// place, so a failure leaves neither a partial file nor a stray temporary.
+int SavePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+    std::string temporary = FolderOf(path) + ".quorvel-render-XXXXXX";
+    std::vector<char> name(temporary.begin(), temporary.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return Fail("cannot write '" + path + "': " + std::strerror(errno));
+    temporary = name.data();
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        const std::string reason = std::strerror(errno);
+        close(fd);
+        unlink(temporary.c_str());
+        return Fail("cannot write '" + path + "': " + reason);
+    }
+
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    char error[256] = "";
+    bool written = WritePng(file, pixels.data(), width, height, row.data(), error, sizeof(error));
+    if (written && std::fflush(file) != 0) {
+        std::snprintf(error, sizeof(error), "%s", std::strerror(errno));
+        written = false;
+    }
+    if (std::fclose(file) != 0 && written) {
+        std::snprintf(error, sizeof(error), "%s", std::strerror(errno));
+        written = false;
+    }
+    // mkstemp makes the file private; a picture is for everyone to read.
+    if (written) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        chmod(temporary.c_str(), 0666 & ~mask);
+    }
+    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::snprintf(error, sizeof(error), "%s", std::strerror(errno));
+        written = false;
+    }
+    if (!written) {
+        unlink(temporary.c_str());
+        return Fail("cannot write '" + path + "': " + error);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RenderToPng(const RenderOptions& options) {
+    const int width = options.width;
+    const int height = options.height;
+    quorvel::headless::Start({{0, 0, width, height}}, options.depth);
+
+    PatternWindow window;
+    const RECT rectangle = {0, 0, width, height};
+    if (window.Create(GetModuleHandleA(NULL), rectangle) == NULL) {
+        return Fail("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
+                    " window");
+    }
+    // The first paint builds and draws the canvas; the repaint copies it, as
+    // every later paint of the program does.
+    ShowWindow(window.hwnd, SW_SHOWMAXIMIZED);
+    UpdateWindow(window.hwnd);
+    InvalidateRect(window.hwnd, NULL, TRUE);
+    UpdateWindow(window.hwnd);
+
+    // A window too small for a grid has no canvas and shows black; any other
+    // window without one could not allocate it.
+    if (window.HasLayout() && window.memDC == NULL) {
+        window.Close();
+        return Fail("cannot allocate a " + std::to_string(width) + "x" + std::to_string(height) +
+                    " canvas at " + std::to_string(options.depth) + " bits per pixel");
+    }
+    const std::vector<uint32_t> pixels = quorvel::headless::ReadScreen(rectangle);
+    window.Close();
+    if (pixels.size() != static_cast<size_t>(width) * height) {
+        return Fail("cannot read back the screen");
+    }
+    return SavePng(options.output, pixels, width, height);
+}
