@@ -1,0 +1,155 @@
+// Support for the in-process hardening tests; see headless_run.h.
+#include "headless_run.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace hardening {
+
+namespace {
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", value);
+    return text;
+}
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+Image RenderReference(const std::string& renderPath, int width, int height, int depth,
+                      std::string* error) {
+    Image image;
+    char dir[] = "/tmp/quorvel-reference-XXXXXX";
+    if (!mkdtemp(dir)) {
+        *error = "mkdtemp failed";
+        return image;
+    }
+    const std::string file = std::string(dir) + "/reference.png";
+    const std::string command = Quote(renderPath) + " " + std::to_string(width) + "x" +
+                                std::to_string(height) + " --depth " + std::to_string(depth) +
+                                " -o " + Quote(file) + " </dev/null";
+    const int status = std::system(command.c_str());
+    if (status != 0) {
+        *error = "quorvel-render failed: " + command;
+    } else if (ReadPng(file, &image, error)) {
+        error->clear();
+    }
+    std::remove(file.c_str());
+    rmdir(dir);
+    return image;
+}
+
+Image ScreenOf(const RECT& rect) {
+    Image image;
+    image.width = rect.right - rect.left;
+    image.height = rect.bottom - rect.top;
+    image.pixels = quorvel::headless::ReadScreen(rect);
+    return image;
+}
+
+std::string FirstMismatch(const Image& actual, const Image& expected, const Tolerance& tolerance) {
+    if (actual.width != expected.width || actual.height != expected.height ||
+        actual.pixels.size() != expected.pixels.size()) {
+        return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
+               ", expected " + std::to_string(expected.width) + "x" +
+               std::to_string(expected.height);
+    }
+    for (int y = 0; y < actual.height; ++y) {
+        for (int x = 0; x < actual.width; ++x) {
+            const uint32_t a = actual.At(x, y);
+            const uint32_t e = expected.At(x, y);
+            if (a == e || (tolerance.accepts && tolerance.accepts(x, y, a, e))) continue;
+            return "first bad pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                   "): actual " + Hex(a) + ", expected " + Hex(e);
+        }
+    }
+    return "";
+}
+
+std::string FirstPixelNot(const Image& actual, uint32_t colour) {
+    Image expected = actual;
+    expected.pixels.assign(expected.pixels.size(), colour);
+    return FirstMismatch(actual, expected);
+}
+
+PrivateRuntimeDir::PrivateRuntimeDir() {
+    char dir[] = "/tmp/quorvel-lock-XXXXXX";
+    if (mkdtemp(dir)) path = dir;
+    setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+}
+
+PrivateRuntimeDir::~PrivateRuntimeDir() {
+    if (!path.empty()) std::system(("rm -rf " + Quote(path)).c_str());
+}
+
+int RunProgram(const std::vector<std::function<void()>>& steps, std::vector<std::string>* failures) {
+    size_t next = 0;
+    quorvel::headless::SetIdleHandler([&] {
+        if (next < steps.size()) {
+            steps[next++]();
+        } else {
+            failures->push_back("the program still runs after its last step");
+            PostQuitMessage(0);
+        }
+    });
+    const int result = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), 1);
+    quorvel::headless::SetIdleHandler(nullptr);
+    if (next < steps.size()) {
+        failures->push_back("the program ended after " + std::to_string(next) + " of " +
+                            std::to_string(steps.size()) + " idle steps");
+    }
+    return result;
+}
+
+std::string RunIsolated(const std::function<std::vector<std::string>()>& body) {
+    std::fflush(nullptr);
+    int channel[2];
+    if (pipe(channel) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child < 0) return "fork failed";
+    if (child == 0) {
+        close(channel[0]);
+        std::string report;
+        for (const std::string& failure : body()) report += failure + "\n";
+        for (size_t done = 0; done < report.size();) {
+            const ssize_t n = write(channel[1], report.data() + done, report.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string report;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(channel[0], buffer, sizeof buffer)) > 0) report.append(buffer, n);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) {
+        report += "the program died of signal " + std::to_string(WTERMSIG(status));
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        report += "the program exited on its own with status " +
+                  std::to_string(WEXITSTATUS(status));
+    }
+    return report;
+}
+
+void RepaintAll() {
+    for (const quorvel::headless::WindowInfo& window : quorvel::headless::Windows()) {
+        InvalidateRect(window.hwnd, nullptr, TRUE);
+        UpdateWindow(window.hwnd);
+    }
+}
+
+}  // namespace hardening

@@ -1,0 +1,69 @@
+// Support for the in-process hardening tests: the whole program (WinMain) on
+// the headless display, driven by a script of idle steps, with its screen
+// compared against quorvel-render's picture of the same size and depth.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image.h"
+#include "testing.h"
+
+namespace hardening {
+
+// A picture as 0x00RRGGBB, row by row (the screen comparison's image).
+using Image = ::Image;
+
+// The pattern that quorvel-render (at `renderPath`) shows for a window of this
+// size and depth; on failure an empty image and the reason in `error`.
+Image RenderReference(const std::string& renderPath, int width, int height, int depth,
+                      std::string* error);
+
+// What the screen shows over `rect`.
+Image ScreenOf(const RECT& rect);
+
+// Which pixels a comparison looks at, and what it accepts there instead of
+// the expected colour (nothing by default).
+struct Tolerance {
+    std::function<bool(int x, int y, uint32_t actual, uint32_t expected)> accepts;
+};
+
+// "" when `actual` equals `expected` wherever `tolerance` does not accept the
+// pixel, else a message naming the first bad pixel, actual and expected.
+std::string FirstMismatch(const Image& actual, const Image& expected,
+                          const Tolerance& tolerance = {});
+
+// "" when every pixel is `colour`, else the first other pixel.
+std::string FirstPixelNot(const Image& actual, uint32_t colour);
+
+// A fresh lock directory (mode 0700) as XDG_RUNTIME_DIR for the lifetime of
+// the object, so the in-process WinMain never meets another copy's lock.
+class PrivateRuntimeDir {
+public:
+    PrivateRuntimeDir();
+    ~PrivateRuntimeDir();
+    PrivateRuntimeDir(const PrivateRuntimeDir&) = delete;
+    PrivateRuntimeDir& operator=(const PrivateRuntimeDir&) = delete;
+
+private:
+    std::string path;
+};
+
+// Runs WinMain on the headless display already started. The idle handler
+// runs `steps` one per idle moment; the last step must end the program (push
+// Esc or a click). An idle moment after the last step is recorded as a
+// failure and ends the loop. Returns WinMain's result; failures go to
+// `failures`.
+int RunProgram(const std::vector<std::function<void()>>& steps, std::vector<std::string>* failures);
+
+// Runs `body` in a forked child so that each case gets a headless display of
+// its own; returns the child's failures joined by newlines ("" when it
+// passed), or how the child died.
+std::string RunIsolated(const std::function<std::vector<std::string>()>& body);
+
+// Repaints every window now: InvalidateRect with erase, then UpdateWindow.
+void RepaintAll();
+
+}  // namespace hardening

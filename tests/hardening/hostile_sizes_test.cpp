@@ -1,0 +1,325 @@
+// quorvel-render across a seeded sweep of hostile window sizes, 1 x 1 to
+// 16384 x 16384: short sides 1 to 12, primes, extreme aspect ratios, both
+// depths. Each render must end with status 0 and print nothing (so no
+// sanitizer report), write a PNG of the asked size, and stay black when the
+// short side is below 10; the --layout line must keep the layout invariants
+// wherever the short side is at least 10. Most sizes are small or thin, since
+// a render costs about its area. Also: a canvas too large for the memory
+// limit is one line on stderr and status 2, with no file left behind.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "compare.h"
+#include "headless_run.h"
+
+extern char** environ;
+
+namespace {
+
+struct Size {
+    int width;
+    int height;
+    int depth;
+
+    std::string Text() const { return std::to_string(width) + "x" + std::to_string(height); }
+    std::string Describe() const { return Text() + " at " + std::to_string(depth) + " bpp"; }
+};
+
+struct RenderRun {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A fresh temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir() {
+        char dir[] = "/tmp/quorvel-sizes-XXXXXX";
+        if (mkdtemp(dir)) path = dir;
+    }
+    ~TempDir() {
+        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+    }
+    std::string path;
+};
+
+// Runs quorvel-render with `args`; stdout and stderr go through files named
+// after `tag` in `dir`. `memoryLimit` (bytes, 0 for none) caps the address
+// space of the child.
+RenderRun RunRender(const std::vector<std::string>& args, const std::string& dir, const std::string& tag,
+              rlim_t memoryLimit = 0) {
+    const std::string outPath = dir + "/" + tag + ".out";
+    const std::string errPath = dir + "/" + tag + ".err";
+    std::vector<std::string> argv = {QUORVEL_RENDER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+
+    pid_t child = -1;
+    if (memoryLimit == 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int failed = posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) return RenderRun{-1, "", "posix_spawn failed"};
+    } else {
+        child = fork();
+        if (child == 0) {
+            const rlimit limit{memoryLimit, memoryLimit};
+            setrlimit(RLIMIT_AS, &limit);
+            freopen("/dev/null", "r", stdin);
+            freopen(outPath.c_str(), "w", stdout);
+            freopen(errPath.c_str(), "w", stderr);
+            execv(pointers[0], pointers.data());
+            _exit(127);
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    RenderRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadAll(outPath);
+    run.err = ReadAll(errPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return run;
+}
+
+bool IsPrime(int n) {
+    if (n < 2) return false;
+    for (int d = 2; d * d <= n; ++d)
+        if (n % d == 0) return false;
+    return true;
+}
+
+// The seeded sweep: `count` sizes, the fixed extremes first.
+std::vector<Size> SweepSizes(size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    // Log-uniform in [low, high]: thin and small sizes dominate, large ones appear.
+    auto logUniform = [&](int low, int high) {
+        const double v = std::exp(std::uniform_real_distribution<double>(std::log(low), std::log(high + 1.0))(random));
+        return std::clamp(static_cast<int>(v), low, high);
+    };
+    auto prime = [&](int low, int high) {
+        int p = uniform(low, high);
+        while (!IsPrime(p)) p = p + 1 > high ? low : p + 1;
+        return p;
+    };
+    auto depth = [&] { return uniform(0, 1) ? 32 : 8; };
+
+    std::vector<Size> sizes;
+    // Every short side from 1 to 12 against the longest side, both ways.
+    for (int s = 1; s <= 12; ++s) {
+        sizes.push_back({s, 16384, s % 2 ? 32 : 8});
+        sizes.push_back({16384, s, s % 2 ? 8 : 32});
+    }
+    // A handful of large canvases and the exact panel sizes.
+    for (const Size& s : std::vector<Size>{{1, 1, 32}, {1, 1, 8}, {4096, 4096, 32}, {8191, 4099, 8},
+                                           {16384, 1024, 32}, {1024, 16384, 8}, {16383, 2039, 32},
+                                           {1360, 768, 8}, {768, 1366, 32}, {848, 480, 32},
+                                           {480, 848, 8}, {481, 481, 32}, {480, 480, 8}})
+        sizes.push_back(s);
+
+    while (sizes.size() < count) {
+        const int kind = uniform(0, 99);
+        int a = 0;
+        int b = 0;
+        if (kind < 35) {  // a short side of 1 to 12
+            a = uniform(1, 12);
+            b = logUniform(1, 16384);
+        } else if (kind < 70) {  // small, any shape
+            a = logUniform(1, 1200);
+            b = logUniform(1, 1200);
+        } else if (kind < 85) {  // primes: no common divisor, the clamp's path
+            a = prime(2, 2000);
+            b = prime(2, 2000);
+        } else if (kind < 97) {  // extreme aspect ratios with a layout
+            a = uniform(10, 64);
+            b = logUniform(2048, 16384);
+        } else {  // monitor-like
+            a = logUniform(480, 2560);
+            b = logUniform(480, 1600);
+        }
+        if (uniform(0, 1)) std::swap(a, b);
+        sizes.push_back({a, b, depth()});
+    }
+    return sizes;
+}
+
+// The names in `dir`, space-separated.
+std::string Entries(const std::string& dir) {
+    std::string names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names += name + " ";
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// Reads the PNG header's width and height; false when it is no PNG.
+bool PngSize(const std::string& path, int* width, int* height) {
+    const std::string head = ReadAll(path).substr(0, 24);
+    if (head.size() < 24 || head.compare(1, 3, "PNG") != 0 || head.compare(12, 4, "IHDR") != 0)
+        return false;
+    auto be32 = [&](int at) {
+        return (uint32_t(uint8_t(head[at])) << 24) | (uint32_t(uint8_t(head[at + 1])) << 16) |
+               (uint32_t(uint8_t(head[at + 2])) << 8) | uint32_t(uint8_t(head[at + 3]));
+    };
+    *width = static_cast<int>(be32(16));
+    *height = static_cast<int>(be32(20));
+    return true;
+}
+
+// The --layout line's invariants for a window of `size`; "" when they hold.
+std::string CheckLayoutLine(const Size& size, const std::string& line) {
+    PatternLayout l;
+    std::string error;
+    if (!ParseLayout(line, size.width, size.height, &l, &error)) return "layout line: " + error;
+    const int w = size.width;
+    const int h = size.height;
+    std::string problems;
+    if (l.landscape != (w >= h ? 1 : 0)) problems += " landscape=" + std::to_string(l.landscape) + ";";
+    if (std::min(w, h) >= 10) {
+        const int shortCount = w >= h ? l.rows : l.columns;
+        if (l.marginLeft + l.columns * l.cellWidth + l.marginRight != w)
+            problems += " columns do not add up to the width;";
+        if (l.marginTop + l.rows * l.cellHeight + l.marginBottom != h)
+            problems += " rows do not add up to the height;";
+        if (l.marginRight - l.marginLeft != 0 && l.marginRight - l.marginLeft != 1)
+            problems += " left/right margins unbalanced;";
+        if (l.marginBottom - l.marginTop != 0 && l.marginBottom - l.marginTop != 1)
+            problems += " top/bottom margins unbalanced;";
+        if (l.cellWidth < 1 || l.cellHeight < 1) problems += " empty cells;";
+        if (shortCount < 10 || shortCount > 23) problems += " short-side count out of 10..23;";
+    }
+    return problems.empty() ? "" : "layout:" + problems + " in " + line;
+}
+
+// Renders one size and checks everything about it; "" when it is sound.
+std::string CheckSize(const Size& size, const std::string& dir, size_t index) {
+    const std::string tag = "s" + std::to_string(index);
+    const std::string png = dir + "/" + tag + ".png";
+    const RenderRun render =
+        RunRender({size.Text(), "--depth", std::to_string(size.depth), "-o", png}, dir, tag);
+    std::string problem;
+    if (render.status != 0 || !render.err.empty()) {
+        problem = "render ended with status " + std::to_string(render.status) + ": " +
+                  render.err.substr(0, 2000);
+    } else {
+        int w = 0;
+        int h = 0;
+        if (!PngSize(png, &w, &h)) {
+            problem = "no PNG written";
+        } else if (w != size.width || h != size.height) {
+            problem = "PNG is " + std::to_string(w) + "x" + std::to_string(h);
+        } else if (std::min(w, h) < 10) {
+            hardening::Image image;
+            if (ReadPng(png, &image, &problem)) {
+                problem = hardening::FirstPixelNot(image, 0);
+                if (!problem.empty()) problem = "not black: " + problem;
+            }
+        }
+    }
+    std::remove(png.c_str());
+    if (!problem.empty()) return size.Describe() + ": " + problem;
+
+    const RenderRun layout = RunRender({size.Text(), "--layout"}, dir, tag);
+    if (layout.status != 0 || !layout.err.empty())
+        return size.Text() + " --layout ended with status " + std::to_string(layout.status) + ": " +
+               layout.err.substr(0, 2000);
+    problem = CheckLayoutLine(size, layout.out);
+    return problem.empty() ? "" : size.Text() + ": " + problem;
+}
+
+TEST(HostileSizes, SeededSweepRendersEverySizeCleanly) {
+    const uint32_t seed = 20261222;
+    const std::vector<Size> sizes = SweepSizes(QUORVEL_SWEEP_SIZES, seed);
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    std::vector<std::string> failures;
+    const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < workers; ++t) {
+        pool.emplace_back([&] {
+            for (size_t i = next++; i < sizes.size(); i = next++) {
+                const std::string problem = CheckSize(sizes[i], dir.path, i);
+                if (!problem.empty()) {
+                    std::lock_guard<std::mutex> guard(lock);
+                    failures.push_back(problem);
+                }
+            }
+        });
+    }
+    for (std::thread& t : pool) t.join();
+
+    std::string report;
+    for (size_t i = 0; i < failures.size() && i < 20; ++i) report += failures[i] + "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << sizes.size()
+                                  << " sizes failed (seed " << seed << "):\n"
+                                  << report;
+}
+
+#if !QUORVEL_SANITIZED
+// With the address space capped far below a 16384 x 16384 canvas, the render
+// fails cleanly: one line, status 2, no file. A small render under the same
+// cap succeeds, so the cap itself is not what fails.
+TEST(HostileSizes, CanvasTooLargeToAllocateIsAClearError) {
+    const rlim_t limit = 384ull << 20;
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string small = dir.path + "/small.png";
+    const RenderRun control = RunRender({"64x48", "-o", small}, dir.path, "control", limit);
+    ASSERT_EQ(control.status, 0) << "a 64x48 render fails under the cap: " << control.err;
+    std::remove(small.c_str());
+
+    for (const char* depth : {"32", "8"}) {
+        const std::string out = dir.path + "/huge.png";
+        const RenderRun run = RunRender({"16384x16384", "--depth", depth, "-o", out}, dir.path, "huge", limit);
+        EXPECT_EQ(run.status, 2) << depth << " bpp: " << run.err;
+        EXPECT_EQ(run.out, "") << depth << " bpp";
+        ASSERT_FALSE(run.err.empty()) << depth << " bpp";
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << depth << " bpp, not one line: " << run.err;
+        EXPECT_EQ(run.err.rfind("quorvel-render: ", 0), 0u) << run.err;
+        EXPECT_EQ(ReadAll(out), "") << depth << " bpp: a file was left behind";
+        EXPECT_NE(access(out.c_str(), F_OK), 0) << depth << " bpp: " << out << " exists";
+        EXPECT_EQ(Entries(dir.path), "") << depth << " bpp: files left behind";
+    }
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The single-instance guard under attack, on a private Xvfb:
+# - 20 copies released at the same moment: exactly one shows a window, every
+#   other one exits with status 0 within 1 s;
+# - a symlink planted at the lock path is never followed: its target, an
+#   existing file or a missing one, stays exactly as it was;
+# - a lock directory owned by another user is refused with one line on
+#   stderr, and the program still runs, without the guard.
+#   single_instance_test.sh QUORVEL_BINARY LOCK_FILE_NAME
+set -u
+QUORVEL=$1
+LOCK_NAME=$2
+. "$(dirname "$0")/xserver.sh"
+
+StartXvfb
+
+echo "-- 20 copies at once"
+NewRuntimeDir
+fifo=$g_tempDir/start
+mkfifo "$fifo"
+exec 3<>"$fifo"  # read-write, so opening it never blocks and late readers still get their line
+pids=()
+for i in $(seq 1 20); do
+    (
+        read -r _ <"$fifo"
+        exec env --default-signal=INT -u WAYLAND_DISPLAY DISPLAY="$g_display" \
+            XDG_RUNTIME_DIR="$g_runtimeDir" SDL_VIDEODRIVER=x11 "$QUORVEL" \
+            </dev/null >/dev/null 2>"$g_tempDir/race-$i.err"
+    ) &
+    pids+=($!)
+    g_programPids+=($!)
+done
+sleep 0.3  # every copy waits on the fifo by now; a late one still finds its line
+released=$(NowMs)
+printf '\n%.0s' $(seq 1 20) >&3
+mostWindows=0
+while [ "$(NowMs)" -lt $((released + 1000)) ]; do
+    shown=$(CountWindows)
+    [ "$shown" -gt "$mostWindows" ] && mostWindows=$shown
+    sleep 0.02
+done
+exec 3>&-
+running=()
+for pid in "${pids[@]}"; do
+    IsRunning "$pid" && running+=("$pid")
+done
+[ "${#running[@]}" -eq 1 ] ||
+    Fail "race: ${#running[@]} copies still run 1 s after the start, expected exactly 1"
+for i in "${!pids[@]}"; do
+    pid=${pids[$i]}
+    [ "$pid" = "${running[0]}" ] && continue
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] ||
+        Fail "race: copy $((i + 1)) ended with $(DescribeStatus "$status"): $(cat "$g_tempDir/race-$((i + 1)).err")"
+done
+WaitForWindows 1 5000 || Fail "race: the surviving copy shows $(CountWindows) windows, expected 1"
+[ "$mostWindows" -le 1 ] || Fail "race: $mostWindows windows were shown at one moment"
+DISPLAY=$g_display xdotool key Escape
+WaitForExit "${running[0]}" 2000 || Fail "race: Esc did not end the surviving copy"
+[ "$g_status" -eq 0 ] || Fail "race: the surviving copy ended with $(DescribeStatus "$g_status")"
+[ -e "$g_runtimeDir/$LOCK_NAME" ] || Fail "race: no lock file at $LOCK_NAME; is the lock name right?"
+echo "   one window, 19 copies exited with status 0"
+
+# Runs a copy to its end: if it shows a window, Esc ends it. Passes when the
+# process ends by itself with status 0. Sets g_outcome.
+RunToEnd() {
+    local what=$1 err=$g_tempDir/run-$RANDOM.err
+    StartProgram "$err"
+    if WaitForWindows 1 3000; then
+        DISPLAY=$g_display xdotool key Escape
+        g_outcome="ran with a window"
+    else
+        g_outcome="showed no window"
+    fi
+    WaitForExit "$g_pid" 3000 || Fail "$what: the program neither showed a window nor ended"
+    [ "$g_status" -eq 0 ] || Fail "$what: ended with $(DescribeStatus "$g_status") ($(cat "$err"))"
+    g_lastErr=$err
+}
+
+echo "-- a symlink at the lock path"
+NewRuntimeDir
+target=$g_tempDir/victim
+printf 'keep me\n' >"$target"
+touch -d '2001-02-03 04:05:06' "$target"
+before=$(stat -c '%s %Y %a %i' "$target")
+ln -s "$target" "$g_runtimeDir/$LOCK_NAME"
+# While the copy runs, the target must not be locked by it either.
+StartProgram "$g_tempDir/symlink.err"
+if WaitForWindows 1 3000; then
+    flock -n "$target" true || Fail "symlink: the program locked the symlink's target"
+    DISPLAY=$g_display xdotool key Escape
+fi
+WaitForExit "$g_pid" 3000 || Fail "symlink: the program neither showed a window nor ended"
+[ "$g_status" -eq 0 ] || Fail "symlink: ended with $(DescribeStatus "$g_status")"
+[ "$(stat -c '%s %Y %a %i' "$target")" = "$before" ] || Fail "symlink: the target was changed"
+[ "$(cat "$target")" = "keep me" ] || Fail "symlink: the target's content was changed"
+[ -L "$g_runtimeDir/$LOCK_NAME" ] || Fail "symlink: the planted symlink was replaced"
+echo "   target untouched; stderr: $(head -c 200 "$g_tempDir/symlink.err")"
+
+missing=$g_tempDir/not-there
+rm -f "$g_runtimeDir/$LOCK_NAME"
+ln -s "$missing" "$g_runtimeDir/$LOCK_NAME"
+RunToEnd "dangling symlink"
+[ ! -e "$missing" ] && [ ! -L "$missing" ] || Fail "dangling symlink: the program created its target"
+echo "   dangling symlink: $g_outcome, target not created"
+
+echo "-- a lock directory owned by another user"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "   skipped: needs root to give a directory to another user"
+else
+    NewRuntimeDir
+    chown nobody "$g_runtimeDir"
+    err=$g_tempDir/foreign.err
+    ExpectNormalRun "foreign directory (running without the guard)" "$err"
+    [ "$(wc -l <"$err")" -eq 1 ] && [ -n "$(tr -d '\n' <"$err")" ] ||
+        Fail "foreign directory: expected one line on stderr, got: $(cat "$err")"
+    [ -z "$(ls -A "$g_runtimeDir")" ] || Fail "foreign directory: the program wrote into it"
+    echo "   refused with: $(cat "$err")"
+fi
+
+echo "PASS"
