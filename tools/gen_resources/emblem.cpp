@@ -152,7 +152,7 @@ EmblemDesign LargeEmblemDesign() {
 }
 
 EmblemDesign SmallEmblemDesign() {
-    const double s = 0.1;
+    const double s = 0.2;
     EmblemDesign d{66, 36, {}, s, {}, 695, 156, 230, 67};
     // "LCD" on rows 2 to 17.
     const double capTop = 2 + s, capBottom = 18 - s, stem = 5.2, bar = 4.6;
@@ -166,7 +166,10 @@ EmblemDesign SmallEmblemDesign() {
     Append(d.ink, LetterNM(2, 4 + s, 16.7, top, bottom, 2.7, strokeY, rise));
     Append(d.ink, LetterO(17.7, 25.9, top, bottom, 3.0, 2.6));
     Append(d.ink, LetterNM(1, 26.9, 34.5, top, bottom, lower, strokeY, rise));
-    Append(d.ink, LetterI(35.4, 38.7, 23 + s, 24.1, top, bottom));
+    // The i's dot has one row to itself: its middle is set in full colour, as the
+    // spread would otherwise leave it a pale smudge.
+    Append(d.ink, LetterI(35.4, 38.7, 23 + s, 24 - s, top, bottom));
+    d.solid.push_back({36, 23, 38, 24});
     Append(d.ink, LetterT(39.7, 45.7, 40.8, lower, 23 + s, top, top + 2.3, bottom, 3.6, 2.7));
     Append(d.ink, LetterO(46.7, 54.9, top, bottom, 3.0, 2.6));
     Append(d.ink, LetterR(55.9, 63 - s, top, bottom, lower, strokeY, 4.6, 28.2));
