@@ -209,7 +209,7 @@ std::vector<double> InkCoverage(const EmblemDesign& design) {
     return coverage;
 }
 
-IndexedImage RenderEmblem(const EmblemDesign& design) {
+IndexedImage RenderEmblem(const EmblemDesign& design, std::string* fault) {
     const std::vector<double> coverage = InkCoverage(design);
     std::vector<size_t> order(coverage.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -224,6 +224,17 @@ IndexedImage RenderEmblem(const EmblemDesign& design) {
     for (int tone = 0; tone < 4; ++tone) {
         for (int i = 0; i < counts[tone] && rank < order.size(); ++i, ++rank) {
             image.pixels[order[rank]] = colours[tone];
+        }
+    }
+    fault->clear();
+    if (rank < size_t(design.redCount + design.nearRedCount + design.middleCount + design.nearSilverCount)) {
+        *fault = "more coloured pixels than the emblem has";
+    }
+    for (size_t i = 0; i < coverage.size() && fault->empty(); ++i) {
+        if (coverage[i] == 0.0 && image.pixels[i] != kSilver) {
+            *fault = "a pixel without ink is coloured";
+        } else if (coverage[i] == 1.0 && image.pixels[i] != kRed) {
+            *fault = "a fully covered pixel is not red";
         }
     }
     return image;

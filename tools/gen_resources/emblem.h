@@ -2,6 +2,7 @@
 // shapes and smoothed with three edge tones chosen by how much of each pixel is ink.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "image_files.h"
@@ -54,8 +55,10 @@ EmblemDesign LargeEmblemDesign();
 std::vector<double> InkCoverage(const EmblemDesign& design);
 
 // The emblem: pixels ranked by coverage (ties in reading order), the most covered
-// ones red, the next ones the three edge tones in turn, the rest silver.
-IndexedImage RenderEmblem(const EmblemDesign& design);
+// ones red, the next ones the three edge tones in turn, the rest silver. A design
+// whose counts do not fit its shapes (a pixel without ink would be coloured, or a
+// fully covered one would not be red) sets `fault` to say so.
+IndexedImage RenderEmblem(const EmblemDesign& design, std::string* fault);
 
 // The emblems' 256-entry colour table.
 std::vector<Rgb> EmblemColourTable();

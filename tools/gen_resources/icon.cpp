@@ -54,6 +54,19 @@ void Stamp(IconPicture& icon, int left, int top, const std::vector<const char*>&
     }
 }
 
+// A one-pixel circle of radius 8 about (cx, cy), as the midpoint method draws it.
+void RingOfRadius8(IconPicture& icon, int cx, int cy, uint8_t colour) {
+    const int octant[][2] = {{8, 0}, {8, 1}, {8, 2}, {7, 3}, {7, 4}, {6, 5}, {5, 6}, {4, 7}, {3, 7}};
+    for (const auto& p : octant) {
+        for (int sx : {-1, 1}) {
+            for (int sy : {-1, 1}) {
+                Plot(icon, cx + sx * p[0], cy + sy * p[1], colour);
+                Plot(icon, cx + sx * p[1], cy + sy * p[0], colour);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 IconPicture DrawIcon() {
@@ -66,25 +79,18 @@ IconPicture DrawIcon() {
     Fill(icon, 6, 3, 26, 21, kGrey);
     Fill(icon, 6, 22, 26, 22, kWhite);
     // The screen, columns 7 to 25 and rows 4 to 20: the test pattern in small.
-    Stamp(icon, 7, 4, {
-        "kwkkkkkwwwwwkkkkkwk",
-        "wswkkwwkkkkkwwkkwsw",
-        "kwkkwkkkkkkkkkwkkwk",
-        "kkkwkmrkglknbkkwkkk",
-        "kkwkkkkkkkkkkkkkwkk",
-        "kkwkkkkkkkkkkkkkwkk",
-        "kwkkkkkksssskkkkkwk",
-        "kwkkkkksssssskkkkwk",
-        "kwkkkkksssssskkkkwk",
-        "kwkkkkkksssskkkkkwk",
-        "ddddddddddddddddddd",
-        "ddddddddddddddddddd",
-        "kkwkkkkkkkkkkkkkwkk",
-        "kkkwkwkykalkfkbkwkk",
-        "kwkkwkkkkkkkkkwkkwk",
-        "wswkkwwkkkkkwwkkwsw",
-        "kwkkkkkwwwwwkkkkkwk",
-    });
+    Fill(icon, 7, 4, 25, 20, kBlack);
+    RingOfRadius8(icon, 16, 12, kWhite);
+    const int corners[][2] = {{8, 5}, {24, 5}, {8, 19}, {24, 19}};
+    for (const auto& c : corners) {
+        Stamp(icon, c[0] - 1, c[1] - 1, {" w ", "wsw", " w "});
+    }
+    // Ramps from dark to bright: red, green, blue.
+    Stamp(icon, 11, 8, {"mrr gll nbb"});
+    // The grey disc, the band of stripes below it and the colour bars.
+    Stamp(icon, 14, 10, {" sss ", "sssss", "sssss", "sssss", " sss "});
+    Fill(icon, 7, 15, 25, 16, kGrey);
+    Stamp(icon, 13, 18, {"wyalfrb"});
     // A row of five lamps and buttons on the bezel.
     Stamp(icon, 18, 24, {"d d d l d"});
     return icon;

@@ -21,6 +21,18 @@ bool Emit(const std::string& folder, const char* name, const std::vector<uint8_t
     return true;
 }
 
+// Draws one emblem into the folder; prints one line and returns false if its design
+// does not work out or the file cannot be written.
+bool EmitEmblem(const std::string& folder, const char* name, const gen::EmblemDesign& design) {
+    std::string fault;
+    const gen::IndexedImage image = gen::RenderEmblem(design, &fault);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "gen_resources: %s: %s\n", name, fault.c_str());
+        return false;
+    }
+    return Emit(folder, name, gen::EncodeBmp8(image, gen::EmblemColourTable()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,13 +41,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const std::vector<gen::Rgb> emblemColours = gen::EmblemColourTable();
     const gen::IconPicture icon = gen::DrawIcon();
     const bool ok =
-        Emit(folder, "emblem_small.bmp",
-             gen::EncodeBmp8(gen::RenderEmblem(gen::SmallEmblemDesign()), emblemColours)) &&
-        Emit(folder, "emblem_large.bmp",
-             gen::EncodeBmp8(gen::RenderEmblem(gen::LargeEmblemDesign()), emblemColours)) &&
+        EmitEmblem(folder, "emblem_small.bmp", gen::SmallEmblemDesign()) &&
+        EmitEmblem(folder, "emblem_large.bmp", gen::LargeEmblemDesign()) &&
         Emit(folder, "quorvel.ico",
              gen::EncodeIcon4(icon.colours, gen::StandardColourTable(), icon.transparent));
     return ok ? 0 : 1;
