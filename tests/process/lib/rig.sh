@@ -1,0 +1,395 @@
+# The process-test rig, sourced by every script of tests/process: private X
+# servers (Xvfb, or Xorg with the dummy driver and monitors placed by
+# xrandr) on free display numbers, a window manager, a fresh Wine prefix,
+# programs started and waited for with deadlines, window lists, screenshots
+# and their comparison with quorvel-render. Everything started here is
+# stopped and removed on every path out of the script.
+#
+# Inputs (environment): QUORVEL_EXE (Windows executable, may be empty),
+# QUORVEL_LINUX, QUORVEL_RENDER, SCREEN_COMPARE, TEST_OUTPUT_DIR.
+
+set -u
+
+g_rigDir=$(mktemp -d /tmp/quorvel-process-XXXXXX)
+g_outputDir=${TEST_OUTPUT_DIR:-$g_rigDir/output}
+rm -rf "$g_outputDir"
+mkdir -p "$g_outputDir"
+g_programPids=()
+g_helperPids=()
+g_serverPids=()
+g_winePrefixes=()
+g_display=""
+g_serverPid=""
+g_failures=0
+
+# Stops every program, window manager, Wine prefix and X server started
+# here, then removes the temporary folder (the output folder stays).
+RigCleanup() {
+    local pid prefix
+    for pid in "${g_programPids[@]}" "${g_helperPids[@]}"; do
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    for prefix in "${g_winePrefixes[@]}"; do
+        WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    done
+    for pid in "${g_serverPids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    for pid in "${g_programPids[@]}" "${g_helperPids[@]}" "${g_serverPids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$g_rigDir"
+}
+trap RigCleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# Prints a line to the test log.
+Log() {
+    echo "-- $*"
+}
+
+# Ends the test as failed.
+Fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Records a failure and lets the test go on, so that one run shows every fault.
+Check() {
+    echo "FAIL: $*" >&2
+    g_failures=$((g_failures + 1))
+}
+
+# Ends the test as skipped (ctest SKIP_RETURN_CODE).
+Skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+# Ends the test: failed when any Check failed.
+Finish() {
+    if [ "$g_failures" -gt 0 ]; then
+        echo "FAILED: $g_failures check(s); screenshots and diffs in $g_outputDir" >&2
+        exit 1
+    fi
+    echo "PASSED"
+    exit 0
+}
+
+# Skips the test unless every named command exists.
+RequireCommands() {
+    local command
+    for command in "$@"; do
+        command -v "$command" >/dev/null 2>&1 || Skip "$command is not installed"
+    done
+}
+
+# Fails the test unless the file is an executable program: a program the
+# build should have made is missing.
+RequireProgram() {
+    local what=$1 path=$2
+    [ -n "$path" ] || Fail "no $what given"
+    [ -x "$path" ] || Fail "$what $path has not been built"
+}
+
+NowMs() {
+    date +%s%3N
+}
+
+# True while the process runs (a zombie counts as ended).
+IsRunning() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# A display number in :40-:99 with no lock file or socket, chosen at random
+# so that parallel tests and other people's servers rarely meet.
+PickDisplayNumber() {
+    local n attempt
+    for attempt in $(seq 1 50); do
+        n=$((40 + RANDOM % 60))
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "$n"; return 0; }
+    done
+    return 1
+}
+
+# Waits until the X server of process `pid` answers on display `display`.
+WaitForServer() {
+    local pid=$1 display=$2 deadline=$(($(NowMs) + 15000))
+    while [ "$(NowMs)" -lt "$deadline" ] && IsRunning "$pid"; do
+        xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Stops the X server started last and waits until it is gone.
+StopServer() {
+    [ -n "$g_serverPid" ] || return 0
+    kill -TERM "$g_serverPid" 2>/dev/null || true
+    wait "$g_serverPid" 2>/dev/null || true
+    g_serverPid=""
+    g_display=""
+}
+
+# Starts an X server on a free display: runs `StartServerCommand N` (which
+# starts the server for display :N in the background and sets its pid in
+# g_lastServerPid) until a server answers. Sets g_display and exports
+# DISPLAY; false when no display number worked.
+StartServerOnFreeDisplay() {
+    local attempt n
+    for attempt in $(seq 1 10); do
+        n=$(PickDisplayNumber) || return 1
+        StartServerCommand "$n"
+        g_serverPids+=("$g_lastServerPid")
+        if WaitForServer "$g_lastServerPid" ":$n"; then
+            g_serverPid=$g_lastServerPid
+            g_display=":$n"
+            export DISPLAY=$g_display
+            return 0
+        fi
+        kill -9 "$g_lastServerPid" 2>/dev/null || true
+        wait "$g_lastServerPid" 2>/dev/null || true
+    done
+    return 1
+}
+
+# Starts Xvfb with one screen of the geometry WxHxDEPTH and a black root
+# window. Sets g_display and exports DISPLAY.
+StartXvfb() {
+    local geometry=$1
+    StartServerCommand() {
+        Xvfb ":$1" -screen 0 "$geometry" -br -nolisten tcp -noreset >"$g_rigDir/xvfb-$1.log" 2>&1 &
+        g_lastServerPid=$!
+    }
+    StartServerOnFreeDisplay || Fail "could not start Xvfb $geometry on any display in :40-:99"
+    Log "Xvfb $geometry on $g_display"
+}
+
+# Starts Xorg with the dummy driver and places one monitor per argument,
+# "WIDTHxHEIGHT+X+Y" in X root coordinates; the first is the primary. Sets
+# g_display and exports DISPLAY.
+StartXorgDummy() {
+    local monitors=("$@") spec width height x y right=0 bottom=0
+    for spec in "${monitors[@]}"; do
+        IFS='x+' read -r width height x y <<<"$spec"
+        [ $((x + width)) -gt "$right" ] && right=$((x + width))
+        [ $((y + height)) -gt "$bottom" ] && bottom=$((y + height))
+    done
+    local config=$g_rigDir/xorg-dummy.conf
+    mkdir -p "$g_rigDir/xorg.conf.d"
+    cat >"$config" <<EOF
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual $right $bottom
+    EndSubSection
+EndSection
+EOF
+    StartServerCommand() {
+        Xorg ":$1" -br -noreset -nolisten tcp -config "$config" -configdir "$g_rigDir/xorg.conf.d" \
+            -logfile "$g_rigDir/xorg-$1.log" >"$g_rigDir/xorg-$1.out" 2>&1 &
+        g_lastServerPid=$!
+    }
+    StartServerOnFreeDisplay ||
+        Fail "could not start Xorg (dummy driver) on any display in :40-:99: $(tail -3 "$g_rigDir"/xorg-*.log 2>/dev/null)"
+
+    local i=0 mode primary arguments=()
+    for spec in "${monitors[@]}"; do
+        IFS='x+' read -r width height x y <<<"$spec"
+        mode="${width}x${height}_q"
+        if ! xrandr --query | grep -q "^   $mode "; then
+            # A mode the dummy accepts: 60 Hz with minimal blanking.
+            xrandr --newmode "$mode" $((((width + 24) * (height + 3) * 60 + 500000) / 1000000)) \
+                "$width" $((width + 8)) $((width + 16)) $((width + 24)) \
+                "$height" $((height + 1)) $((height + 2)) $((height + 3)) 2>/dev/null ||
+                Fail "xrandr could not make the mode $mode"
+        fi
+        xrandr --addmode "DUMMY$i" "$mode" || Fail "xrandr could not give DUMMY$i the mode $mode"
+        primary=""
+        [ "$i" -eq 0 ] && primary="--primary"
+        arguments+=(--output "DUMMY$i" --mode "$mode" --pos "${x}x${y}" $primary)
+        i=$((i + 1))
+    done
+    xrandr --fb "${right}x${bottom}" "${arguments[@]}" || Fail "xrandr could not place the monitors ${monitors[*]}"
+    # Outputs the test did not ask for stay off.
+    local output
+    for output in $(xrandr --query | awk '/^DUMMY[0-9]+ connected/ {print $1}'); do
+        [ "${output#DUMMY}" -ge "$i" ] && xrandr --output "$output" --off
+    done
+    local placed
+    placed=$(xrandr --listactivemonitors | awk 'NR > 1 {print $3}' | sed -E 's#/[0-9]+##g' | sort | tr '\n' ' ')
+    Log "Xorg dummy on $g_display, monitors: $placed"
+}
+
+# Starts openbox on the current display and waits until it manages it.
+StartWindowManager() {
+    openbox --sm-disable >"$g_rigDir/openbox.log" 2>&1 &
+    local pid=$! deadline=$(($(NowMs) + 10000))
+    g_helperPids+=("$pid")
+    while [ "$(NowMs)" -lt "$deadline" ]; do
+        IsRunning "$pid" || Fail "openbox ended at start: $(tail -2 "$g_rigDir/openbox.log")"
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            Log "openbox manages $DISPLAY"
+            return 0
+        fi
+        sleep 0.05
+    done
+    Fail "openbox did not take over $DISPLAY"
+}
+
+# Makes a fresh Wine prefix in the temporary folder and exports WINEPREFIX.
+# wineboot needs a display: call this after starting an X server.
+NewWinePrefix() {
+    export WINEPREFIX=$g_rigDir/wine
+    export WINEDEBUG=-all
+    # No Mono or Gecko installer dialogs in a fresh prefix.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    g_winePrefixes+=("$WINEPREFIX")
+    local started
+    started=$(NowMs)
+    wineboot -i >"$g_rigDir/wineboot.log" 2>&1 || Fail "wineboot -i failed: $(tail -3 "$g_rigDir/wineboot.log")"
+    wineserver -w
+    Log "Wine prefix ready in $(($(NowMs) - started)) ms"
+}
+
+# Stops every Wine process of the prefix, so the next program starts a new
+# wineserver on the display then current.
+StopWine() {
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+}
+
+# Starts a program in the background with its output in NAME.log. Sets
+# g_lastPid.
+StartProgram() {
+    local name=$1
+    shift
+    "$@" >"$g_outputDir/$name.log" 2>&1 &
+    g_lastPid=$!
+    g_programPids+=("$g_lastPid")
+}
+
+# Waits up to `seconds` for the process to end and sets g_exitStatus to its
+# exit status, or to "timeout" after killing it. Runs in the shell that
+# started the process (not in a command substitution), so that it can reap it.
+WaitForExit() {
+    local pid=$1 seconds=$2 deadline
+    deadline=$(($(NowMs) + seconds * 1000))
+    while IsRunning "$pid"; do
+        if [ "$(NowMs)" -ge "$deadline" ]; then
+            kill -9 "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            g_exitStatus=timeout
+            return 0
+        fi
+        sleep 0.05
+    done
+    g_exitStatus=0
+    wait "$pid" 2>/dev/null || g_exitStatus=$?
+}
+
+# Viewable windows titled `title`, one line each: "ID WIDTHxHEIGHT+X+Y"
+# with X and Y the absolute position on the root window, sorted by position.
+ListWindows() {
+    local title=$1 id geometry
+    xwininfo -root -tree 2>/dev/null |
+        sed -nE "s/^ *(0x[0-9a-f]+) \"$title\": .* ([0-9]+x[0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2+\3+\4/p" |
+        while read -r id geometry; do
+            xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id $geometry"
+        done | sort -t+ -k2,2n -k3,3n
+}
+
+# Waits up to `seconds` until exactly `count` viewable windows titled
+# `title` exist; prints their list (see ListWindows) either way.
+WaitForWindows() {
+    local title=$1 count=$2 seconds=$3 deadline list=""
+    deadline=$(($(NowMs) + seconds * 1000))
+    while [ "$(NowMs)" -lt "$deadline" ]; do
+        list=$(ListWindows "$title")
+        [ -n "$list" ] && [ "$(echo "$list" | wc -l)" -eq "$count" ] && break
+        sleep 0.1
+    done
+    echo "$list"
+}
+
+# Waits until no viewable window titled `title` is left; false on timeout.
+WaitForNoWindows() {
+    local title=$1 seconds=$2 deadline
+    deadline=$(($(NowMs) + seconds * 1000))
+    while [ "$(NowMs)" -lt "$deadline" ]; do
+        [ -z "$(ListWindows "$title")" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Writes a dump of the whole screen.
+Screenshot() {
+    xwd -root -silent -display "$g_display" >"$1" || Fail "xwd could not read $g_display"
+}
+
+# Renders the pattern of a WIDTHxHEIGHT window at `depth` (32 or 8) to
+# NAME-expected.png in the output folder; prints the file name.
+RenderExpected() {
+    local size=$1 depth=$2 name=$3 file="$g_outputDir/$3-expected.png"
+    "$QUORVEL_RENDER" "$size" --depth "$depth" -o "$file" >"$g_rigDir/render.log" 2>&1 ||
+        Fail "quorvel-render $size --depth $depth failed: $(cat "$g_rigDir/render.log")"
+    echo "$file"
+}
+
+# Compares the screen area of monitor "WIDTHxHEIGHT+X+Y" with quorvel-render
+# of that size at `depth`. At depth 8 only the static colours are compared.
+# Screenshots again for a few seconds while it differs (a window may still be
+# painting); records a failure if it never matches. Prints the final report.
+ComparePattern() {
+    local name=$1 monitor=$2 depth=$3 width height x y expected layout shot attempt output status
+    IFS='x+' read -r width height x y <<<"$monitor"
+    expected=$(RenderExpected "${width}x${height}" "$depth" "$name") || exit 1
+    layout=$("$QUORVEL_RENDER" "${width}x${height}" --layout) || Fail "quorvel-render --layout failed"
+    local extra=()
+    [ "$depth" -le 8 ] && extra=(--static-colours-only)
+    shot=$g_rigDir/$name.xwd
+    for attempt in $(seq 1 10); do
+        Screenshot "$shot"
+        status=0
+        output=$("$SCREEN_COMPARE" "$shot" "$expected" --at "$x,$y" --pattern "$layout" "${extra[@]}" \
+            --out "$g_outputDir" --name "$name") || status=$?
+        [ "$status" -eq 0 ] && break
+        [ "$status" -eq 2 ] && break
+        sleep 0.3
+    done
+    echo "$output"
+    case $status in
+        0) rm -f "$expected" ;;
+        1) Check "$name: the screen differs from quorvel-render ${width}x${height} --depth $depth" ;;
+        *) Check "$name: comparison failed" ;;
+    esac
+}
+
+# The monitors as the X server places them: "WIDTHxHEIGHT+X+Y" per line,
+# primary first.
+ListMonitors() {
+    xrandr --listactivemonitors | awk 'NR > 1 {print ($2 ~ /\*/ ? 0 : 1), $3}' |
+        sed -E 's#/[0-9]+##g' | sort -s -k1,1n | awk '{print $2}'
+}

@@ -1,0 +1,206 @@
+// The comparison, its mask, and the pattern's ellipses and palette areas.
+#include "compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+// Distance to the ellipse curve by one Newton step on the implicit form,
+// f / |grad f|, which is exact on the curve and close within a few pixels.
+void MarkOutline(Mask* mask, const EllipseOutline& e) {
+    const int left = std::min(e.left, e.right);
+    const int right = std::max(e.left, e.right);
+    const int top = std::min(e.top, e.bottom);
+    const int bottom = std::max(e.top, e.bottom);
+    // GDI draws inside the box and leaves out right and bottom, so the curve
+    // runs through the centres of the outermost pixels.
+    const double cx = (left + right - 1) / 2.0;
+    const double cy = (top + bottom - 1) / 2.0;
+    const double rx = std::max((right - left - 1) / 2.0, 0.5);
+    const double ry = std::max((bottom - top - 1) / 2.0, 0.5);
+    const double band = e.penWidth / 2.0 + 1.0;
+    const int x0 = std::max(0, static_cast<int>(std::floor(cx - rx - band)) - 1);
+    const int x1 = std::min(mask->width - 1, static_cast<int>(std::ceil(cx + rx + band)) + 1);
+    const int y0 = std::max(0, static_cast<int>(std::floor(cy - ry - band)) - 1);
+    const int y1 = std::min(mask->height - 1, static_cast<int>(std::ceil(cy + ry + band)) + 1);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const double dx = x - cx;
+            const double dy = y - cy;
+            const double f = dx * dx / (rx * rx) + dy * dy / (ry * ry) - 1.0;
+            const double gx = 2.0 * dx / (rx * rx);
+            const double gy = 2.0 * dy / (ry * ry);
+            const double gradient = std::sqrt(gx * gx + gy * gy);
+            if (gradient == 0.0 || std::fabs(f) / gradient > band) continue;
+            PixelClass& c = mask->classes[size_t(y) * mask->width + x];
+            if (c == PixelClass::Exact) c = PixelClass::Outline;
+        }
+    }
+}
+
+void MarkSkipped(Mask* mask, const Area& area) {
+    for (int y = std::max(0, area.top); y < std::min(mask->height, area.bottom); ++y) {
+        for (int x = std::max(0, area.left); x < std::min(mask->width, area.right); ++x) {
+            mask->classes[size_t(y) * mask->width + x] = PixelClass::Skipped;
+        }
+    }
+}
+
+bool ParseLayout(const std::string& text, int width, int height, PatternLayout* layout, std::string* error) {
+    std::map<std::string, int*> fields = {
+        {"columns", &layout->columns},         {"rows", &layout->rows},
+        {"cellWidth", &layout->cellWidth},     {"cellHeight", &layout->cellHeight},
+        {"marginLeft", &layout->marginLeft},   {"marginRight", &layout->marginRight},
+        {"marginTop", &layout->marginTop},     {"marginBottom", &layout->marginBottom},
+        {"landscape", &layout->landscape},
+    };
+    std::map<std::string, bool> found;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        const size_t equals = word.find('=');
+        if (equals == std::string::npos) continue;
+        const auto field = fields.find(word.substr(0, equals));
+        if (field == fields.end()) continue;
+        char* end = nullptr;
+        const std::string value = word.substr(equals + 1);
+        const long number = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0') {
+            *error = "malformed layout field '" + word + "'";
+            return false;
+        }
+        *field->second = static_cast<int>(number);
+        found[field->first] = true;
+    }
+    for (const auto& field : fields) {
+        if (!found[field.first]) {
+            *error = "layout lacks the field '" + field.first + "'";
+            return false;
+        }
+    }
+    if (layout->cellWidth <= 0 || layout->cellHeight <= 0 || layout->columns <= 0 || layout->rows <= 0) {
+        *error = "layout has no cells";
+        return false;
+    }
+    layout->width = width;
+    layout->height = height;
+    return true;
+}
+
+std::vector<EllipseOutline> PatternEllipses(const PatternLayout& l) {
+    const int gridLeft = l.marginLeft;
+    const int gridTop = l.marginTop;
+    const int gridRight = l.width - l.marginRight;
+    const int gridBottom = l.height - l.marginBottom;
+    const int blockWidth = 3 * l.cellWidth;
+    const int blockHeight = 3 * l.cellHeight;
+    std::vector<EllipseOutline> ellipses = {
+        {gridLeft, gridTop, gridLeft + blockWidth, gridTop + blockHeight, 1},
+        {gridLeft, gridBottom, gridLeft + blockWidth, gridBottom - blockHeight, 1},
+        {gridRight, gridTop, gridRight - blockWidth, gridTop + blockHeight, 1},
+        {gridRight, gridBottom, gridRight - blockWidth, gridBottom - blockHeight, 1},
+    };
+    const int cx = l.width / 2;
+    const int cy = l.height / 2;
+    const int shortCount = l.landscape ? l.rows : l.columns;
+    const int ringX = l.cellWidth * shortCount / 2;
+    const int ringY = l.cellHeight * shortCount / 2;
+    ellipses.push_back({cx - ringX, cy - ringY, cx + ringX, cy + ringY, 5});
+    const int discX = std::max(2 * l.cellWidth, 75);
+    const int discY = std::max(2 * l.cellHeight, 75);
+    ellipses.push_back({cx - discX, cy - discY, cx + discX, cy + discY, 1});
+
+    // Emblem discs: a third of the way from the small emblem's width (66) to
+    // the corner circle's diameter.
+    const int emblemWidth = 66;
+    const int discWidth = emblemWidth + (blockWidth - emblemWidth) / 3;
+    const int discHeight = emblemWidth + (blockHeight - emblemWidth) / 3;
+    const int a = blockWidth / 2;
+    const int b = blockHeight / 2;
+    const int centres[4][2] = {{gridLeft + a, gridTop + b},
+                               {gridRight - a, gridTop + b},
+                               {gridLeft + a, gridBottom - b},
+                               {gridRight - a, gridBottom - b}};
+    for (const auto& centre : centres) {
+        const int x = centre[0] - discWidth / 2;
+        const int y = centre[1] - discHeight / 2;
+        ellipses.push_back({x, y, x + discWidth, y + discHeight, 1});
+    }
+    return ellipses;
+}
+
+std::vector<Area> PaletteColourAreas(const PatternLayout& l) {
+    auto v = [&](int k) { return l.marginLeft + k * l.cellWidth; };
+    auto h = [&](int k) { return l.marginTop + k * l.cellHeight; };
+    const int longCount = l.landscape ? l.columns : l.rows;
+    const int shortCount = l.landscape ? l.rows : l.columns;
+    const int cell = l.landscape ? l.cellWidth : l.cellHeight;
+    const int margin = l.landscape ? l.marginLeft : l.marginTop;
+    const int first = longCount / 2 - 3;
+    const int factor = longCount % 2 == 0 ? 6 : 7;
+    const int runStart = margin + first * cell + 1;
+    const int runEnd = margin + (8 * first + 8 * factor) * cell / 8;
+    const int q = shortCount >= 14 ? 2 : 1;
+    const int p = q + 1;
+    if (l.landscape) {
+        return {
+            {runStart, h(l.rows - 2) + 1, runEnd, h(l.rows - 1)},
+            {runStart, h(q) + 1, runEnd, h(q + 1)},
+            {v(4) + 1, h(p) + 1, v(l.columns - 4), h(p) + 2 * l.cellHeight},
+        };
+    }
+    const int x0 = v(l.columns - p);
+    return {
+        {v(1) + 1, runStart, v(2), runEnd},
+        {v(l.columns - 1 - q) + 1, runStart, v(l.columns - q), runEnd},
+        {x0 - 2 * l.cellWidth + 1, h(4) + 1, x0, h(l.rows - 4)},
+    };
+}
+
+CompareResult Compare(const Image& actual, const Image& expected, const Mask& mask) {
+    CompareResult result;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const PixelClass c = mask.At(x, y);
+            if (c == PixelClass::Skipped) {
+                ++result.skippedPixels;
+                continue;
+            }
+            if (c == PixelClass::Outline) ++result.outlinePixels;
+            const uint32_t a = actual.At(x, y);
+            const uint32_t e = expected.At(x, y);
+            if (a == e) continue;
+            long& count = c == PixelClass::Outline ? result.outlineDiffering : result.exactDiffering;
+            PixelDifference& first = c == PixelClass::Outline ? result.firstOutline : result.firstBad;
+            if (count++ == 0) first = {x, y, a, e};
+        }
+    }
+    return result;
+}
+
+Image DiffImage(const Image& actual, const Image& expected, const Mask& mask) {
+    Image diff = expected;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const uint32_t e = expected.At(x, y);
+            // A quarter of the expected brightness keeps the pattern readable.
+            uint32_t out = ((e >> 2) & 0x3F3F3F);
+            const PixelClass c = mask.At(x, y);
+            if (c == PixelClass::Skipped) {
+                out = (out & 0xFFFF00) | 0x000080;
+            } else if (actual.At(x, y) != e) {
+                out = c == PixelClass::Outline ? 0xFFFF00 : 0xFF0000;
+            }
+            diff.At(x, y) = out;
+        }
+    }
+    return diff;
+}
+
+std::string HexColour(uint32_t pixel) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", pixel & 0xFFFFFF);
+    return text;
+}

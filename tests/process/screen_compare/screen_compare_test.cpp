@@ -1,0 +1,328 @@
+// Tests of screen-compare's parts: XWD decoding of every layout xwd writes,
+// the outline and skip mask, the pattern geometry it masks, and PNG files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "compare.h"
+
+namespace {
+
+struct XwdSpec {
+    uint32_t bitsPerPixel;
+    uint32_t byteOrder;  // 0: least significant byte first, 1: most
+    uint32_t visualClass;
+    uint32_t redMask, greenMask, blueMask;
+    uint32_t padBytes;  // extra bytes at the end of every row
+};
+
+void PutBig32(std::vector<uint8_t>* out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(value >> shift));
+}
+
+// Writes a dump as xwd does: big-endian header with a window name, the
+// colormap entries, then rows of raw pixel values in the given byte order.
+std::vector<uint8_t> MakeXwd(const XwdSpec& spec, int width, int height, const std::vector<uint32_t>& values,
+                             const std::vector<std::pair<uint32_t, uint32_t>>& colormap = {}) {
+    const std::string windowName = "xwdump";
+    const uint32_t headerSize = 100 + uint32_t(windowName.size()) + 1;
+    const uint32_t bytesPerPixel = spec.bitsPerPixel / 8;
+    const uint32_t bytesPerLine = width * bytesPerPixel + spec.padBytes;
+    std::vector<uint8_t> out;
+    const uint32_t header[25] = {headerSize, 7, 2, spec.bitsPerPixel == 32 ? 24 : spec.bitsPerPixel,
+                                 uint32_t(width), uint32_t(height), 0, spec.byteOrder, 32, spec.byteOrder, 32,
+                                 spec.bitsPerPixel, bytesPerLine, spec.visualClass, spec.redMask, spec.greenMask,
+                                 spec.blueMask, 8, 256, uint32_t(colormap.size()), uint32_t(width),
+                                 uint32_t(height), 0, 0, 0};
+    for (uint32_t field : header) PutBig32(&out, field);
+    for (char c : windowName) out.push_back(uint8_t(c));
+    out.push_back(0);
+    for (const auto& entry : colormap) {
+        PutBig32(&out, entry.first);
+        const uint32_t rgb = entry.second;
+        // 16-bit channels: the high byte carries the colour, the low byte noise.
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            out.push_back(uint8_t(rgb >> shift));
+            out.push_back(0x5A);
+        }
+        out.push_back(7);
+        out.push_back(0);
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t v = values[size_t(y) * width + x];
+            for (uint32_t i = 0; i < bytesPerPixel; ++i) {
+                const uint32_t shift = spec.byteOrder == 1 ? 8 * (bytesPerPixel - 1 - i) : 8 * i;
+                out.push_back(uint8_t(v >> shift));
+            }
+        }
+        for (uint32_t i = 0; i < spec.padBytes; ++i) out.push_back(0xEE);
+    }
+    return out;
+}
+
+// Names the first pixel where the two images differ.
+::testing::AssertionResult SamePixels(const Image& actual, const std::vector<uint32_t>& expected) {
+    if (actual.pixels.size() != expected.size()) {
+        return ::testing::AssertionFailure() << "decoded " << actual.pixels.size() << " pixels, expected "
+                                             << expected.size();
+    }
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (actual.pixels[i] != expected[i]) {
+            return ::testing::AssertionFailure()
+                   << "first bad pixel (" << i % actual.width << ", " << i / actual.width << "): actual "
+                   << HexColour(actual.pixels[i]) << ", expected " << HexColour(expected[i]);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const std::vector<uint32_t> kRgb = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000,
+                                    0xC0C0C0, 0x808000, 0x010203, 0xFEFDFC, 0x800080, 0x7F7F7F};
+
+TEST(XwdDecode, TrueColorLayouts) {
+    struct Case {
+        const char* name;
+        XwdSpec spec;
+    };
+    const Case cases[] = {
+        {"32 bpp, LSB first, padded rows", {32, 0, 4, 0xFF0000, 0x00FF00, 0x0000FF, 4}},
+        {"32 bpp, MSB first", {32, 1, 4, 0xFF0000, 0x00FF00, 0x0000FF, 0}},
+        {"24 bpp, LSB first, padded rows", {24, 0, 4, 0xFF0000, 0x00FF00, 0x0000FF, 3}},
+        {"32 bpp, BGR masks", {32, 0, 4, 0x0000FF, 0x00FF00, 0xFF0000, 0}},
+        {"32 bpp DirectColor", {32, 0, 5, 0xFF0000, 0x00FF00, 0x0000FF, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> values;
+        for (uint32_t rgb : kRgb) {
+            const uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+            const bool bgr = c.spec.redMask == 0x0000FF;
+            values.push_back(bgr ? (b << 16) | (g << 8) | r : rgb);
+        }
+        Image image;
+        std::string error;
+        ASSERT_TRUE(DecodeXwd(MakeXwd(c.spec, 4, 3, values), &image, &error)) << error;
+        EXPECT_EQ(image.width, 4);
+        EXPECT_EQ(image.height, 3);
+        EXPECT_TRUE(SamePixels(image, kRgb));
+    }
+}
+
+TEST(XwdDecode, SixteenBitChannelsScaleToFullRange) {
+    const XwdSpec spec = {16, 0, 4, 0xF800, 0x07E0, 0x001F, 2};
+    Image image;
+    std::string error;
+    ASSERT_TRUE(DecodeXwd(MakeXwd(spec, 3, 1, {0xF800, 0x07E0, 0xFFFF}), &image, &error)) << error;
+    EXPECT_TRUE(SamePixels(image, {0xFF0000, 0x00FF00, 0xFFFFFF}));
+}
+
+TEST(XwdDecode, PseudoColorGoesThroughTheColormap) {
+    // Entries out of order and not starting at 0, as a server's colormap may be.
+    const std::vector<std::pair<uint32_t, uint32_t>> colormap = {
+        {246, 0xFFFBF0}, {0, 0x000000}, {255, 0xFFFFFF}, {7, 0xC0C0C0}, {1, 0x800000}, {9, 0xA6CAF0}};
+    const XwdSpec spec = {8, 0, 3, 0, 0, 0, 3};
+    Image image;
+    std::string error;
+    ASSERT_TRUE(DecodeXwd(MakeXwd(spec, 3, 2, {255, 0, 7, 1, 246, 9}, colormap), &image, &error)) << error;
+    EXPECT_TRUE(SamePixels(image, {0xFFFFFF, 0x000000, 0xC0C0C0, 0x800000, 0xFFFBF0, 0xA6CAF0}));
+}
+
+TEST(XwdDecode, RefusesBrokenDumps) {
+    const XwdSpec trueColor = {32, 0, 4, 0xFF0000, 0x00FF00, 0x0000FF, 0};
+    const std::vector<uint8_t> good = MakeXwd(trueColor, 4, 3, kRgb);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"truncated pixels", std::vector<uint8_t>(good.begin(), good.end() - 1)});
+    cases.push_back({"header only part", std::vector<uint8_t>(good.begin(), good.begin() + 60)});
+    std::vector<uint8_t> wrongVersion = good;
+    wrongVersion[7] = 6;
+    cases.push_back({"version 6", wrongVersion});
+    cases.push_back({"pixel without colormap entry",
+                     MakeXwd({8, 0, 3, 0, 0, 0, 0}, 2, 1, {0, 5}, {{0, 0x000000}, {1, 0xFFFFFF}})});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        std::string error;
+        EXPECT_FALSE(DecodeXwd(c.data, &image, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+Image Filled(int width, int height, uint32_t colour) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(size_t(width) * height, colour);
+    return image;
+}
+
+TEST(Compare, OutlineDifferencesAreCountedApart) {
+    // A 41 x 41 box: the curve passes through (20, 0), (0, 20), (40, 20), (20, 40).
+    const EllipseOutline circle = {0, 0, 41, 41, 1};
+    Mask mask(50, 50);
+    MarkOutline(&mask, circle);
+    struct Case {
+        const char* name;
+        int x, y;
+        PixelClass expected;
+    };
+    const Case cases[] = {
+        {"top of the curve", 20, 0, PixelClass::Outline},
+        {"left of the curve", 0, 20, PixelClass::Outline},
+        {"one pixel inside the curve", 20, 1, PixelClass::Outline},
+        {"one pixel outside the right of the curve", 41, 20, PixelClass::Outline},
+        {"centre", 20, 20, PixelClass::Exact},
+        {"three pixels inside", 20, 3, PixelClass::Exact},
+        {"box corner, far from the curve", 0, 0, PixelClass::Exact},
+        {"three pixels outside", 43, 20, PixelClass::Exact},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mask.At(c.x, c.y), c.expected) << c.name << " (" << c.x << ", " << c.y << ")";
+    }
+
+    const Image expected = Filled(50, 50, 0x000000);
+    Image actual = expected;
+    actual.At(20, 0) = 0xFFFFFF;   // outline
+    actual.At(0, 20) = 0xFFFFFF;   // outline
+    actual.At(20, 20) = 0x808080;  // inside: must match
+    const CompareResult result = Compare(actual, expected, mask);
+    EXPECT_EQ(result.exactDiffering, 1);
+    EXPECT_EQ(result.outlineDiffering, 2);
+    EXPECT_EQ(result.firstBad.x, 20);
+    EXPECT_EQ(result.firstBad.y, 20);
+    EXPECT_EQ(HexColour(result.firstBad.actual), "#808080");
+    EXPECT_EQ(HexColour(result.firstBad.expected), "#000000");
+    EXPECT_EQ(result.firstOutline.x, 20);
+    EXPECT_EQ(result.firstOutline.y, 0);
+}
+
+TEST(Compare, WidePenWidensTheBandAndSkippedAreasAreLeftOut) {
+    Mask thin(100, 100);
+    Mask wide(100, 100);
+    MarkOutline(&thin, {0, 0, 81, 81, 1});
+    MarkOutline(&wide, {0, 0, 81, 81, 5});
+    EXPECT_EQ(thin.At(40, 3), PixelClass::Exact);
+    EXPECT_EQ(wide.At(40, 3), PixelClass::Outline);
+    EXPECT_EQ(wide.At(40, 5), PixelClass::Exact);
+
+    Mask mask(10, 10);
+    MarkSkipped(&mask, {2, 3, 5, 4});
+    Image expected = Filled(10, 10, 0);
+    Image actual = Filled(10, 10, 0);
+    for (int x = 2; x < 5; ++x) actual.At(x, 3) = 0xFF00FF;
+    actual.At(5, 3) = 0xFF00FF;  // right edge is exclusive: compared
+    const CompareResult result = Compare(actual, expected, mask);
+    EXPECT_EQ(result.skippedPixels, 3);
+    EXPECT_EQ(result.exactDiffering, 1);
+    EXPECT_EQ(result.firstBad.x, 5);
+}
+
+PatternLayout Layout(const std::string& line, int width, int height) {
+    PatternLayout layout;
+    std::string error;
+    EXPECT_TRUE(ParseLayout(line, width, height, &layout, &error)) << error;
+    return layout;
+}
+
+bool SameBox(const EllipseOutline& e, int left, int top, int right, int bottom, int pen) {
+    return e.left == left && e.top == top && e.right == right && e.bottom == bottom && e.penWidth == pen;
+}
+
+TEST(PatternMask, EllipsesOfTheWorkedSizes) {
+    struct Case {
+        const char* line;
+        int width, height;
+        EllipseOutline corner, ring, disc, emblemDisc;
+    };
+    const Case cases[] = {
+        {"columns=16 rows=12 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
+         "landscape=1",
+         1024, 768, {1024, 768, 832, 576, 1}, {128, 0, 896, 768, 5}, {384, 256, 640, 512, 1}, {42, 42, 150, 150, 1}},
+        {"columns=12 rows=16 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
+         "landscape=0",
+         768, 1024, {768, 1024, 576, 832, 1}, {0, 128, 768, 896, 5}, {256, 384, 512, 640, 1}, {42, 42, 150, 150, 1}},
+        {"columns=31 rows=18 cellWidth=33 cellHeight=33 marginLeft=0 marginRight=1 marginTop=3 marginBottom=3 "
+         "landscape=1",
+         1024, 600, {1023, 597, 924, 498, 1}, {215, 3, 809, 597, 5}, {437, 225, 587, 375, 1}, {11, 14, 88, 91, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::vector<EllipseOutline> e = PatternEllipses(Layout(c.line, c.width, c.height));
+        ASSERT_EQ(e.size(), 10u);
+        const EllipseOutline& k = c.corner;
+        EXPECT_TRUE(SameBox(e[3], k.left, k.top, k.right, k.bottom, 1));
+        EXPECT_TRUE(SameBox(e[4], c.ring.left, c.ring.top, c.ring.right, c.ring.bottom, 5));
+        EXPECT_TRUE(SameBox(e[5], c.disc.left, c.disc.top, c.disc.right, c.disc.bottom, 1));
+        EXPECT_TRUE(SameBox(e[6], c.emblemDisc.left, c.emblemDisc.top, c.emblemDisc.right, c.emblemDisc.bottom, 1));
+    }
+}
+
+TEST(PatternMask, PaletteColourAreasOfTheWorkedSizes) {
+    struct Case {
+        const char* line;
+        int width, height;
+        Area runRising, runFalling, ramps;
+    };
+    const Case cases[] = {
+        {"columns=16 rows=12 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
+         "landscape=1",
+         1024, 768, {321, 641, 704, 704}, {321, 65, 704, 128}, {257, 129, 768, 256}},
+        {"columns=12 rows=16 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
+         "landscape=0",
+         768, 1024, {65, 321, 128, 704}, {641, 321, 704, 704}, {513, 257, 640, 768}},
+        {"columns=32 rows=18 cellWidth=60 cellHeight=60 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
+         "landscape=1",
+         1920, 1080, {781, 961, 1140, 1020}, {781, 121, 1140, 180}, {241, 181, 1680, 300}},
+        {"columns=21 rows=12 cellWidth=40 cellHeight=40 marginLeft=4 marginRight=4 marginTop=0 marginBottom=0 "
+         "landscape=1",
+         848, 480, {285, 401, 564, 440}, {285, 41, 564, 80}, {165, 81, 684, 160}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::vector<Area> areas = PaletteColourAreas(Layout(c.line, c.width, c.height));
+        ASSERT_EQ(areas.size(), 3u);
+        const Area* expected[] = {&c.runRising, &c.runFalling, &c.ramps};
+        for (int i = 0; i < 3; ++i) {
+            const Area& a = areas[i];
+            const Area& e = *expected[i];
+            EXPECT_TRUE(a.left == e.left && a.top == e.top && a.right == e.right && a.bottom == e.bottom)
+                << "area " << i << ": (" << a.left << ", " << a.top << ", " << a.right << ", " << a.bottom
+                << "), expected (" << e.left << ", " << e.top << ", " << e.right << ", " << e.bottom << ")";
+        }
+    }
+}
+
+TEST(PatternMask, LayoutLineMustBeComplete) {
+    PatternLayout layout;
+    std::string error;
+    EXPECT_FALSE(ParseLayout("columns=16 rows=12", 1024, 768, &layout, &error));
+    EXPECT_NE(error.find("lacks the field"), std::string::npos) << error;
+    EXPECT_FALSE(ParseLayout("columns=16 rows=12 cellWidth=6x4 cellHeight=64 marginLeft=0 marginRight=0 "
+                             "marginTop=0 marginBottom=0 landscape=1",
+                             1024, 768, &layout, &error));
+}
+
+TEST(PngFiles, WrittenImageReadsBackPixelForPixel) {
+    Image image;
+    image.width = 4;
+    image.height = 3;
+    image.pixels = kRgb;
+    const std::string path = ::testing::TempDir() + "/screen_compare_roundtrip.png";
+    std::string error;
+    ASSERT_TRUE(WritePng(path, image, &error)) << error;
+    Image read;
+    ASSERT_TRUE(ReadPng(path, &read, &error)) << error;
+    EXPECT_EQ(read.width, 4);
+    EXPECT_EQ(read.height, 3);
+    EXPECT_TRUE(SamePixels(read, kRgb));
+    std::remove(path.c_str());
+    EXPECT_FALSE(WritePng("/nonexistent-directory/x.png", image, &error));
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The Windows executable's behaviour under Wine on one screen (Xvfb
+# 1024x768): its window covers the screen exactly and shows the pattern; a
+# second copy started while it runs exits at once with status 0 and changes
+# nothing; Esc ends it with status 0, and so does a left click; after kill -9
+# a new copy starts normally.
+source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/lib/behaviour.sh"
+
+RequireCommands Xvfb xwd xwininfo xdotool xdpyinfo wine wineboot wineserver
+[ -n "${QUORVEL_EXE:-}" ] || Skip "QUORVEL_MINGW_BUILD_DIR is not set: no Windows build to run under Wine"
+RequireProgram quorvel.exe "$QUORVEL_EXE"
+RequireProgram quorvel-render "${QUORVEL_RENDER:-}"
+RequireProgram screen-compare "${SCREEN_COMPARE:-}"
+g_program=(wine "$QUORVEL_EXE")
+
+screen=1024x768+0+0
+StartXvfb 1024x768x24
+NewWinePrefix
+
+if StartAndCheckCoverage wine-escape 32 "$screen"; then
+    CheckSecondCopy wine-escape
+    CheckEndsBy wine-escape escape
+    CheckScreenBlack wine-escape
+fi
+if StartAndCheckCoverage wine-click 32 "$screen"; then
+    CheckEndsBy wine-click click 700 100
+    CheckScreenBlack wine-click
+fi
+if StartAndCheckCoverage wine-kill 32 "$screen"; then
+    CheckRestartAfterKill wine-kill 32 "$screen"
+fi
+Finish
