@@ -1,0 +1,425 @@
+#!/usr/bin/env bash
+# Builds the Debian package and the Windows zip and proves them:
+#   - a staged install (DESTDIR) of each build tree holds exactly the expected
+#     files, and the Windows tree none of the Linux-only ones;
+#   - the manual pages, the desktop entry and the icons are well formed;
+#   - the .deb's control fields, including the computed dependencies;
+#   - the .deb installs on this machine, quorvel-render works from the PATH,
+#     quorvel starts on a private X server and ends on Esc, and removing the
+#     package leaves none of its files behind;
+#   - the zip holds quorvel.exe and its read-me.
+#
+# Usage: check-packages.sh LINUX_BUILD_DIR MINGW_BUILD_DIR
+#
+# Installing needs root (or sudo). A quorvel already on the machine, from a
+# package or not, is never replaced or removed: the check refuses instead.
+set -uo pipefail
+
+usage() {
+    echo "usage: $(basename "$0") LINUX_BUILD_DIR MINGW_BUILD_DIR" >&2
+    exit 2
+}
+[ $# -eq 2 ] || usage
+linux_dir=$(cd "$1" 2>/dev/null && pwd) || { echo "error: no build directory '$1'" >&2; exit 2; }
+mingw_dir=$(cd "$2" 2>/dev/null && pwd) || { echo "error: no build directory '$2'" >&2; exit 2; }
+for dir in "$linux_dir" "$mingw_dir"; do
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        echo "error: '$dir' is not a configured CMake build directory" >&2
+        exit 2
+    fi
+done
+for tool in cmake cpack dpkg dpkg-deb dpkg-query unzip gzip groff od flock; do
+    command -v "$tool" >/dev/null || { echo "error: '$tool' is needed and not installed" >&2; exit 2; }
+done
+
+jobs=$(nproc 2>/dev/null || echo 2)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$linux_dir/CMakeCache.txt")
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-package-check.XXXXXX") || exit 2
+mkdir -p "$work/logs"
+exec 3>&1  # the terminal, for messages from the clean-up whatever is redirected
+
+passed=0
+failures=()
+installed_by_check=0
+xserver_pid=
+as_root=()
+
+pass() {
+    echo "PASS  $1"
+    passed=$((passed + 1))
+}
+
+# fail NAME [REASON] [LOG]: records a failure and shows the end of its log.
+fail() {
+    echo "FAIL  $1${2:+: $2}"
+    failures+=("$1")
+    if [ -n "${3:-}" ] && [ -s "$3" ]; then
+        tail -n 15 "$3" | sed 's/^/      | /'
+    fi
+}
+
+# check NAME COMMAND...: passes when the command succeeds; its output goes to
+# a log that is shown on failure.
+check() {
+    local name=$1
+    shift
+    local log
+    log="$work/logs/$(echo "$name" | tr -c 'A-Za-z0-9\n' '_').log"
+    if "$@" >"$log" 2>&1; then pass "$name"; else fail "$name" "" "$log"; return 1; fi
+}
+
+cleanup() {
+    if [ -n "$xserver_pid" ]; then
+        kill "$xserver_pid" 2>/dev/null
+        wait "$xserver_pid" 2>/dev/null
+    fi
+    if [ "$installed_by_check" -eq 1 ]; then
+        echo "      removing the quorvel package this check installed" >&3
+        as_root_dpkg --purge quorvel >/dev/null 2>&1
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+# The files of a staged install, one relative path a line.
+list_files() {
+    (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
+}
+
+# Width and height from a PNG's IHDR, and its colour type, as "W H TYPE".
+png_header() {
+    [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = "89504e470d0a1a0a" ] || return 1
+    local w h t
+    w=$(od -An -tu1 -j16 -N4 "$1" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
+    h=$(od -An -tu1 -j20 -N4 "$1" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
+    t=$(od -An -tu1 -j25 -N1 "$1" | tr -d ' ')
+    echo "$w $h $t"
+}
+
+# expect_png FILE W H: the file is a PNG of that size.
+expect_png() {
+    local header
+    header=$(png_header "$1") || { echo "$1 is not a PNG"; return 1; }
+    set -- "$1" "$2" "$3" $header
+    [ "$4" = "$2" ] && [ "$5" = "$3" ] || { echo "$1 is $4x$5, expected $2x$3"; return 1; }
+}
+
+# compare_lists EXPECTED ACTUAL: prints what is missing and what is extra.
+compare_lists() {
+    local missing extra
+    missing=$(LC_ALL=C comm -23 "$1" "$2")
+    extra=$(LC_ALL=C comm -13 "$1" "$2")
+    [ -z "$missing" ] && [ -z "$extra" ] && return 0
+    [ -n "$missing" ] && echo "missing: $(echo $missing)"
+    [ -n "$extra" ] && echo "unexpected: $(echo $extra)"
+    return 1
+}
+
+# The manual page renders without a single groff warning.
+man_page_clean() {
+    local warnings
+    warnings=$(gzip -dc "$1" | groff -man -Tutf8 -ww -z 2>&1) || return 1
+    [ -z "$warnings" ] || { echo "$warnings"; return 1; }
+}
+
+# Every option that quorvel-render --help lists is described in its manual page.
+man_page_covers_help() {
+    local render=$1 page=$2 text option missing=""
+    text=$(gzip -dc "$page" | groff -man -Tascii 2>/dev/null | sed 's/.\x08//g')
+    for option in $("$render" --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | tr -d ' ,' | sort -u); do
+        grep -qF -- "$option" <<<"$text" || missing="$missing $option"
+    done
+    for fact in 16384 'quorvel-WIDTHxHEIGHT.png' 'EXIT STATUS'; do
+        grep -qF -- "$fact" <<<"$text" || missing="$missing '$fact'"
+    done
+    [ -z "$missing" ] || { echo "not in the manual page:$missing"; return 1; }
+}
+
+# The desktop entry has the keys a menu needs, with the values Quorvel uses.
+desktop_entry_valid() {
+    local file=$1 bin_dir=$2 key
+    if command -v desktop-file-validate >/dev/null; then
+        desktop-file-validate "$file" || return 1
+    fi
+    [ "$(head -n 1 "$file")" = "[Desktop Entry]" ] || { echo "no [Desktop Entry] group"; return 1; }
+    for key in Type=Application Name=Quorvel Exec=quorvel Icon=quorvel Terminal=false \
+               'Categories=Utility;Settings;'; do
+        grep -qxF "$key" "$file" || { echo "no line '$key'"; return 1; }
+    done
+    grep -qE '^Comment=.+' "$file" || { echo "no Comment"; return 1; }
+    [ -x "$bin_dir/quorvel" ] || { echo "Exec program not installed beside it"; return 1; }
+}
+
+# The staged hicolor icons: RGBA PNGs of their directory's size.
+icons_valid() {
+    local root=$1 size header
+    for size in 32 64 128 256; do
+        header=$(png_header "$root/${size}x${size}/apps/quorvel.png") || { echo "${size}: not a PNG"; return 1; }
+        [ "$header" = "$size $size 6" ] || { echo "${size}x${size}: width height type = $header"; return 1; }
+    done
+}
+
+# as_root_dpkg ARGS...: dpkg as root, waiting while another package
+# operation (apt, another dpkg) holds the dpkg lock.
+as_root_dpkg() {
+    local tries output status
+    for tries in $(seq 1 150); do
+        output=$("${as_root[@]}" dpkg "$@" 2>&1)
+        status=$?
+        if [ "$status" -ne 0 ] && grep -qi 'lock' <<<"$output"; then
+            sleep 2
+            continue
+        fi
+        break
+    done
+    echo "$output"
+    return "$status"
+}
+
+# Windows line ends on every line, and this version named.
+windows_readme_valid() {
+    local lines crlf
+    lines=$(wc -l <"$1")
+    crlf=$(grep -c $'\r$' "$1")
+    [ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ] || { echo "$crlf of $lines lines end in CR LF"; return 1; }
+    grep -qF "$version" "$1" || { echo "version $version not named"; return 1; }
+}
+
+# file_exists_on_system PATH: any kind of file, or a dangling link.
+file_exists_on_system() {
+    [ -e "$1" ] || [ -L "$1" ]
+}
+
+# Starts Xvfb on a free display number; sets DISPLAY_NUMBER and xserver_pid.
+start_xserver() {
+    local n
+    for _ in $(seq 1 20); do
+        n=$((40 + RANDOM % 60))
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/logs/xvfb.log" 2>&1 &
+        xserver_pid=$!
+        for _ in $(seq 1 50); do
+            if [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+                DISPLAY_NUMBER=$n
+                return 0
+            fi
+            kill -0 "$xserver_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$xserver_pid" 2>/dev/null
+        wait "$xserver_pid" 2>/dev/null
+        xserver_pid=
+    done
+    return 1
+}
+
+# The installed quorvel shows its window and exits with status 0 on Esc.
+quorvel_starts_and_ends() {
+    local pid status
+    (cd "$work" && exec env -i HOME="$work" PATH=/usr/bin:/bin DISPLAY=":$DISPLAY_NUMBER" \
+        XDG_RUNTIME_DIR="$work/runtime" quorvel) &
+    pid=$!
+    if ! DISPLAY=":$DISPLAY_NUMBER" timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' \
+            >"$work/window" 2>&1; then
+        echo "no window named Quorvel appeared"
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        return 1
+    fi
+    # A real key press (XTEST) to the focused window, as a user's would be.
+    DISPLAY=":$DISPLAY_NUMBER" xdotool key Escape
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "still running after Esc"
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        return 1
+    fi
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || { echo "exit status $status"; return 1; }
+}
+
+echo "== Debian package ($linux_dir)"
+linux_ok=1
+check "Linux build" cmake --build "$linux_dir" -j"$jobs" || linux_ok=0
+grep -q '^set(CPACK_GENERATOR "DEB")' "$linux_dir/CPackConfig.cmake" 2>/dev/null ||
+    { fail "Linux tree makes a .deb" "$linux_dir is not a Linux build tree"; linux_ok=0; }
+
+deb=
+if [ "$linux_ok" -eq 1 ]; then
+    if check "cpack makes the .deb" cpack --config "$linux_dir/CPackConfig.cmake" -B "$work/deb"; then
+        deb=$(ls "$work"/deb/quorvel_*.deb 2>/dev/null | head -n 1)
+        [ -n "$deb" ] || fail "cpack makes the .deb" "no quorvel_*.deb in the output"
+    fi
+
+    stage="$work/stage-linux"
+    if check "staged install (Linux)" env DESTDIR="$stage" cmake --install "$linux_dir" --prefix /usr; then
+        echo "      files of the staged install:"
+        list_files "$stage" | tee "$work/staged.txt" | sed 's/^/        /'
+        cat >"$work/expected.txt" <<'EOF'
+usr/bin/quorvel
+usr/bin/quorvel-render
+usr/share/applications/quorvel.desktop
+usr/share/icons/hicolor/128x128/apps/quorvel.png
+usr/share/icons/hicolor/256x256/apps/quorvel.png
+usr/share/icons/hicolor/32x32/apps/quorvel.png
+usr/share/icons/hicolor/64x64/apps/quorvel.png
+usr/share/man/man1/quorvel-render.1.gz
+usr/share/man/man1/quorvel.1.gz
+EOF
+        LC_ALL=C sort -o "$work/expected.txt" "$work/expected.txt"
+        grep -v '^usr/share/doc/quorvel/' "$work/staged.txt" >"$work/staged-checked.txt"
+        check "staged files are exactly the expected ones" compare_lists "$work/expected.txt" "$work/staged-checked.txt"
+        check "manual page quorvel(1) renders cleanly" man_page_clean "$stage/usr/share/man/man1/quorvel.1.gz"
+        check "manual page quorvel-render(1) renders cleanly" man_page_clean "$stage/usr/share/man/man1/quorvel-render.1.gz"
+        check "quorvel-render(1) describes every option of --help" \
+            man_page_covers_help "$stage/usr/bin/quorvel-render" "$stage/usr/share/man/man1/quorvel-render.1.gz"
+        check "desktop entry" desktop_entry_valid "$stage/usr/share/applications/quorvel.desktop" "$stage/usr/bin"
+        check "hicolor icons 32, 64, 128 and 256 pixels, RGBA" icons_valid "$stage/usr/share/icons/hicolor"
+    fi
+fi
+
+if [ -n "$deb" ]; then
+    echo "      $(basename "$deb"):"
+    dpkg-deb -I "$deb" | sed 's/^/        /'
+    field() { dpkg-deb -f "$deb" "$1"; }
+    depends=$(field Depends)
+    check "Package is quorvel" test "$(field Package)" = quorvel
+    check "Version is $version" test "$(field Version)" = "$version"
+    check "Architecture is $(dpkg --print-architecture)" test "$(field Architecture)" = "$(dpkg --print-architecture)"
+    check "Depends is computed and not empty" test -n "$depends"
+    check "Depends names libsdl2" grep -q 'libsdl2' <<<"$depends"
+    check "Depends names libpng" grep -q 'libpng' <<<"$depends"
+    check "Maintainer, Section and Description are set" \
+        test -n "$(field Maintainer)" -a -n "$(field Section)" -a -n "$(field Description)"
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort >"$work/deb-files.txt"
+    check "the .deb holds the staged files" compare_lists "$work/staged.txt" "$work/deb-files.txt"
+    check "every file in the .deb belongs to root" \
+        test -z "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')"
+
+    # Installing and removing: one check at a time on this machine.
+    exec 9>>"${TMPDIR:-/tmp}/quorvel-package-check.lock"
+    flock -w 900 9 || fail "waiting for another package check to finish"
+
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then as_root=(sudo -n); else as_root=(false); fi
+    fi
+    status=$(dpkg-query -W -f='${Status} ${Version}' quorvel 2>/dev/null)
+    present=()
+    while read -r path; do
+        file_exists_on_system "/$path" && present+=("/$path")
+    done <"$work/deb-files.txt"
+    if [ "${as_root[*]}" = false ]; then
+        fail "install the .deb" "needs root or password-less sudo"
+    elif [ -n "$status" ] && ! grep -q 'not-installed' <<<"$status"; then
+        fail "install the .deb" "quorvel is already installed here ($status); this check never replaces or removes it: remove it first"
+    elif [ ${#present[@]} -gt 0 ]; then
+        fail "install the .deb" "files of the package already exist here (${present[*]}); this check never overwrites or removes them"
+    else
+        installed_by_check=1
+        if check "dpkg -i installs the .deb" as_root_dpkg -i "$deb"; then
+            check "dpkg reports it installed" \
+                test "$(dpkg-query -W -f='${Status}' quorvel)" = "install ok installed"
+            run="$work/run"
+            mkdir -p "$run"
+            in_path() { (cd "$run" && env -i HOME="$work" PATH=/usr/bin:/bin "$@"); }
+            check "quorvel-render is on the PATH" test "$(in_path sh -c 'command -v quorvel-render')" = /usr/bin/quorvel-render
+            check "quorvel-render --help" sh -c "cd '$run' && env -i PATH=/usr/bin:/bin quorvel-render --help | grep -q '^usage: quorvel-render'"
+            check "quorvel-render 64x48 -o tmp.png" in_path quorvel-render 64x48 -o tmp.png
+            check "tmp.png is a 64x48 PNG" expect_png "$run/tmp.png" 64 48
+            check "quorvel-render 64x48 writes quorvel-64x48.png" \
+                sh -c "cd '$run' && env -i PATH=/usr/bin:/bin quorvel-render 64x48 && test -s quorvel-64x48.png"
+            check "quorvel-render 0x48 fails with status 2 and one line" \
+                sh -c "cd '$run' && env -i PATH=/usr/bin:/bin quorvel-render 0x48 2>err; test \$? -eq 2 && test \$(wc -l <err) -eq 1"
+            check "every library of the programs is found" \
+                sh -c '! ldd /usr/bin/quorvel /usr/bin/quorvel-render | grep -q "not found"'
+            if command -v man >/dev/null; then
+                check "man finds quorvel(1) and quorvel-render(1)" \
+                    sh -c 'man -w quorvel | grep -q "^/usr/share/man/man1/quorvel.1" && man -w quorvel-render | grep -q "^/usr/share/man/man1/quorvel-render.1"'
+            fi
+            if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+                mkdir -m 700 "$work/runtime"
+                if start_xserver; then
+                    check "installed quorvel shows its window and ends on Esc with status 0" quorvel_starts_and_ends
+                    kill "$xserver_pid" 2>/dev/null
+                    wait "$xserver_pid" 2>/dev/null
+                    xserver_pid=
+                else
+                    fail "start a private X server to run quorvel" "" "$work/logs/xvfb.log"
+                fi
+            else
+                fail "run the installed quorvel" "Xvfb and xdotool are needed"
+            fi
+        fi
+        if check "dpkg -r removes the package" as_root_dpkg -r quorvel; then
+            installed_by_check=0
+            as_root_dpkg --purge quorvel >/dev/null 2>&1
+            left=()
+            while read -r path; do
+                file_exists_on_system "/$path" && left+=("/$path")
+            done <"$work/deb-files.txt"
+            check "no file of the package is left" test ${#left[@]} -eq 0 ||
+                echo "      left behind: ${left[*]}"
+            check "dpkg no longer lists quorvel" \
+                sh -c '! dpkg-query -W -f="\${Status}" quorvel 2>/dev/null | grep -q "ok installed\|config-files\|half"'
+        fi
+    fi
+    flock -u 9
+fi
+
+echo "== Windows zip ($mingw_dir)"
+mingw_ok=1
+check "MinGW build" cmake --build "$mingw_dir" -j"$jobs" || mingw_ok=0
+grep -q '^set(CPACK_GENERATOR "ZIP")' "$mingw_dir/CPackConfig.cmake" 2>/dev/null ||
+    { fail "MinGW tree makes a zip" "$mingw_dir is not a Windows build tree"; mingw_ok=0; }
+if [ "$mingw_ok" -eq 1 ]; then
+    stage="$work/stage-mingw"
+    if check "staged install (Windows)" env DESTDIR="$stage" cmake --install "$mingw_dir" --prefix /; then
+        echo "      files of the staged install:"
+        list_files "$stage" | tee "$work/staged-mingw.txt" | sed 's/^/        /'
+        echo bin/quorvel.exe >"$work/expected-mingw.txt"
+        check "Windows install is quorvel.exe alone, nothing Linux-only" \
+            compare_lists "$work/expected-mingw.txt" "$work/staged-mingw.txt"
+    fi
+    if check "cpack makes the zip" cpack --config "$mingw_dir/CPackConfig.cmake" -B "$work/zip"; then
+        zip=$(ls "$work"/zip/quorvel-*-win64.zip 2>/dev/null | head -n 1)
+        if [ -z "$zip" ]; then
+            fail "cpack makes the zip" "no quorvel-*-win64.zip in the output"
+        else
+            echo "      $(basename "$zip"):"
+            unzip -l "$zip" | sed 's/^/        /'
+            top="quorvel-$version-win64"
+            unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort >"$work/zip-files.txt"
+            printf '%s\n' "$top/README.txt" "$top/quorvel.exe" >"$work/expected-zip.txt"
+            check "the zip holds quorvel.exe and README.txt in $top/" \
+                compare_lists "$work/expected-zip.txt" "$work/zip-files.txt"
+            check "the zip is intact" unzip -tq "$zip"
+            mkdir -p "$work/unzipped"
+            if unzip -q "$zip" -d "$work/unzipped" 2>/dev/null; then
+                check "quorvel.exe is a 64-bit Windows GUI program" \
+                    sh -c "file -b '$work/unzipped/$top/quorvel.exe' | grep -q 'PE32+ executable (GUI) x86-64'"
+                check "quorvel.exe needs no DLL beyond Windows' own" sh -c \
+                    "! x86_64-w64-mingw32-objdump -p '$work/unzipped/$top/quorvel.exe' | grep 'DLL Name' | grep -qiv 'kernel32\|user32\|gdi32\|msvcrt\|advapi32\|api-ms-win'"
+                check "README.txt has Windows line ends and names version $version" \
+                    windows_readme_valid "$work/unzipped/$top/README.txt"
+            else
+                fail "unpack the zip"
+            fi
+        fi
+    fi
+fi
+
+echo
+total=$((passed + ${#failures[@]}))
+if [ ${#failures[@]} -eq 0 ]; then
+    echo "PASS: all $total package checks passed"
+    exit 0
+fi
+echo "FAIL: ${#failures[@]} of $total package checks failed:"
+printf '  - %s\n' "${failures[@]}"
+exit 1
