@@ -1,0 +1,175 @@
+// The worked geometry of each layer: areas of the rendered screen that must
+// be one colour, at the sizes that show each rule.
+#include "rendered_window.h"
+
+namespace pattern_test {
+namespace {
+
+const uint32_t W = 0xFFFFFF;
+const uint32_t K = 0x000000;
+const uint32_t S = 0xC0C0C0;
+
+struct AreaCase {
+    int width;
+    int height;
+    int depth;
+    const char* what;
+    RECT area;  // right and bottom excluded
+    COLORREF color;
+};
+
+std::ostream& operator<<(std::ostream& out, const AreaCase& c) {
+    return out << c.width << "x" << c.height << "@" << c.depth << " " << c.what;
+}
+
+// A PALETTERGB grey level.
+COLORREF Grey(int level) {
+    return PALETTERGB(level, level, level);
+}
+
+const AreaCase kAreaCases[] = {
+    // Background frame and grid lines.
+    {1024, 768, 32, "frame right column", {1023, 1, 1024, 384}, W},
+    {1024, 768, 32, "frame bottom row", {1, 767, 1023, 768}, W},
+    {1024, 768, 32, "grid line x=960 above the stripes", {960, 200, 961, 383}, W},
+    {1024, 768, 32, "black between grid lines", {961, 193, 1023, 256}, K},
+    {1360, 768, 32, "left margin black but for the frame", {1, 250, 8, 288}, K},
+    {1360, 768, 32, "grid line 0 at x=8", {8, 200, 9, 383}, W},
+    {1360, 768, 32, "grid line 28 at x=1352", {1352, 200, 1353, 383}, W},
+    {1360, 768, 32, "right margin black", {1353, 250, 1359, 288}, K},
+    {1366, 768, 32, "grid line 0 at x=11", {11, 200, 12, 383}, W},
+    {1024, 600, 32, "horizontal grid line y=3", {200, 3, 300, 4}, W},
+    {1024, 600, 32, "top margin black", {100, 1, 132, 3}, K},
+    {1494, 249, 32, "vertical line inside the right margin at x=1491", {1491, 30, 1492, 90}, W},
+    {768, 1366, 32, "horizontal grid line y=11", {400, 11, 500, 12}, W},
+    // Corner circles, ring, disc and emblems.
+    {1024, 768, 32, "emblem disc top-left, off the emblem", {45, 90, 60, 100}, S},
+    {1024, 768, 32, "corner circle inside hides the grid", {20, 64, 30, 65}, K},
+    {1024, 768, 32, "centre disc left of the emblem", {388, 380, 440, 384}, S},
+    {1920, 1080, 32, "centre disc edge row", {900, 440, 1020, 445}, S},
+    {1024, 600, 32, "centre disc radius 75 (left end)", {440, 300, 444, 301}, S},
+    {1024, 600, 32, "outside the centre disc", {430, 301, 436, 302}, K},
+    // Stripe block.
+    {1024, 768, 32, "stripe band top outline y=448", {0, 448, 1024, 449}, W},
+    {1024, 768, 32, "stripe band bottom outline y=576", {0, 576, 1024, 577}, W},
+    {1024, 768, 32, "stripe x=1022", {1022, 449, 1023, 576}, W},
+    {1024, 768, 32, "gap x=1021", {1021, 449, 1022, 576}, K},
+    {1024, 768, 32, "stripe band covers the centre disc (gap x=511)", {511, 449, 512, 511}, K},
+    {720, 400, 32, "one-cell band: top y=240", {0, 240, 720, 241}, W},
+    {720, 400, 32, "one-cell band: gap x=1", {1, 241, 2, 280}, K},
+    {719, 400, 32, "odd width: last stripe on the frame x=718", {718, 244, 719, 333}, W},
+    {719, 400, 32, "odd width: gap x=717", {717, 245, 718, 332}, K},
+    {768, 1024, 32, "portrait band left outline x=192", {192, 0, 193, 320}, W},
+    {768, 1024, 32, "portrait band right outline x=320", {320, 0, 321, 1024}, W},
+    {768, 1024, 32, "portrait stripe y=1022", {193, 1022, 320, 1023}, W},
+    {768, 1024, 32, "portrait gap y=1021", {193, 1021, 320, 1022}, K},
+    {768, 1366, 32, "portrait band 144..288", {144, 100, 145, 101}, W},
+    {768, 1366, 32, "portrait band right outline x=288", {288, 701, 289, 702}, W},
+    // Grey runs.
+    {1024, 768, 32, "run 1 step 0 starts past the grid line", {321, 641, 368, 704}, Grey(0)},
+    {1024, 768, 32, "run 1 step 1", {368, 641, 416, 704}, Grey(36)},
+    {1024, 768, 32, "run 1 step 7 is 250", {656, 641, 704, 704}, Grey(250)},
+    {1024, 768, 32, "run 1 grid line x=320 stays", {320, 641, 321, 704}, W},
+    {1024, 768, 32, "run 1 grid line x=704 stays", {704, 641, 705, 704}, W},
+    {1024, 768, 32, "run 2 step 0 is 250", {321, 65, 368, 128}, Grey(250)},
+    {1024, 768, 32, "run 2 step 7 is black", {656, 65, 704, 128}, Grey(0)},
+    {1024, 768, 8, "8 bpp: run 1 level 36 on palette entry 32", {368, 641, 416, 704}, Grey(36)},
+    {1024, 768, 8, "8 bpp: run 2 level 250 on palette entry 246", {321, 65, 368, 128},
+     Grey(250)},
+    {1024, 768, 8, "8 bpp: run 1 level 109 on palette entry 106", {464, 641, 512, 704},
+     Grey(109)},
+    {848, 480, 32, "odd count: run 1 step 0", {285, 401, 319, 440}, Grey(0)},
+    {848, 480, 32, "odd count: run 1 step 7", {529, 401, 564, 440}, Grey(250)},
+    {848, 480, 32, "odd count: run 2 step 1", {319, 41, 354, 80}, Grey(218)},
+    {1920, 1080, 32, "run 2 in row 2", {781, 121, 825, 180}, Grey(250)},
+    {1920, 1080, 32, "run 1 in row 16", {781, 961, 825, 1020}, Grey(0)},
+    {1366, 768, 32, "margin shifts run 1 step 0 to x=540", {540, 673, 575, 720}, Grey(0)},
+    {1366, 768, 32, "grid line x=539 stays", {539, 673, 540, 720}, W},
+    {1024, 600, 32, "truncated edges: run 1 step 1", {424, 532, 453, 564}, Grey(36)},
+    {768, 1024, 32, "portrait run 1 step 0", {65, 321, 128, 368}, Grey(0)},
+    {768, 1024, 32, "portrait run 1 step 7", {65, 656, 128, 704}, Grey(250)},
+    {768, 1024, 32, "portrait run 2 step 0", {641, 321, 704, 368}, Grey(250)},
+    {768, 1024, 32, "portrait run 2 step 7", {641, 656, 704, 704}, Grey(0)},
+    // Colour ramps.
+    {1024, 768, 32, "red ramp step 0", {257, 129, 259, 160}, PALETTERGB(0, 0, 0)},
+    {1024, 768, 32, "red ramp step 1", {259, 129, 261, 160}, PALETTERGB(1, 0, 0)},
+    {1024, 768, 32, "green ramp step 128, one pixel", {513, 160, 514, 192}, PALETTERGB(0, 128, 0)},
+    {1024, 768, 32, "green ramp step 129", {514, 160, 516, 192}, PALETTERGB(0, 129, 0)},
+    {1024, 768, 32, "blue ramp step 255", {766, 192, 768, 224}, PALETTERGB(0, 0, 255)},
+    {1024, 768, 32, "grey ramp step 255", {766, 224, 768, 256}, Grey(255)},
+    {1024, 768, 32, "grid line 4 stays", {256, 129, 257, 256}, W},
+    {1024, 768, 32, "grid line 12 stays", {768, 129, 769, 256}, W},
+    {1024, 768, 32, "outer grid line y=256 stays", {257, 256, 380, 257}, W},
+    {1024, 768, 8, "32 steps: red step 0", {257, 129, 273, 160}, PALETTERGB(0, 0, 0)},
+    {1024, 768, 8, "32 steps: red step 1 on its entry", {273, 129, 289, 160}, PALETTERGB(8, 0, 0)},
+    {1024, 768, 8, "32 steps: 15-pixel step 16", {513, 160, 528, 192}, PALETTERGB(0, 131, 0)},
+    {1024, 768, 8, "32 steps: blue step 31", {752, 192, 768, 224}, PALETTERGB(0, 0, 255)},
+    {1024, 768, 8, "32 steps: grey step 31 is white", {752, 224, 768, 256}, Grey(255)},
+    {1920, 1080, 32, "ramp bands one cell inward: red", {247, 181, 252, 210}, PALETTERGB(1, 0, 0)},
+    {1920, 1080, 32, "ramp bands: green starts y=210", {247, 210, 252, 240}, PALETTERGB(0, 1, 0)},
+    {1024, 600, 32, "uneven bands: red y=103..117", {136, 103, 139, 118}, PALETTERGB(1, 0, 0)},
+    {1024, 600, 32, "uneven bands: green y=118..134", {136, 118, 139, 135}, PALETTERGB(0, 1, 0)},
+    {768, 1024, 32, "portrait red band x=608..639", {608, 259, 640, 261}, PALETTERGB(1, 0, 0)},
+    {768, 1024, 32, "portrait grey band x=513..543", {513, 259, 544, 261}, Grey(1)},
+    {768, 1024, 32, "portrait grid line x=512 stays", {512, 257, 513, 768}, W},
+    {768, 1024, 32, "portrait blue step 255", {544, 766, 576, 768}, PALETTERGB(0, 0, 255)},
+    // Colour bars.
+    {1024, 768, 32, "bar 0 white covers grid line x=320", {320, 577, 368, 641}, RGB(255, 255, 255)},
+    {1024, 768, 32, "bar 1 yellow", {368, 577, 416, 641}, RGB(255, 255, 0)},
+    {1024, 768, 32, "bar 3 green", {464, 577, 512, 641}, RGB(0, 255, 0)},
+    {1024, 768, 32, "bar 6 blue", {608, 577, 656, 641}, RGB(0, 0, 255)},
+    {1024, 768, 32, "bar 7 black", {656, 577, 704, 641}, RGB(0, 0, 0)},
+    {1024, 768, 32, "grid line x=704 beside the bars", {704, 577, 705, 640}, W},
+    {1024, 768, 32, "stripe outline above the bars", {320, 576, 704, 577}, W},
+    {848, 480, 32, "odd count bar 0", {284, 361, 319, 401}, RGB(255, 255, 255)},
+    {848, 480, 32, "odd count bar 7", {529, 361, 564, 401}, RGB(0, 0, 0)},
+    {1366, 768, 32, "margin bar 1", {575, 625, 611, 673}, RGB(255, 255, 0)},
+    {1920, 1080, 32, "bar 0", {780, 901, 825, 961}, RGB(255, 255, 255)},
+    {768, 1024, 32, "portrait bar 0 covers x=129..192", {129, 320, 193, 368}, RGB(255, 255, 255)},
+    {768, 1024, 32, "portrait bar 7", {129, 656, 193, 704}, RGB(0, 0, 0)},
+    {768, 1024, 32, "portrait grid line x=128 stays", {128, 321, 129, 704}, W},
+    {1080, 1920, 32, "portrait bar 1", {121, 825, 181, 870}, RGB(255, 255, 0)},
+    {1080, 1920, 32, "portrait grid line x=120 stays", {120, 781, 121, 1500}, W},
+    // Swatch strips.
+    {1024, 768, 32, "left full strip black swatch", {1, 385, 32, 416}, RGB(0, 0, 0)},
+    {1024, 768, 32, "left full strip blue swatch", {33, 385, 64, 416}, RGB(0, 0, 255)},
+    {1024, 768, 32, "left full strip white swatch", {225, 385, 256, 416}, RGB(255, 255, 255)},
+    {1024, 768, 32, "shared outline at ym=416", {0, 416, 257, 417}, W},
+    {1024, 768, 32, "left dark strip grey swatch", {1, 417, 32, 448}, RGB(128, 128, 128)},
+    {1024, 768, 32, "left dark strip navy", {33, 417, 64, 448}, RGB(0, 0, 128)},
+    {1024, 768, 32, "left dark strip dark green", {129, 417, 160, 448}, RGB(0, 128, 0)},
+    {1024, 768, 32, "left dark strip silver", {225, 417, 256, 448}, RGB(192, 192, 192)},
+    {1024, 768, 32, "swatch outline x=32", {32, 384, 33, 449}, W},
+    {1024, 768, 32, "clipped last swatch fills the frame column", {993, 385, 1024, 416},
+     RGB(255, 255, 255)},
+    {1024, 768, 32, "clipped last dark swatch", {993, 417, 1024, 448}, RGB(192, 192, 192)},
+    {1366, 768, 32, "margin strip first swatch", {12, 433, 35, 456}, RGB(0, 0, 0)},
+    {1366, 768, 32, "right strip closing outline x=1355", {1355, 432, 1356, 481}, W},
+    {1366, 768, 32, "right margin beyond the strip", {1356, 433, 1365, 456}, K},
+    {1024, 600, 32, "odd cells: second swatch from x=16", {17, 334, 33, 349}, RGB(0, 0, 255)},
+    {1024, 600, 32, "odd cells: outline x=33", {33, 333, 34, 366}, W},
+    {1920, 1080, 32, "full swatch 1", {31, 601, 60, 630}, RGB(0, 0, 255)},
+    {1920, 1080, 32, "dark swatch 1", {31, 631, 60, 660}, RGB(0, 0, 128)},
+    {768, 1024, 32, "portrait full strip black swatch", {353, 1, 384, 32}, RGB(0, 0, 0)},
+    {768, 1024, 32, "portrait full strip blue swatch", {353, 33, 384, 64}, RGB(0, 0, 255)},
+    {768, 1024, 32, "portrait dark strip grey swatch", {321, 1, 352, 32}, RGB(128, 128, 128)},
+    {768, 1024, 32, "portrait shared outline x=352", {352, 0, 353, 257}, W},
+    {768, 1024, 32, "portrait clipped last swatch fills the frame row", {353, 993, 384, 1024},
+     RGB(255, 255, 255)},
+    {768, 1024, 8, "8 bpp portrait strip purple (static colour)", {321, 97, 352, 128},
+     RGB(128, 0, 128)},
+    {1024, 768, 8, "8 bpp bar magenta (static colour)", {512, 577, 560, 641}, RGB(255, 0, 255)},
+};
+
+class LayerAreas : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(LayerAreas, AreaHasItsColour) {
+    const AreaCase c = GetParam();
+    RenderedWindow rendered(c.width, c.height, c.depth);
+    EXPECT_TRUE(AreaIs(rendered.Screen(), c.area, OnDisplay(c.color, c.depth)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Worked, LayerAreas, ::testing::ValuesIn(kAreaCases));
+
+}  // namespace
+}  // namespace pattern_test

@@ -1,0 +1,437 @@
+// The canvas's life: first paint, repaints, failures, the ramp palette and
+// the release; and what each layer leaves in the DC.
+#include <set>
+
+#include "reference_model.h"
+#include "resource.h"
+
+namespace pattern_test {
+namespace {
+
+using quorvel::testing::FailCall;
+using quorvel::testing::FailingCall;
+using quorvel::testing::LiveGdiObjects;
+
+::testing::AssertionResult SameImage(const Image& actual, const Image& expected) {
+    if (actual.width != expected.width || actual.height != expected.height)
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (int y = 0; y < actual.height; ++y) {
+        for (int x = 0; x < actual.width; ++x) {
+            if (actual.At(x, y) != expected.At(x, y)) {
+                return ::testing::AssertionFailure()
+                       << "first bad pixel (" << x << ", " << y << "): actual "
+                       << Hex(actual.At(x, y)) << ", expected " << Hex(expected.At(x, y));
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The screen of a window whose first paint went through undisturbed.
+Image NormalScreen(int width, int height, int depth) {
+    RenderedWindow rendered(width, height, depth);
+    return rendered.Screen();
+}
+
+TEST(RampPalette, HoldsFourRampsOf32Levels) {
+    RenderedWindow rendered(1024, 768, 8);
+    ASSERT_NE(rendered.window.palette, nullptr);
+    PALETTEENTRY entries[129] = {};
+    ASSERT_EQ(GetPaletteEntries(rendered.window.palette, 0, 129, entries), 128u);
+    const int levels[32] = {0,   8,   16,  24,  32,  41,  49,  57,  65,  74,  82,
+                            90,  98,  106, 115, 123, 131, 139, 148, 156, 164, 172,
+                            180, 189, 197, 205, 213, 222, 230, 238, 246, 255};
+    for (int i = 0; i < 32; ++i) {
+        const int v = levels[i];
+        const int expected[4][3] = {{v, 0, 0}, {0, v, 0}, {0, 0, v}, {v, v, v}};
+        for (int ramp = 0; ramp < 4; ++ramp) {
+            const PALETTEENTRY& e = entries[32 * ramp + i];
+            EXPECT_EQ(e.peRed, expected[ramp][0]) << "entry " << 32 * ramp + i;
+            EXPECT_EQ(e.peGreen, expected[ramp][1]) << "entry " << 32 * ramp + i;
+            EXPECT_EQ(e.peBlue, expected[ramp][2]) << "entry " << 32 * ramp + i;
+            EXPECT_EQ(e.peFlags, 0) << "entry " << 32 * ramp + i;
+        }
+    }
+}
+
+TEST(RampPalette, NoneAbove8BitsPerPixel) {
+    RenderedWindow rendered(1024, 768, 32);
+    EXPECT_EQ(rendered.window.bitsPerPixel, 32);
+    EXPECT_EQ(rendered.window.palette, nullptr);
+    EXPECT_NE(rendered.window.memDC, nullptr);
+}
+
+// Each of the 32 ramp steps of each colour lands on its own palette entry.
+TEST(RampPalette, EveryRampStepShowsItsEntry) {
+    RenderedWindow rendered(1024, 768, 8);
+    const Image screen = rendered.Screen();
+    const int bandY[4] = {140, 170, 200, 240};  // red, green, blue, grey at y0 = 128
+    for (int i = 0; i < 32; ++i) {
+        const int v = i * 255 / 31;
+        const uint32_t expected[4] = {uint32_t(v) << 16, uint32_t(v) << 8, uint32_t(v),
+                                      uint32_t(v) * 0x010101u};
+        const int x = 257 + 16 * i + 7;  // middle of step i (16 pixels wide but for step 16)
+        for (int band = 0; band < 4; ++band) {
+            EXPECT_EQ(screen.At(x, bandY[band]), expected[band])
+                << "step " << i << " of ramp " << band << " at (" << x << ", " << bandY[band]
+                << "): actual " << Hex(screen.At(x, bandY[band]));
+        }
+    }
+}
+
+TEST(Paint, FirstPaintBuildsTheCanvasLaterPaintsOnlyCopy) {
+    RenderedWindow rendered(1024, 768, 32, false);
+    const int before = LiveGdiObjects();
+    rendered.Show();
+    ASSERT_NE(rendered.window.memDC, nullptr);
+    EXPECT_EQ(LiveGdiObjects(), before + 2) << "canvas DC and bitmap";
+    const HDC canvas = rendered.window.memDC;
+    const HBITMAP bitmap = rendered.window.canvasBitmap;
+    const Image first = rendered.Screen();
+
+    // A repaint of a small area: same canvas, nothing redrawn, screen unchanged.
+    rendered.window.columns = -1;  // a recomputed layout would restore it
+    const RECT corner = {100, 100, 140, 130};
+    rendered.Repaint(&corner);
+    EXPECT_EQ(rendered.window.memDC, canvas);
+    EXPECT_EQ(rendered.window.canvasBitmap, bitmap);
+    EXPECT_EQ(rendered.window.columns, -1) << "the layout was computed again";
+    EXPECT_EQ(LiveGdiObjects(), before + 2);
+    EXPECT_TRUE(SameImage(rendered.Screen(), first));
+}
+
+// The repaint copies the whole canvas over the erased window.
+TEST(Paint, RepaintAtEightBitsKeepsEveryPixel) {
+    RenderedWindow rendered(768, 1024, 8);
+    const Image first = rendered.Screen();
+    const HPALETTE palette = rendered.window.palette;
+    rendered.Repaint();
+    EXPECT_EQ(rendered.window.palette, palette);
+    EXPECT_TRUE(SameImage(rendered.Screen(), first));
+}
+
+struct FirstPaintFailure {
+    FailingCall call;
+    const char* name;
+};
+
+class FailedFirstPaint : public ::testing::TestWithParam<FirstPaintFailure> {};
+
+TEST_P(FailedFirstPaint, WindowStaysBlackAndTheNextPaintBuildsTheCanvas) {
+    const Image normal = NormalScreen(1024, 768, 32);
+    RenderedWindow rendered(1024, 768, 32, false);
+    const int before = LiveGdiObjects();
+    FailCall(GetParam().call, 1);
+    rendered.Show();
+    EXPECT_EQ(rendered.window.memDC, nullptr);
+    EXPECT_EQ(LiveGdiObjects(), before) << "the failed paint left an object behind";
+    EXPECT_TRUE(AreaIs(rendered.Screen(), {0, 0, 1024, 768}, 0x000000));
+
+    rendered.Repaint();
+    ASSERT_NE(rendered.window.memDC, nullptr);
+    EXPECT_TRUE(SameImage(rendered.Screen(), normal));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailedFirstPaint,
+    ::testing::Values(FirstPaintFailure{FailingCall::CreateCompatibleDC, "CreateCompatibleDC"},
+                      FirstPaintFailure{FailingCall::CreateCompatibleBitmap,
+                                        "CreateCompatibleBitmap"}),
+    [](const ::testing::TestParamInfo<FirstPaintFailure>& info) { return info.param.name; });
+
+// Without its palette an 8-bit canvas still gets the whole pattern; the
+// plain colours are unchanged and the palette-relative ones fall on static
+// colours.
+TEST(Paint, WithoutPaletteAtEightBitsThePatternIsDrawn) {
+    const Image normal = NormalScreen(1024, 768, 8);
+    RenderedWindow rendered(1024, 768, 8, false);
+    FailCall(FailingCall::CreatePalette, 1);
+    rendered.Show();
+    ASSERT_NE(rendered.window.memDC, nullptr);
+    EXPECT_EQ(rendered.window.palette, nullptr);
+    const Image screen = rendered.Screen();
+
+    const std::set<uint32_t> statics = {
+        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
+        0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
+        0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    const PatternWindow layout = rendered.window;
+    const ReferenceModel model(layout, 8, Image(), Image());
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            const uint32_t actual = screen.At(x, y);
+            ASSERT_TRUE(statics.count(actual)) << "(" << x << ", " << y << ") is " << Hex(actual);
+            const std::string what = model.At(x, y).what;
+            const bool paletteRelative = what.find("ramp") != std::string::npos ||
+                                         what.find("grey step") != std::string::npos;
+            if (!paletteRelative) {
+                ASSERT_EQ(actual, normal.At(x, y))
+                    << "first bad pixel (" << x << ", " << y << ") in " << what << ": actual "
+                    << Hex(actual) << ", expected " << Hex(normal.At(x, y));
+            }
+        }
+    }
+    rendered.Repaint();
+    EXPECT_EQ(rendered.window.palette, nullptr);
+    EXPECT_TRUE(SameImage(rendered.Screen(), screen));
+}
+
+struct TinyCase {
+    int width;
+    int height;
+};
+
+class TinyWindow : public ::testing::TestWithParam<TinyCase> {};
+
+// Below 10 pixels on a side there is no grid: no canvas, nothing copied, and
+// the window keeps its black background.
+TEST_P(TinyWindow, GetsNoCanvas) {
+    const TinyCase c = GetParam();
+    RenderedWindow rendered(c.width, c.height, 32, false);
+    const int before = LiveGdiObjects();
+    rendered.Show();
+    EXPECT_FALSE(rendered.window.HasLayout());
+    EXPECT_EQ(rendered.window.memDC, nullptr);
+    EXPECT_EQ(LiveGdiObjects(), before);
+    EXPECT_TRUE(AreaIs(rendered.Screen(), {0, 0, c.width, c.height}, 0x000000));
+    rendered.Repaint();
+    EXPECT_EQ(rendered.window.memDC, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TinyWindow,
+                         ::testing::Values(TinyCase{9, 400}, TinyCase{400, 9}, TinyCase{1, 1},
+                                           TinyCase{9, 9}),
+                         [](const ::testing::TestParamInfo<TinyCase>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+// The smallest window that has a grid does get the pattern.
+TEST(TinyWindow, TenPixelsGetTheCanvas) {
+    RenderedWindow rendered(10, 10, 32);
+    EXPECT_TRUE(rendered.window.HasLayout());
+    EXPECT_NE(rendered.window.memDC, nullptr);
+}
+
+TEST(ReleaseCanvas, TwiceFreesEachObjectOnce) {
+    for (int depth : {32, 8}) {
+        RenderedWindow rendered(1024, 768, depth, false);
+        const int before = LiveGdiObjects();
+        rendered.Show();
+        EXPECT_EQ(LiveGdiObjects(), before + (depth == 8 ? 3 : 2)) << depth;
+        rendered.window.ReleaseCanvas();
+        EXPECT_EQ(rendered.window.memDC, nullptr);
+        EXPECT_EQ(rendered.window.palette, nullptr);
+        EXPECT_EQ(LiveGdiObjects(), before) << depth;
+        rendered.window.ReleaseCanvas();
+        EXPECT_EQ(LiveGdiObjects(), before) << depth;
+    }
+}
+
+// An emblem that cannot be loaded is not drawn, and with the small one its
+// four discs go too; the rest of the pattern is unchanged and nothing leaks.
+TEST(Emblems, FailingToLoadLeavesThemOut) {
+    struct Case {
+        int skip;  // LoadBitmapA calls let through first: 0 fails the large emblem
+        bool smallLoads;
+        bool largeLoads;
+    };
+    for (const Case c : {Case{0, true, false}, Case{1, false, true}}) {
+        for (int depth : {32, 8}) {
+            RenderedWindow rendered(1024, 768, depth, false);
+            const int before = LiveGdiObjects();
+            FailCall(FailingCall::LoadBitmapA, 1, c.skip);
+            rendered.Show();
+            ASSERT_NE(rendered.window.memDC, nullptr);
+            EXPECT_EQ(LiveGdiObjects(), before + (depth == 8 ? 3 : 2));
+            const Image screen = rendered.Screen();
+            const ReferenceModel model(
+                rendered.window, depth,
+                c.smallLoads ? LoadEmblemImage(IDB_EMBLEM_SMALL) : Image(),
+                c.largeLoads ? LoadEmblemImage(IDB_EMBLEM_LARGE) : Image());
+            for (int y = 0; y < 768; ++y) {
+                for (int x = 0; x < 1024; ++x) {
+                    const ExpectedPixel expected = model.At(x, y);
+                    if (expected.excluded) continue;
+                    ASSERT_EQ(screen.At(x, y), expected.rgb)
+                        << "skip " << c.skip << " depth " << depth << ": first bad pixel (" << x
+                        << ", " << y << ") in " << expected.what << ": actual "
+                        << Hex(screen.At(x, y)) << ", expected " << Hex(expected.rgb);
+                }
+            }
+            rendered.window.ReleaseCanvas();
+            EXPECT_EQ(LiveGdiObjects(), before);
+        }
+    }
+}
+
+// The corner circle stays black where the small emblem's disc would be.
+TEST(Emblems, NoEmblemDiscsWithoutTheSmallEmblem) {
+    RenderedWindow rendered(1024, 768, 32, false);
+    FailCall(FailingCall::LoadBitmapA, 1, 1);
+    rendered.Show();
+    EXPECT_TRUE(AreaIs(rendered.Screen(), {50, 50, 63, 140}, 0x000000));
+    EXPECT_TRUE(AreaIs(rendered.Screen(), {880, 630, 894, 720}, 0x000000));
+}
+
+using Layer = void (PatternWindow::*)(HDC);
+
+struct LayerCase {
+    Layer layer;
+    const char* name;
+};
+
+class LayerHygiene : public ::testing::TestWithParam<LayerCase> {};
+
+// Each layer, drawn again into a finished canvas with a pen and brush of the
+// test's own selected, puts them back and leaves no object behind.
+TEST_P(LayerHygiene, RestoresPenAndBrushAndFreesItsObjects) {
+    for (int depth : {32, 8}) {
+        for (const auto& size : {std::pair<int, int>{1024, 768}, {768, 1024}}) {
+            RenderedWindow rendered(size.first, size.second, depth);
+            const HDC dc = rendered.window.memDC;
+            ASSERT_NE(dc, nullptr);
+            HPEN pen = CreatePen(PS_SOLID, 3, RGB(1, 2, 3));
+            HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
+            HGDIOBJ originalPen = SelectObject(dc, pen);
+            HGDIOBJ originalBrush = SelectObject(dc, brush);
+            const int before = LiveGdiObjects();
+
+            (rendered.window.*GetParam().layer)(dc);
+
+            EXPECT_EQ(LiveGdiObjects(), before) << size.first << "x" << size.second << "@" << depth;
+            EXPECT_EQ(SelectObject(dc, originalPen), pen) << "pen not restored";
+            EXPECT_EQ(SelectObject(dc, originalBrush), brush) << "brush not restored";
+            DeleteObject(pen);
+            DeleteObject(brush);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, LayerHygiene,
+    ::testing::Values(LayerCase{&PatternWindow::DrawBackground, "DrawBackground"},
+                      LayerCase{&PatternWindow::DrawGrid, "DrawGrid"},
+                      LayerCase{&PatternWindow::DrawCircles, "DrawCircles"},
+                      LayerCase{&PatternWindow::DrawStripeBlock, "DrawStripeBlock"},
+                      LayerCase{&PatternWindow::DrawRamps, "DrawRamps"},
+                      LayerCase{&PatternWindow::DrawColorBars, "DrawColorBars"}),
+    [](const ::testing::TestParamInfo<LayerCase>& info) { return info.param.name; });
+
+// After background and grid alone every pixel is black or white, and white
+// exactly on the frame and the grid lines.
+TEST(BackgroundAndGrid, WhiteExactlyOnFrameAndGridLines) {
+    const std::pair<int, int> sizes[] = {{1024, 768}, {1360, 768}, {1366, 768}, {1024, 600},
+                                         {768, 1366}, {1000, 1000}, {1494, 249}};
+    for (const auto& size : sizes) {
+        RenderedWindow rendered(size.first, size.second, 32);
+        PatternWindow& w = rendered.window;
+        w.DrawBackground(w.memDC);
+        w.DrawGrid(w.memDC);
+        const Image canvas = rendered.Canvas();
+        std::set<int> columns, rows;
+        for (int x = w.marginLeft; x < w.width; x += w.cellWidth) columns.insert(x);
+        for (int y = w.marginTop; y < w.height; y += w.cellHeight) rows.insert(y);
+        for (int y = 0; y < w.height; ++y) {
+            for (int x = 0; x < w.width; ++x) {
+                const bool white = x == 0 || y == 0 || x == w.width - 1 || y == w.height - 1 ||
+                                   columns.count(x) || rows.count(y);
+                ASSERT_EQ(canvas.At(x, y), white ? 0xFFFFFFu : 0u)
+                    << size.first << "x" << size.second << ": first bad pixel (" << x << ", "
+                    << y << ")";
+            }
+        }
+    }
+}
+
+// Counts of grid lines of the worked sizes.
+TEST(BackgroundAndGrid, LineCountsOfWorkedSizes) {
+    struct Case {
+        int width, height, vertical, horizontal, firstX, firstY;
+    };
+    const Case cases[] = {{1024, 768, 16, 12, 0, 0},   {1360, 768, 29, 16, 8, 0},
+                          {1366, 768, 29, 16, 11, 0},  {1024, 600, 32, 19, 0, 3},
+                          {768, 1366, 16, 29, 0, 11},  {1000, 1000, 13, 13, 2, 2},
+                          {1494, 249, 62, 11, 27, 4}};
+    for (const Case& c : cases) {
+        RenderedWindow rendered(c.width, c.height, 32);
+        PatternWindow& w = rendered.window;
+        w.DrawBackground(w.memDC);
+        w.DrawGrid(w.memDC);
+        const Image canvas = rendered.Canvas();
+        // Lines are columns that are white from top to bottom, the frame
+        // columns aside unless a grid line falls on them.
+        int vertical = 0, horizontal = 0, firstX = -1, firstY = -1;
+        for (int x = 1; x < c.width; ++x) {
+            bool full = true;
+            for (int y = 1; y < c.height - 1 && full; ++y) full = canvas.At(x, y) == 0xFFFFFF;
+            if (full && (x < c.width - 1 || (x - w.marginLeft) % w.cellWidth == 0)) {
+                ++vertical;
+                if (firstX < 0) firstX = x;
+            }
+        }
+        for (int y = 1; y < c.height; ++y) {
+            bool full = true;
+            for (int x = 1; x < c.width - 1 && full; ++x) full = canvas.At(x, y) == 0xFFFFFF;
+            if (full && (y < c.height - 1 || (y - w.marginTop) % w.cellHeight == 0)) {
+                ++horizontal;
+                if (firstY < 0) firstY = y;
+            }
+        }
+        // Grid line 0 on the frame itself (margin 0) is not found by the scan.
+        if (w.marginLeft == 0) ++vertical, firstX = 0;
+        if (w.marginTop == 0) ++horizontal, firstY = 0;
+        EXPECT_EQ(vertical, c.vertical) << c.width << "x" << c.height;
+        EXPECT_EQ(horizontal, c.horizontal) << c.width << "x" << c.height;
+        EXPECT_EQ(firstX, c.firstX) << c.width << "x" << c.height;
+        EXPECT_EQ(firstY, c.firstY) << c.width << "x" << c.height;
+    }
+}
+
+// The ramp steps tile the axis: every pixel column of each band belongs to
+// exactly one step, levels rise by one step at a time, and step lengths
+// differ by at most one pixel.
+TEST(Ramps, StepsTileTheAxis) {
+    struct Case {
+        int width, height, depth;
+    };
+    for (const Case c : {Case{1024, 768, 32}, Case{1024, 768, 8}, Case{1920, 1080, 32},
+                         Case{1366, 768, 32}, Case{768, 1024, 32}, Case{1080, 1920, 8}}) {
+        RenderedWindow rendered(c.width, c.height, c.depth);
+        const PatternWindow& w = rendered.window;
+        const Image screen = rendered.Screen();
+        const int steps = c.depth <= 8 ? 32 : 256;
+        const int n = w.landscape ? w.rows : w.columns;
+        const int place = n >= 14 ? 3 : 2;
+        // A pixel in the middle of the grey band (the last of the four).
+        const int across = w.landscape
+                               ? w.marginTop + place * w.cellHeight + (7 * w.cellHeight) / 4
+                               : w.width - w.marginRight - place * w.cellWidth -
+                                     (7 * w.cellWidth) / 4;
+        const int from = (w.landscape ? w.marginLeft + 4 * w.cellWidth
+                                      : w.marginTop + 4 * w.cellHeight) + 1;
+        const int to = w.landscape ? w.marginLeft + (w.columns - 4) * w.cellWidth
+                                   : w.marginTop + (w.rows - 4) * w.cellHeight;
+        std::vector<int> lengths(steps, 0);
+        int step = 0;
+        uint32_t previous = screen.At(w.landscape ? from : across, w.landscape ? across : from);
+        for (int p = from; p < to; ++p) {
+            const uint32_t colour = screen.At(w.landscape ? p : across, w.landscape ? across : p);
+            if (colour != previous) ++step;
+            previous = colour;
+            ASSERT_LT(step, steps) << c.width << "x" << c.height << " at " << p;
+            const int level = c.depth <= 8 ? step * 255 / 31 : step;
+            ASSERT_EQ(colour, uint32_t(level) * 0x010101u)
+                << c.width << "x" << c.height << "@" << c.depth << " pixel " << p << " step "
+                << step << ": actual " << Hex(colour);
+            ++lengths[step];
+        }
+        EXPECT_EQ(step, steps - 1) << c.width << "x" << c.height;
+        const auto [shortest, longest] = std::minmax_element(lengths.begin(), lengths.end());
+        EXPECT_LE(*longest - *shortest, 1) << c.width << "x" << c.height;
+        EXPECT_GE(*shortest, 1);
+    }
+}
+
+}  // namespace
+}  // namespace pattern_test

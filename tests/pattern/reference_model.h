@@ -1,0 +1,47 @@
+// An independent model of the finished pattern: for each pixel, the colour
+// that the topmost layer covering it gives, decided by predicates on the
+// pixel's position. Ellipse outlines are left out (`excluded`): their exact
+// pixels are checked by their own properties elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rendered_window.h"
+
+namespace pattern_test {
+
+struct ExpectedPixel {
+    uint32_t rgb;      // 0x00RRGGBB as the screen shows it
+    const char* what;  // the shape that decides the pixel
+    bool excluded;     // on or near an ellipse outline: not compared
+};
+
+class ReferenceModel {
+public:
+    // `small` and `large` are the emblems as the display shows them; empty
+    // images stand for emblems that failed to load.
+    ReferenceModel(const PatternWindow& layout, int depth, Image small, Image large);
+    ExpectedPixel At(int x, int y) const;
+
+private:
+    ExpectedPixel Bars(int x, int y, bool* hit) const;
+    ExpectedPixel Ramps(int x, int y, bool* hit) const;
+    ExpectedPixel Stripes(int x, int y, bool* hit) const;
+    ExpectedPixel Circles(int x, int y, bool* hit) const;
+    ExpectedPixel Ground(int x, int y) const;
+    int V(int k) const { return l.marginLeft + k * l.cellWidth; }
+    int Hl(int k) const { return l.marginTop + k * l.cellHeight; }
+    int Edge(int k) const;
+
+    PatternWindow l;
+    int depth;
+    Image small;
+    Image large;
+};
+
+// Emblem bitmap `id` loaded and read back as the display shows it; empty if
+// it cannot be loaded.
+Image LoadEmblemImage(int id);
+
+}  // namespace pattern_test
