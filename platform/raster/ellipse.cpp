@@ -1,4 +1,5 @@
 // Ellipses inscribed in a box, filled and outlined.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,16 +60,25 @@ void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int pe
         if (!drawOutline) {
             continue;
         }
-        // Outline: the span's pixels that touch a pixel outside the ellipse.
+        // Outline: the span's pixels that touch a pixel outside the ellipse,
+        // that is its two ends and whatever sticks out past the narrower of
+        // the rows above and below. Drawn as two runs, not pixel by pixel.
         const RowSpan above = y > 0 ? rows[static_cast<size_t>(y - 1)] : RowSpan{1, 0};
         const RowSpan below = y + 1 < height ? rows[static_cast<size_t>(y + 1)] : RowSpan{1, 0};
-        for (int x = span.first; x <= span.last; ++x) {
-            const bool edge = x == span.first || x == span.last || x < above.first ||
-                              x > above.last || x < below.first || x > below.last;
-            if (edge) {
-                SetPixel(pixmap, clip, box.left + x, box.top + y, penValue);
-            }
+        const bool bothInside = above.first <= above.last && below.first <= below.last;
+        const int leftEnd = bothInside ? std::max(span.first, std::max(above.first, below.first) - 1)
+                                       : span.last;
+        const int rightStart = bothInside ? std::min(span.last, std::min(above.last, below.last) + 1)
+                                          : span.last + 1;
+        if (leftEnd + 1 >= rightStart) {
+            DrawHorizontalSpan(pixmap, clip, box.top + y, box.left + span.first,
+                               box.left + span.last, penValue);
+            continue;
         }
+        DrawHorizontalSpan(pixmap, clip, box.top + y, box.left + span.first, box.left + leftEnd,
+                           penValue);
+        DrawHorizontalSpan(pixmap, clip, box.top + y, box.left + rightStart, box.left + span.last,
+                           penValue);
     }
     (void)penWidth;
 }

@@ -1,0 +1,225 @@
+// Render benchmark: the first paint of one pattern window (layout, canvas,
+// the six layers and the copy to the window) and a repaint (the copy alone),
+// each beside the cheapest code that touches the same bytes, measured in the
+// same run. The ratios are reported as counters and in a summary at the end.
+//
+//   render_bench                      every case, with the summary
+//   render_bench --benchmark_filter=4K
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sys/mman.h>
+#include <string>
+#include <vector>
+
+#include "pattern_window.h"
+#include "testing.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    int width;
+    int height;
+    int bitsPerPixel;
+};
+
+const Case kCases[] = {
+    {"1080p_32bpp", 1920, 1080, 32},
+    {"4K_32bpp", 3840, 2160, 32},
+    {"8K_32bpp", 7680, 4320, 32},
+    {"4K_8bpp", 3840, 2160, 8},
+};
+
+// Bytes of a canvas or window surface: rows padded to four bytes, as the
+// platform's bitmaps are.
+size_t CanvasBytes(const Case& c) {
+    const size_t stride = (static_cast<size_t>(c.width) * (c.bitsPerPixel / 8) + 3) / 4 * 4;
+    return stride * static_cast<size_t>(c.height);
+}
+
+// Seconds per iteration of each benchmark, by name, for the summary.
+std::map<std::string, double> g_seconds;
+
+// One shown pattern window on a headless display of the case's size and depth.
+class ShownWindow {
+public:
+    explicit ShownWindow(const Case& c) {
+        quorvel::headless::Start({{0, 0, c.width, c.height}}, c.bitsPerPixel);
+        const RECT rectangle = {0, 0, c.width, c.height};
+        if (window.Create(GetModuleHandleA(NULL), rectangle) == NULL) {
+            std::fprintf(stderr, "render_bench: cannot create a %dx%d window\n", c.width,
+                         c.height);
+            std::exit(2);
+        }
+        ShowWindow(window.hwnd, SW_SHOWMAXIMIZED);
+        UpdateWindow(window.hwnd);
+        if (window.memDC == NULL) {
+            std::fprintf(stderr, "render_bench: the %dx%d window has no canvas\n", c.width,
+                         c.height);
+            std::exit(2);
+        }
+    }
+    ~ShownWindow() { window.Close(); }
+
+    PatternWindow window;
+};
+
+// Bytes per second of the canvas's size, so every line reads as a bandwidth.
+void Record(benchmark::State& state, size_t bytes) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bytes));
+}
+
+// The first paint, as the window's first WM_PAINT runs it: Paint with no
+// canvas computes the layout, allocates the canvas, draws all six layers and
+// copies the canvas to the window. The canvas of the previous round is freed
+// outside the timed part.
+void FirstPaint(benchmark::State& state, Case c) {
+    ShownWindow shown(c);
+    PatternWindow& window = shown.window;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.ReleaseCanvas();
+        state.ResumeTiming();
+        HDC dc = GetDC(window.hwnd);
+        window.Paint(dc);
+        ReleaseDC(window.hwnd, dc);
+        benchmark::DoNotOptimize(window.memDC);
+    }
+    Record(state, CanvasBytes(c));
+}
+
+// Floor of the first paint: memset of the canvas's bytes, already mapped.
+void FirstPaintFloor(benchmark::State& state, Case c) {
+    const size_t bytes = CanvasBytes(c);
+    std::vector<uint8_t> canvas(bytes, 1);
+    for (auto _ : state) {
+        std::memset(canvas.data(), 0x5A, bytes);
+        benchmark::ClobberMemory();
+    }
+    Record(state, bytes);
+}
+
+// The same memset into memory fresh from the system (mapped, written, then
+// unmapped every round), as a first paint's new canvas is: adds what the
+// kernel charges for handing out zeroed pages.
+void FreshMemset(benchmark::State& state, Case c) {
+    const size_t bytes = CanvasBytes(c);
+    for (auto _ : state) {
+        void* canvas = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                            -1, 0);
+        if (canvas == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
+        std::memset(canvas, 0x5A, bytes);
+        benchmark::ClobberMemory();
+        munmap(canvas, bytes);
+    }
+    Record(state, bytes);
+}
+
+// A repaint through the window path: the whole window invalidated, then
+// WM_PAINT (BeginPaint, Paint, EndPaint), which copies the whole canvas.
+void Repaint(benchmark::State& state, Case c) {
+    ShownWindow shown(c);
+    PatternWindow& window = shown.window;
+    for (auto _ : state) {
+        InvalidateRect(window.hwnd, NULL, FALSE);
+        UpdateWindow(window.hwnd);
+        benchmark::ClobberMemory();
+    }
+    Record(state, CanvasBytes(c));
+}
+
+// Floor of the repaint: memcpy of the canvas's bytes between two mapped buffers.
+void RepaintFloor(benchmark::State& state, Case c) {
+    const size_t bytes = CanvasBytes(c);
+    std::vector<uint8_t> source(bytes, 1);
+    std::vector<uint8_t> dest(bytes, 2);
+    for (auto _ : state) {
+        std::memcpy(dest.data(), source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    Record(state, bytes);
+}
+
+// The registered name, without the "/real_time" that the library appends.
+std::string NameOf(const benchmark::BenchmarkReporter::Run& run) {
+    std::string name = run.benchmark_name();
+    const std::string suffix = "/real_time";
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        name.erase(name.size() - suffix.size());
+    }
+    return name;
+}
+
+// Remembers each benchmark's time per iteration while printing as usual.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
+                g_seconds[NameOf(run)] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+// Prints one line per case: each measured time and its ratio to its floor.
+void PrintSummary() {
+    auto seconds = [](const std::string& name) {
+        auto found = g_seconds.find(name);
+        return found == g_seconds.end() ? -1.0 : found->second;
+    };
+    std::printf("\n%-12s %10s %10s %7s %10s %7s %11s %10s %7s\n", "case", "first_ms",
+                "memset_ms", "ratio", "fresh_ms", "ratio", "repaint_ms", "memcpy_ms", "ratio");
+    for (const Case& c : kCases) {
+        const std::string name = c.name;
+        const double first = seconds("FirstPaint/" + name);
+        const double floor = seconds("FirstPaintFloor/" + name);
+        const double fresh = seconds("FreshMemset/" + name);
+        const double repaint = seconds("Repaint/" + name);
+        const double memcpy = seconds("RepaintFloor/" + name);
+        auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; };
+        std::printf("%-12s %10.3f %10.3f %7.2f %10.3f %7.2f %11.3f %10.3f %7.2f\n", c.name,
+                    first * 1e3, floor * 1e3, ratio(first, floor), fresh * 1e3,
+                    ratio(first, fresh), repaint * 1e3, memcpy * 1e3, ratio(repaint, memcpy));
+    }
+    std::printf("first paint: ratio to the memset of its canvas's bytes (target <= 2 at 4K "
+                "and 8K) and to the same memset into fresh pages; repaint: ratio to memcpy "
+                "(target <= 1.5)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const Case& c : kCases) {
+        const std::string name = c.name;
+        benchmark::RegisterBenchmark(("FirstPaintFloor/" + name).c_str(), FirstPaintFloor, c)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("FreshMemset/" + name).c_str(), FreshMemset, c)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("FirstPaint/" + name).c_str(), FirstPaint, c)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("RepaintFloor/" + name).c_str(), RepaintFloor, c)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("Repaint/" + name).c_str(), Repaint, c)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}
