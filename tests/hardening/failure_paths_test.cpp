@@ -161,6 +161,8 @@ void CheckAfterEnd(int result, std::vector<std::string>* failures) {
     if (live != 0) failures->push_back(std::to_string(live) + " GDI objects alive after WinMain");
 }
 
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
 class FailurePaths : public ::testing::TestWithParam<Scenario> {};
 
 // A call fails on the first paints and succeeds afterwards: the affected

@@ -96,6 +96,9 @@ int RunProgram(const std::vector<std::function<void()>>& steps, std::vector<std:
     quorvel::headless::SetIdleHandler([&] {
         if (next < steps.size()) {
             steps[next++]();
+            // The loop must find a message, or the headless display ends the
+            // process; a thread message keeps it going to the next step.
+            if (next < steps.size()) PostMessageA(nullptr, WM_NULL, 0, 0);
         } else {
             failures->push_back("the program still runs after its last step");
             PostQuitMessage(0);
@@ -146,10 +149,8 @@ std::string RunIsolated(const std::function<std::vector<std::string>()>& body) {
 }
 
 void RepaintAll() {
-    for (const quorvel::headless::WindowInfo& window : quorvel::headless::Windows()) {
+    for (const quorvel::headless::WindowInfo& window : quorvel::headless::Windows())
         InvalidateRect(window.hwnd, nullptr, TRUE);
-        UpdateWindow(window.hwnd);
-    }
 }
 
 }  // namespace hardening

@@ -63,7 +63,8 @@ int RunProgram(const std::vector<std::function<void()>>& steps, std::vector<std:
 // passed), or how the child died.
 std::string RunIsolated(const std::function<std::vector<std::string>()>& body);
 
-// Repaints every window now: InvalidateRect with erase, then UpdateWindow.
+// Invalidates every window (with erase), so the message loop repaints them
+// before the next idle step.
 void RepaintAll();
 
 }  // namespace hardening

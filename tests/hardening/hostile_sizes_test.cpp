@@ -175,19 +175,6 @@ std::vector<Size> SweepSizes(size_t count, uint32_t seed) {
     return sizes;
 }
 
-// The names in `dir`, space-separated.
-std::string Entries(const std::string& dir) {
-    std::string names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names += name + " ";
-        }
-        closedir(d);
-    }
-    return names;
-}
-
 // Reads the PNG header's width and height; false when it is no PNG.
 bool PngSize(const std::string& path, int* width, int* height) {
     const std::string head = ReadAll(path).substr(0, 24);
@@ -204,14 +191,20 @@ bool PngSize(const std::string& path, int* width, int* height) {
 
 // The --layout line's invariants for a window of `size`; "" when they hold.
 std::string CheckLayoutLine(const Size& size, const std::string& line) {
-    PatternLayout l;
-    std::string error;
-    if (!ParseLayout(line, size.width, size.height, &l, &error)) return "layout line: " + error;
     const int w = size.width;
     const int h = size.height;
+    if (std::min(w, h) < 10) {
+        // No layout is defined there; the line must still be a layout line.
+        return line.rfind("columns=", 0) == 0 && line.find('\n') == line.size() - 1
+                   ? ""
+                   : "not a layout line: " + line;
+    }
+    PatternLayout l;
+    std::string error;
+    if (!ParseLayout(line, w, h, &l, &error)) return "layout line: " + error;
     std::string problems;
     if (l.landscape != (w >= h ? 1 : 0)) problems += " landscape=" + std::to_string(l.landscape) + ";";
-    if (std::min(w, h) >= 10) {
+    {
         const int shortCount = w >= h ? l.rows : l.columns;
         if (l.marginLeft + l.columns * l.cellWidth + l.marginRight != w)
             problems += " columns do not add up to the width;";
@@ -295,6 +288,19 @@ TEST(HostileSizes, SeededSweepRendersEverySizeCleanly) {
 }
 
 #if !QUORVEL_SANITIZED
+// The names in `dir`, space-separated.
+std::string Entries(const std::string& dir) {
+    std::string names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names += name + " ";
+        }
+        closedir(d);
+    }
+    return names;
+}
+
 // With the address space capped far below a 16384 x 16384 canvas, the render
 // fails cleanly: one line, status 2, no file. A small render under the same
 // cap succeeds, so the cap itself is not what fails.

@@ -118,7 +118,7 @@ DescribeStatus() {
 
 # Number of viewable windows titled "Quorvel" on g_display.
 CountWindows() {
-    xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null </dev/null | wc -l
+    DISPLAY=$g_display xdotool search --onlyvisible --name '^Quorvel$' 2>/dev/null </dev/null | wc -l
 }
 
 # Waits up to $2 milliseconds until exactly $1 windows of the program show.
