@@ -146,23 +146,20 @@ TEST_P(Ellipses, OutlinesInsideAndOutside) {
     // pixels about each end of its box, nothing painted just inside.
     const int n = w.landscape ? w.rows : w.columns;
     const int ringX = w.cellWidth * n / 2, ringY = w.cellHeight * n / 2;
-    if (cx - ringX >= 6) {
+    // Pixel `t` along the centre line of `horizontal` from the canvas centre.
+    auto along = [&](bool horizontal, int t) {
+        return horizontal ? canvas.At(cx + t, cy) : canvas.At(cx, cy + t);
+    };
+    for (const bool horizontal : {true, false}) {
+        const int radius = horizontal ? ringX : ringY;
+        const int centre = horizontal ? cx : cy;
+        if (centre - radius < 6) continue;  // clipped by the canvas edge
         int whiteRun = 0;
-        for (int x = cx - ringX - 5; x < cx - ringX + 6; ++x)
-            whiteRun += canvas.At(x, cy) == 0xFFFFFFu;
-        EXPECT_GE(whiteRun, 4) << "ring outline width at its left end";
-        EXPECT_LE(whiteRun, 6) << "ring outline width at its left end";
-        EXPECT_EQ(canvas.At(cx - ringX + 4, cy), 0x000000u) << "inside of the ring";
-        EXPECT_EQ(canvas.At(cx + ringX - 5, cy), 0x000000u) << "inside of the ring";
-    }
-    if (cy - ringY >= 6) {
-        int whiteRun = 0;
-        for (int y = cy - ringY - 5; y < cy - ringY + 6; ++y)
-            whiteRun += canvas.At(cx, y) == 0xFFFFFFu;
-        EXPECT_GE(whiteRun, 4) << "ring outline width at its top end";
-        EXPECT_LE(whiteRun, 6) << "ring outline width at its top end";
-        EXPECT_EQ(canvas.At(cx, cy - ringY + 4), 0x000000u) << "inside of the ring";
-        EXPECT_EQ(canvas.At(cx, cy + ringY - 5), 0x000000u) << "inside of the ring";
+        for (int t = -radius - 5; t < -radius + 6; ++t) whiteRun += along(horizontal, t) == 0xFFFFFFu;
+        EXPECT_GE(whiteRun, 4) << "ring outline width, horizontal " << horizontal;
+        EXPECT_LE(whiteRun, 6) << "ring outline width, horizontal " << horizontal;
+        EXPECT_EQ(along(horizontal, -radius + 4), 0x000000u) << "inside of the ring";
+        EXPECT_EQ(along(horizontal, radius - 5), 0x000000u) << "inside of the ring";
     }
 
     // Centre disc solid grey along both centre lines, black beyond its box.

@@ -318,34 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LayerCase{&PatternWindow::DrawColorBars, "DrawColorBars"}),
     [](const ::testing::TestParamInfo<LayerCase>& info) { return info.param.name; });
 
-// After background and grid alone every pixel is black or white, and white
-// exactly on the frame and the grid lines.
+// After background and grid alone every pixel is black or white, white
+// exactly on the frame and on the grid lines; the lines' count and first
+// position are those of the worked sizes.
 TEST(BackgroundAndGrid, WhiteExactlyOnFrameAndGridLines) {
-    const std::pair<int, int> sizes[] = {{1024, 768}, {1360, 768}, {1366, 768}, {1024, 600},
-                                         {768, 1366}, {1000, 1000}, {1494, 249}};
-    for (const auto& size : sizes) {
-        RenderedWindow rendered(size.first, size.second, 32);
-        PatternWindow& w = rendered.window;
-        w.DrawBackground(w.memDC);
-        w.DrawGrid(w.memDC);
-        const Image canvas = rendered.Canvas();
-        std::set<int> columns, rows;
-        for (int x = w.marginLeft; x < w.width; x += w.cellWidth) columns.insert(x);
-        for (int y = w.marginTop; y < w.height; y += w.cellHeight) rows.insert(y);
-        for (int y = 0; y < w.height; ++y) {
-            for (int x = 0; x < w.width; ++x) {
-                const bool white = x == 0 || y == 0 || x == w.width - 1 || y == w.height - 1 ||
-                                   columns.count(x) || rows.count(y);
-                ASSERT_EQ(canvas.At(x, y), white ? 0xFFFFFFu : 0u)
-                    << size.first << "x" << size.second << ": first bad pixel (" << x << ", "
-                    << y << ")";
-            }
-        }
-    }
-}
-
-// Counts of grid lines of the worked sizes.
-TEST(BackgroundAndGrid, LineCountsOfWorkedSizes) {
     struct Case {
         int width, height, vertical, horizontal, firstX, firstY;
     };
@@ -359,32 +335,24 @@ TEST(BackgroundAndGrid, LineCountsOfWorkedSizes) {
         w.DrawBackground(w.memDC);
         w.DrawGrid(w.memDC);
         const Image canvas = rendered.Canvas();
-        // Lines are columns that are white from top to bottom, the frame
-        // columns aside unless a grid line falls on them.
-        int vertical = 0, horizontal = 0, firstX = -1, firstY = -1;
-        for (int x = 1; x < c.width; ++x) {
-            bool full = true;
-            for (int y = 1; y < c.height - 1 && full; ++y) full = canvas.At(x, y) == 0xFFFFFF;
-            if (full && (x < c.width - 1 || (x - w.marginLeft) % w.cellWidth == 0)) {
-                ++vertical;
-                if (firstX < 0) firstX = x;
+        // The lines at an even step from the first one, as long as they stay
+        // inside the canvas.
+        std::set<int> columns, rows;
+        for (int k = 0; c.firstX + k * w.cellWidth < c.width; ++k)
+            columns.insert(c.firstX + k * w.cellWidth);
+        for (int k = 0; c.firstY + k * w.cellHeight < c.height; ++k)
+            rows.insert(c.firstY + k * w.cellHeight);
+        EXPECT_EQ(static_cast<int>(columns.size()), c.vertical) << c.width << "x" << c.height;
+        EXPECT_EQ(static_cast<int>(rows.size()), c.horizontal) << c.width << "x" << c.height;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const bool white = x == 0 || y == 0 || x == c.width - 1 || y == c.height - 1 ||
+                                   columns.count(x) || rows.count(y);
+                ASSERT_EQ(canvas.At(x, y), white ? 0xFFFFFFu : 0u)
+                    << c.width << "x" << c.height << ": first bad pixel (" << x << ", " << y
+                    << ")";
             }
         }
-        for (int y = 1; y < c.height; ++y) {
-            bool full = true;
-            for (int x = 1; x < c.width - 1 && full; ++x) full = canvas.At(x, y) == 0xFFFFFF;
-            if (full && (y < c.height - 1 || (y - w.marginTop) % w.cellHeight == 0)) {
-                ++horizontal;
-                if (firstY < 0) firstY = y;
-            }
-        }
-        // Grid line 0 on the frame itself (margin 0) is not found by the scan.
-        if (w.marginLeft == 0) ++vertical, firstX = 0;
-        if (w.marginTop == 0) ++horizontal, firstY = 0;
-        EXPECT_EQ(vertical, c.vertical) << c.width << "x" << c.height;
-        EXPECT_EQ(horizontal, c.horizontal) << c.width << "x" << c.height;
-        EXPECT_EQ(firstX, c.firstX) << c.width << "x" << c.height;
-        EXPECT_EQ(firstY, c.firstY) << c.width << "x" << c.height;
     }
 }
 
