@@ -41,6 +41,7 @@ exec 3>&1  # the terminal, for messages from the clean-up whatever is redirected
 passed=0
 failures=()
 installed_by_check=0
+last_log=
 xserver_pid=
 as_root=()
 
@@ -59,13 +60,12 @@ fail() {
 }
 
 # check NAME COMMAND...: passes when the command succeeds; its output goes to
-# a log that is shown on failure.
+# the log last_log, shown on failure.
 check() {
     local name=$1
     shift
-    local log
-    log="$work/logs/$(echo "$name" | tr -c 'A-Za-z0-9\n' '_').log"
-    if "$@" >"$log" 2>&1; then pass "$name"; else fail "$name" "" "$log"; return 1; fi
+    last_log="$work/logs/$(echo "$name" | tr -c 'A-Za-z0-9\n' '_').log"
+    if "$@" >"$last_log" 2>&1; then pass "$name"; else fail "$name" "" "$last_log"; return 1; fi
 }
 
 cleanup() {
@@ -163,8 +163,8 @@ icons_valid() {
 # as_root_dpkg ARGS...: dpkg as root, waiting while another package
 # operation (apt, another dpkg) holds the dpkg lock.
 as_root_dpkg() {
-    local tries output status
-    for tries in $(seq 1 150); do
+    local output status
+    for _ in $(seq 1 150); do
         output=$("${as_root[@]}" dpkg "$@" 2>&1)
         status=$?
         if [ "$status" -ne 0 ] && grep -qi 'lock' <<<"$output"; then
@@ -303,7 +303,9 @@ if [ -n "$deb" ]; then
         test -z "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')"
 
     # Installing and removing: one check at a time on this machine.
-    exec 9>>"${TMPDIR:-/tmp}/quorvel-package-check.lock"
+    lock_dir=/run/lock
+    [ -d "$lock_dir" ] && [ -w "$lock_dir" ] || lock_dir=${TMPDIR:-/tmp}
+    exec 9>>"$lock_dir/quorvel-package-check.lock"
     flock -w 900 9 || fail "waiting for another package check to finish"
 
     if [ "$(id -u)" -ne 0 ]; then
@@ -323,6 +325,8 @@ if [ -n "$deb" ]; then
     else
         installed_by_check=1
         if check "dpkg -i installs the .deb" as_root_dpkg -i "$deb"; then
+            install_log=$last_log
+            check "dpkg -i gave no warning" sh -c "! grep -i 'warning' '$install_log'"
             check "dpkg reports it installed" \
                 test "$(dpkg-query -W -f='${Status}' quorvel)" = "install ok installed"
             run="$work/run"
