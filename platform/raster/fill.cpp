@@ -73,35 +73,4 @@ uint32_t PixelAt(const Pixmap& pixmap, int x, int y) {
     return reinterpret_cast<const uint32_t*>(row)[x];
 }
 
-void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box, int penWidth,
-                   bool drawOutline, uint32_t penValue, bool fillInside, uint32_t brushValue) {
-    if (box.IsEmpty()) {
-        return;
-    }
-    if (!drawOutline) {
-        if (fillInside) {
-            FillRect(pixmap, clip, box, brushValue);
-        }
-        return;
-    }
-    // The outline runs along the box's first and last pixel rows and columns;
-    // a wider pen spreads half its width to either side of that line.
-    const int before = penWidth / 2;
-    const int after = penWidth - 1 - before;
-    const Rect outer{box.left - before, box.top - before, box.right + after, box.bottom + after};
-    const Rect inner{box.left + 1 + after, box.top + 1 + after, box.right - 1 - before,
-                     box.bottom - 1 - before};
-    if (fillInside && !inner.IsEmpty()) {
-        FillRect(pixmap, clip, inner, brushValue);
-    }
-    if (inner.IsEmpty()) {
-        FillRect(pixmap, clip, outer, penValue);
-        return;
-    }
-    FillRect(pixmap, clip, Rect{outer.left, outer.top, outer.right, inner.top}, penValue);
-    FillRect(pixmap, clip, Rect{outer.left, inner.bottom, outer.right, outer.bottom}, penValue);
-    FillRect(pixmap, clip, Rect{outer.left, inner.top, inner.left, inner.bottom}, penValue);
-    FillRect(pixmap, clip, Rect{inner.right, inner.top, outer.right, inner.bottom}, penValue);
-}
-
 }  // namespace quorvel::raster

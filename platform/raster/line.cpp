@@ -41,7 +41,7 @@ void DrawLine(const Pixmap& pixmap, const Rect& clip, int x0, int y0, int x1, in
                 reinterpret_cast<uint32_t*>(row)[x] = value;
             }
         }
-        if (error > 0 || (error == 0 && (xMajor ? stepX : stepY) > 0)) {
+        if (error > 0 || (error == 0 && (xMajor ? stepY : stepX) < 0)) {
             if (xMajor) {
                 y += stepY;
             } else {

@@ -69,15 +69,29 @@ void SetPixel(const Pixmap& pixmap, const Rect& clip, int x, int y, uint32_t val
 // Reads one pixel (callers check the bounds).
 uint32_t PixelAt(const Pixmap& pixmap, int x, int y);
 
-// The inside and outline of the ellipse inscribed in `box` (right and bottom
-// excluded) with a pen `penWidth` pixels wide centred on the outline. Either
-// part may be skipped: fillInside false leaves the inside alone, drawOutline
-// false leaves out the pen.
+// One run of pixels on a row, x0..x1 both included.
+struct Span {
+    int y;
+    int x0;
+    int x1;
+};
+
+// Paints each span widened by a round pen `penWidth` pixels across: the
+// pen's disc (offsets -penWidth/2 .. (penWidth-1)/2 each way, corners cut)
+// swept along every pixel of the spans. A width of 1 paints the spans as
+// they are.
+void StrokeSpans(const Pixmap& pixmap, const Rect& clip, const Span* spans, size_t count,
+                 int penWidth, uint32_t value);
+
+// The ellipse inscribed in `box` (right and bottom excluded): its inside
+// filled with `brushValue` when fillInside, then its outline stroked with a
+// pen `penWidth` wide centred on it when drawOutline.
 void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int penWidth,
                  bool drawOutline, uint32_t penValue, bool fillInside, uint32_t brushValue);
 
-// The rectangle `box` (right and bottom excluded) with its outline drawn by a
-// pen `penWidth` wide centred on the edge and, optionally, its inside filled.
+// The rectangle `box` (right and bottom excluded): the inside filled, then
+// the outline along its first and last rows and columns stroked with a pen
+// `penWidth` wide centred on it.
 void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box, int penWidth,
                    bool drawOutline, uint32_t penValue, bool fillInside, uint32_t brushValue);
 
