@@ -5,6 +5,9 @@
 # - kill -9 of the program: it leaves no stale lock;
 # - SIGTERM and SIGINT: it exits within 2 s with status 0, its windows gone.
 # After each, a new copy with the same lock directory runs normally.
+# - no display at all (DISPLAY unset, or naming a server that is gone): one
+#   line on stderr and status 0 within 2 s, as for a primary window that
+#   cannot be made; the lock is not left behind.
 #   display_loss_test.sh QUORVEL_BINARY
 set -u
 QUORVEL=$1
@@ -23,10 +26,15 @@ echo "-- the X server is killed while the program runs"
 StartXvfb
 StartAndShow "before display loss"
 StopXvfb
-WaitForExit "$g_pid" 2000 || Fail "display loss: the program still runs 2 s after its X server died"
-[ "$g_status" -lt 128 ] ||
-    Fail "display loss: the program died of $(DescribeStatus "$g_status") ($(cat "$g_lastErr"))"
-echo "   exited with $(DescribeStatus "$g_status"): $(head -c 200 "$g_lastErr")"
+if ! WaitForExit "$g_pid" 2000; then
+    Problem "display loss: the program still runs 2 s after its X server died"
+    kill -9 "$g_pid"
+    WaitForExit "$g_pid" 2000
+elif [ "$g_status" -ge 128 ]; then
+    Problem "display loss: the program died of $(DescribeStatus "$g_status"): $(tr '\n' ' ' <"$g_lastErr")"
+else
+    echo "   exited with $(DescribeStatus "$g_status"): $(tr '\n' ' ' <"$g_lastErr")"
+fi
 StartXvfb
 ExpectNormalRun "new copy on a new server after display loss"
 
@@ -47,4 +55,30 @@ for signal in TERM INT; do
     ExpectNormalRun "new copy after SIG$signal"
 done
 
-echo "PASS"
+for display in "" "$g_display"; do
+    if [ -z "$display" ]; then
+        what="DISPLAY unset"
+    else
+        StopXvfb
+        what="DISPLAY naming a dead server"
+    fi
+    echo "-- $what"
+    err=$g_tempDir/nodisplay-$RANDOM.err
+    g_display=$display
+    if [ -z "$display" ]; then
+        env --default-signal=INT -u WAYLAND_DISPLAY -u DISPLAY XDG_RUNTIME_DIR="$g_runtimeDir" \
+            SDL_VIDEODRIVER=x11 "$QUORVEL" </dev/null >/dev/null 2>"$err" &
+        g_pid=$!
+        g_programPids+=("$g_pid")
+    else
+        StartProgram "$err"
+    fi
+    WaitForExit "$g_pid" 2000 || Fail "$what: the program still runs after 2 s"
+    [ "$g_status" -eq 0 ] || Problem "$what: ended with $(DescribeStatus "$g_status"), expected 0"
+    [ "$(wc -l <"$err")" -eq 1 ] || Problem "$what: expected one line on stderr, got: $(cat "$err")"
+    echo "   $(tr '\n' ' ' <"$err")"
+done
+StartXvfb
+ExpectNormalRun "new copy after runs without a display"
+
+Finish

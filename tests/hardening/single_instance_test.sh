@@ -4,8 +4,11 @@
 #   other one exits with status 0 within 1 s;
 # - a symlink planted at the lock path is never followed: its target, an
 #   existing file or a missing one, stays exactly as it was;
-# - a lock directory owned by another user is refused with one line on
-#   stderr, and the program still runs, without the guard.
+# - a lock directory owned by another user, writable by others, reached
+#   through a symlink or not a directory at all is refused with one line on
+#   stderr, and the program still runs, without the guard; the same for the
+#   private fallback directory used when XDG_RUNTIME_DIR is unset, which is
+#   made with mode 0700 and guards as well.
 #   single_instance_test.sh QUORVEL_BINARY LOCK_FILE_NAME
 set -u
 QUORVEL=$1
@@ -105,18 +108,68 @@ RunToEnd "dangling symlink"
 [ ! -e "$missing" ] && [ ! -L "$missing" ] || Fail "dangling symlink: the program created its target"
 echo "   dangling symlink: $g_outcome, target not created"
 
-echo "-- a lock directory owned by another user"
-if [ "$(id -u)" -ne 0 ]; then
-    echo "   skipped: needs root to give a directory to another user"
-else
-    NewRuntimeDir
-    chown nobody "$g_runtimeDir"
-    err=$g_tempDir/foreign.err
-    ExpectNormalRun "foreign directory (running without the guard)" "$err"
-    [ "$(wc -l <"$err")" -eq 1 ] && [ -n "$(tr -d '\n' <"$err")" ] ||
-        Fail "foreign directory: expected one line on stderr, got: $(cat "$err")"
-    [ -z "$(ls -A "$g_runtimeDir")" ] || Fail "foreign directory: the program wrote into it"
-    echo "   refused with: $(cat "$err")"
-fi
+# Makes a lock directory that must be refused, of the kind $1, at path $2.
+MakeBadDirectory() {
+    local kind=$1 path=$2
+    case $kind in
+    foreign) mkdir -m 0700 "$path" && chown nobody "$path" ;;
+    writable) mkdir "$path" && chmod 0777 "$path" ;;
+    symlink) mkdir -m 0700 "$path.real" && ln -s "$path.real" "$path" ;;
+    file) : >"$path" ;;
+    esac
+}
 
-echo "PASS"
+# A copy meeting a bad lock directory refuses it with exactly one line on
+# stderr, runs without the guard and writes nothing there. $1 names the
+# case, $2 the directory (its .real target too for a symlink).
+ExpectRefusedDirectory() {
+    local what=$1 dir=$2 err=$g_tempDir/refused-$RANDOM.err
+    ExpectNormalRun "$what (running without the guard)" "$err"
+    [ "$(wc -l <"$err")" -eq 1 ] && [ -n "$(tr -d '\n' <"$err")" ] ||
+        Fail "$what: expected one line on stderr, got: $(cat "$err")"
+    local place
+    for place in "$dir" "$dir.real"; do
+        [ -d "$place" ] && [ -n "$(ls -A "$place")" ] && Fail "$what: the program wrote into $place"
+    done
+    echo "   $what: $(cat "$err")"
+}
+
+echo "-- lock directories that must be refused"
+for kind in foreign writable symlink file; do
+    if [ "$kind" = foreign ] && [ "$(id -u)" -ne 0 ]; then
+        echo "   $kind: skipped, needs root to give a directory to another user"
+        continue
+    fi
+    g_runtimeDir=$g_tempDir/xdg-$kind
+    MakeBadDirectory "$kind" "$g_runtimeDir"
+    ExpectRefusedDirectory "XDG_RUNTIME_DIR $kind" "$g_runtimeDir"
+done
+
+echo "-- no XDG_RUNTIME_DIR: the private fallback directory"
+# The fallback lives in $TMPDIR, here a folder of this test alone.
+export TMPDIR=$g_tempDir/tmp-ok
+mkdir "$TMPDIR"
+g_runtimeDir=
+fallback=$TMPDIR/quorvel-$(id -u)
+StartProgram "$g_tempDir/first.err"
+first=$g_pid
+WaitForWindows 1 5000 || Fail "fallback: the first copy shows no window ($(cat "$g_tempDir/first.err"))"
+StartProgram "$g_tempDir/second.err"
+WaitForExit "$g_pid" 1000 || Fail "fallback: a second copy still runs after 1 s"
+[ "$g_status" -eq 0 ] || Fail "fallback: the second copy ended with $(DescribeStatus "$g_status")"
+[ "$(CountWindows)" -eq 1 ] || Fail "fallback: $(CountWindows) windows with a second copy started"
+[ "$(stat -c '%a %u' "$fallback")" = "700 $(id -u)" ] ||
+    Fail "fallback: $fallback is $(stat -c '%a %u' "$fallback"), expected mode 700 and ours"
+DISPLAY=$g_display xdotool key Escape
+WaitForExit "$first" 2000 || Fail "fallback: Esc did not end the first copy"
+echo "   made $fallback (mode 700), and it guards"
+
+for kind in foreign writable symlink file; do
+    [ "$kind" = foreign ] && [ "$(id -u)" -ne 0 ] && continue
+    export TMPDIR=$g_tempDir/tmp-$kind
+    mkdir "$TMPDIR"
+    MakeBadDirectory "$kind" "$TMPDIR/quorvel-$(id -u)"
+    ExpectRefusedDirectory "fallback $kind" "$TMPDIR/quorvel-$(id -u)"
+done
+
+Finish

@@ -30,6 +30,20 @@ Fail() {
     exit 1
 }
 
+# Prints a failure line; the test goes on with its next case and fails at
+# Finish.
+g_problems=0
+Problem() {
+    echo "FAIL: $*" >&2
+    g_problems=$((g_problems + 1))
+}
+
+# Ends the test: PASS, or failure when any case reported a problem.
+Finish() {
+    [ "$g_problems" -eq 0 ] || exit 1
+    echo "PASS"
+}
+
 # Milliseconds since the epoch.
 NowMs() {
     date +%s%3N
@@ -82,13 +96,14 @@ NewRuntimeDir() {
     chmod 0700 "$g_runtimeDir"
 }
 
-# Starts the program on g_display with g_runtimeDir; stderr goes to the file
+# Starts the program on g_display with g_runtimeDir (unset when empty); stderr goes to the file
 # given (default a file in the temp folder). Sets g_pid. A background job of a
 # script inherits SIGINT ignored; the program gets it back at its default, as
 # from a terminal.
 StartProgram() {
-    local errFile=${1:-$g_tempDir/program-$RANDOM.err}
-    env --default-signal=INT -u WAYLAND_DISPLAY DISPLAY="$g_display" XDG_RUNTIME_DIR="$g_runtimeDir" \
+    local errFile=${1:-$g_tempDir/program-$RANDOM.err} runtime=(-u XDG_RUNTIME_DIR)
+    [ -n "$g_runtimeDir" ] && runtime=(XDG_RUNTIME_DIR="$g_runtimeDir")
+    env --default-signal=INT -u WAYLAND_DISPLAY "${runtime[@]}" DISPLAY="$g_display" \
         SDL_VIDEODRIVER=x11 "$QUORVEL" </dev/null >/dev/null 2>"$errFile" &
     g_pid=$!
     g_programPids+=("$g_pid")
