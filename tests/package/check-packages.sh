@@ -43,6 +43,7 @@ failures=()
 installed_by_check=0
 last_log=
 xserver_pid=
+wine_prefix=
 as_root=()
 
 pass() {
@@ -69,6 +70,9 @@ check() {
 }
 
 cleanup() {
+    if [ -n "$wine_prefix" ]; then
+        WINEPREFIX="$wine_prefix" wineserver -k >/dev/null 2>&1
+    fi
     if [ -n "$xserver_pid" ]; then
         kill "$xserver_pid" 2>/dev/null
         wait "$xserver_pid" 2>/dev/null
@@ -230,6 +234,40 @@ quorvel_starts_and_ends() {
     # A real key press (XTEST) to the focused window, as a user's would be.
     DISPLAY=":$DISPLAY_NUMBER" xdotool key Escape
     for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "still running after Esc"
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        return 1
+    fi
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || { echo "exit status $status"; return 1; }
+}
+
+# quorvel.exe, as unpacked from the zip, shows its window under Wine in a
+# fresh prefix and exits with status 0 on Esc.
+windows_exe_starts_and_ends() {
+    local exe=$1 pid status
+    wine_prefix="$work/wine"
+    in_wine() { WINEPREFIX="$wine_prefix" WINEDEBUG=-all DISPLAY=":$DISPLAY_NUMBER" "$@"; }
+    if ! in_wine timeout 120 wineboot -i >"$work/logs/wineboot.log" 2>&1; then
+        echo "wineboot -i failed"
+        return 1
+    fi
+    (cd "$(dirname "$exe")" && in_wine wine "$exe") &
+    pid=$!
+    if ! in_wine timeout 60 xdotool search --sync --onlyvisible --name '^Quorvel$' >/dev/null 2>&1; then
+        echo "no window named Quorvel appeared"
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        return 1
+    fi
+    in_wine xdotool key Escape
+    for _ in $(seq 1 150); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
@@ -411,6 +449,21 @@ if [ "$mingw_ok" -eq 1 ]; then
                     "! x86_64-w64-mingw32-objdump -p '$work/unzipped/$top/quorvel.exe' | grep 'DLL Name' | grep -qiv 'kernel32\|user32\|gdi32\|msvcrt\|advapi32\|api-ms-win'"
                 check "README.txt has Windows line ends and names version $version" \
                     windows_readme_valid "$work/unzipped/$top/README.txt"
+                if command -v wine >/dev/null && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+                    if start_xserver; then
+                        check "quorvel.exe from the zip shows its window under Wine and ends on Esc with status 0" \
+                            windows_exe_starts_and_ends "$work/unzipped/$top/quorvel.exe"
+                        WINEPREFIX="$wine_prefix" wineserver -k >/dev/null 2>&1
+                        wine_prefix=
+                        kill "$xserver_pid" 2>/dev/null
+                        wait "$xserver_pid" 2>/dev/null
+                        xserver_pid=
+                    else
+                        fail "start a private X server to run quorvel.exe" "" "$work/logs/xvfb.log"
+                    fi
+                else
+                    fail "run quorvel.exe from the zip" "wine, Xvfb and xdotool are needed"
+                fi
             else
                 fail "unpack the zip"
             fi
