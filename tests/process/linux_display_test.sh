@@ -14,15 +14,7 @@ source "$(dirname "$0")/lib/behaviour.sh"
 server=${1:?usage: linux_display_test.sh xvfb|xorg [openbox]}
 manager=${2:-none}
 RequireCommands xwd xwininfo xdotool xdpyinfo
-RequireProgram quorvel "${QUORVEL_LINUX:-}"
-RequireProgram quorvel-render "${QUORVEL_RENDER:-}"
-RequireProgram screen-compare "${SCREEN_COMPARE:-}"
-
-# A private runtime directory: the instance lock of these copies meets no
-# other copy on this machine.
-export XDG_RUNTIME_DIR=$g_rigDir/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-g_program=("$QUORVEL_LINUX")
+UseLinuxProgram
 
 case $server in
     xvfb)

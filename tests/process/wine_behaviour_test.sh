@@ -3,16 +3,13 @@
 # 1024x768): its window covers the screen exactly and shows the pattern; a
 # second copy started while it runs exits at once with status 0 and changes
 # nothing; Esc ends it with status 0, and so does a left click; after kill -9
-# a new copy starts normally.
+# a new copy starts normally. Then the same window, Esc and click with openbox
+# managing the screen.
 source "$(dirname "$0")/lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
-RequireCommands Xvfb xwd xwininfo xdotool xdpyinfo wine wineboot wineserver
-[ -n "${QUORVEL_EXE:-}" ] || Skip "QUORVEL_MINGW_BUILD_DIR is not set: no Windows build to run under Wine"
-RequireProgram quorvel.exe "$QUORVEL_EXE"
-RequireProgram quorvel-render "${QUORVEL_RENDER:-}"
-RequireProgram screen-compare "${SCREEN_COMPARE:-}"
-g_program=(wine "$QUORVEL_EXE")
+RequireCommands Xvfb xwd xwininfo xdotool xdpyinfo xprop openbox wine wineboot wineserver
+UseWindowsProgram
 
 screen=1024x768+0+0
 StartXvfb 1024x768x24
@@ -29,5 +26,12 @@ if StartAndCheckCoverage wine-click 32 "$screen"; then
 fi
 if StartAndCheckCoverage wine-kill 32 "$screen"; then
     CheckRestartAfterKill wine-kill 32 "$screen"
+fi
+StartWindowManager
+if StartAndCheckCoverage wine-openbox-escape 32 "$screen"; then
+    CheckEndsBy wine-openbox-escape escape
+fi
+if StartAndCheckCoverage wine-openbox-click 32 "$screen"; then
+    CheckEndsBy wine-openbox-click click 100 700
 fi
 Finish

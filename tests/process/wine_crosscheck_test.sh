@@ -15,11 +15,7 @@ depth=${1:?usage: wine_crosscheck_test.sh 24|8 WIDTHxHEIGHT...}
 shift
 [ "$depth" = 24 ] || [ "$depth" = 8 ] || Fail "depth must be 24 or 8, not $depth"
 RequireCommands Xvfb xwd xwininfo xdotool xdpyinfo wine wineboot wineserver
-[ -n "${QUORVEL_EXE:-}" ] || Skip "QUORVEL_MINGW_BUILD_DIR is not set: no Windows build to run under Wine"
-RequireProgram quorvel.exe "$QUORVEL_EXE"
-RequireProgram quorvel-render "${QUORVEL_RENDER:-}"
-RequireProgram screen-compare "${SCREEN_COMPARE:-}"
-g_program=(wine "$QUORVEL_EXE")
+UseWindowsProgram
 renderDepth=$([ "$depth" = 8 ] && echo 8 || echo 32)
 
 first=1

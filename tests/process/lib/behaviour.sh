@@ -12,6 +12,27 @@ g_title=Quorvel
 g_startSeconds=30
 g_exitSeconds=15
 
+# Chooses the Windows executable, run by Wine, as the program; the test
+# skips when no Windows build was given.
+UseWindowsProgram() {
+    [ -n "${QUORVEL_EXE:-}" ] || Skip "QUORVEL_MINGW_BUILD_DIR is not set: no Windows build to run under Wine"
+    RequireProgram quorvel.exe "$QUORVEL_EXE"
+    RequireProgram quorvel-render "${QUORVEL_RENDER:-}"
+    RequireProgram screen-compare "${SCREEN_COMPARE:-}"
+    g_program=(wine "$QUORVEL_EXE")
+}
+
+# Chooses the Linux program, with a private runtime directory so that the
+# instance lock of these copies meets no other copy on this machine.
+UseLinuxProgram() {
+    RequireProgram quorvel "${QUORVEL_LINUX:-}"
+    RequireProgram quorvel-render "${QUORVEL_RENDER:-}"
+    RequireProgram screen-compare "${SCREEN_COMPARE:-}"
+    export XDG_RUNTIME_DIR=$g_rigDir/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    g_program=("$QUORVEL_LINUX")
+}
+
 # Starts the program and checks that it covers exactly the given monitors
 # ("WIDTHxHEIGHT+X+Y", X root coordinates), each with the pattern of its size
 # at `depth`. Leaves the program running; sets g_programPid and g_windows.
@@ -40,6 +61,7 @@ StartAndCheckCoverage() {
         ComparePattern "$name-monitor$i-${monitor%%+*}" "$monitor" "$depth"
         i=$((i + 1))
     done
+    Screenshot "$g_rigDir/covered.xwd"
 }
 
 # With the program running: a second copy exits at once with status 0, makes
@@ -54,7 +76,12 @@ CheckSecondCopy() {
     [ "$after" = "$g_windows" ] ||
         Check "$name: a second copy changed the windows from [$(echo $g_windows)] to [$(echo $after)]"
     IsRunning "$g_programPid" || Check "$name: the first copy ended when a second one started"
-    Log "$name: second copy exited with status $g_exitStatus, windows unchanged"
+    local status=0 output
+    Screenshot "$g_rigDir/second.xwd"
+    output=$("$SCREEN_COMPARE" "$g_rigDir/second.xwd" "$g_rigDir/covered.xwd" --out "$g_outputDir" \
+        --name "$name-second-copy") || status=$?
+    [ "$status" -eq 0 ] || Check "$name: the screen changed when a second copy started: $output"
+    Log "$name: second copy exited with status $g_exitStatus, windows and screen unchanged"
 }
 
 # Ends the running program with `how`: "escape" (xdotool key Escape, to

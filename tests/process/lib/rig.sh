@@ -26,8 +26,11 @@ g_failures=0
 # here, then removes the temporary folder (the output folder stays).
 RigCleanup() {
     local pid prefix
-    for pid in "${g_programPids[@]}" "${g_helperPids[@]}"; do
+    for pid in "${g_programPids[@]}"; do
         kill -9 "$pid" 2>/dev/null || true
+    done
+    for pid in "${g_helperPids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
     done
     for prefix in "${g_winePrefixes[@]}"; do
         WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
@@ -35,8 +38,9 @@ RigCleanup() {
     for pid in "${g_serverPids[@]}"; do
         kill -TERM "$pid" 2>/dev/null || true
     done
+    # Braces: the shell's own "Killed" notice goes to /dev/null as well.
     for pid in "${g_programPids[@]}" "${g_helperPids[@]}" "${g_serverPids[@]}"; do
-        wait "$pid" 2>/dev/null || true
+        { wait "$pid"; } 2>/dev/null || true
     done
     rm -rf "$g_rigDir"
 }
@@ -299,14 +303,14 @@ WaitForExit() {
     while IsRunning "$pid"; do
         if [ "$(NowMs)" -ge "$deadline" ]; then
             kill -9 "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
+            { wait "$pid"; } 2>/dev/null || true
             g_exitStatus=timeout
             return 0
         fi
         sleep 0.05
     done
     g_exitStatus=0
-    wait "$pid" 2>/dev/null || g_exitStatus=$?
+    { wait "$pid"; } 2>/dev/null || g_exitStatus=$?
 }
 
 # Viewable windows titled `title`, one line each: "ID WIDTHxHEIGHT+X+Y"
@@ -385,11 +389,4 @@ ComparePattern() {
         1) Check "$name: the screen differs from quorvel-render ${width}x${height} --depth $depth" ;;
         *) Check "$name: comparison failed" ;;
     esac
-}
-
-# The monitors as the X server places them: "WIDTHxHEIGHT+X+Y" per line,
-# primary first.
-ListMonitors() {
-    xrandr --listactivemonitors | awk 'NR > 1 {print ($2 ~ /\*/ ? 0 : 1), $3}' |
-        sed -E 's#/[0-9]+##g' | sort -s -k1,1n | awk '{print $2}'
 }

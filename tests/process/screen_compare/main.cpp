@@ -1,7 +1,7 @@
 // screen-compare: compares an area of a screen dump with an expected PNG,
 // pixel for pixel.
 //
-//   screen-compare SCREEN.xwd EXPECTED.png|solid:RRGGBB:WxH [--at X,Y] [--pattern LAYOUT]
+//   screen-compare SCREEN.xwd EXPECTED.png|EXPECTED.xwd|solid:RRGGBB:WxH [--at X,Y] [--pattern LAYOUT]
 //                  [--static-colours-only] [--ellipse L,T,R,B,PEN]... [--skip L,T,R,B]...
 //                  [--out DIR] [--name NAME]
 //
@@ -16,9 +16,9 @@
 namespace {
 
 const char kUsage[] =
-    "usage: screen-compare SCREEN.xwd|SCREEN.png EXPECTED.png|solid:RRGGBB:WxH [options]\n"
-    "Compares the area of SCREEN at X,Y of EXPECTED's size with EXPECTED, which is\n"
-    "a PNG or an area of W x H pixels all of the colour RRGGBB.\n"
+    "usage: screen-compare SCREEN.xwd|SCREEN.png EXPECTED.png|EXPECTED.xwd|solid:RRGGBB:WxH [options]\n"
+    "Compares the area of SCREEN at X,Y of EXPECTED's size with EXPECTED: a PNG, an\n"
+    "earlier dump, or W x H pixels all of the colour RRGGBB.\n"
     "  --at X,Y               top-left corner of the area on the screen (default 0,0)\n"
     "  --pattern LAYOUT       count the pattern's ellipse outlines apart; LAYOUT is the\n"
     "                         line that quorvel-render --layout prints for this size\n"
@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
     if (!screenRead) return Fail(error);
     if (files[1].rfind("solid:", 0) == 0) {
         if (!ParseSolid(files[1], &expected)) return Fail("expected solid:RRGGBB:WxH, not '" + files[1] + "'");
-    } else if (!ReadPng(files[1], &expected, &error)) {
+    } else if (EndsWith(files[1], ".xwd") ? !ReadXwdFile(files[1], &expected, &error)
+                                           : !ReadPng(files[1], &expected, &error)) {
         return Fail(error);
     }
     Image actual;
