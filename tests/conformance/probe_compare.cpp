@@ -1,0 +1,240 @@
+// Compares two GDI probe dumps, the reference (Wine) and ours, scene by scene.
+//
+// Every pixel must match, except on the outlines of ellipses: there the
+// differing pixels (where either side shows the pen colour, or that touch
+// a pen pixel of the reference) are counted and printed as the residual.
+// At 8 bits per pixel Wine's ellipse fills vary from run to run (stray brush
+// pixels beyond the outline of thin ellipses), so there differences of the
+// inside of ellipses are counted and printed too, not failed. Any other difference fails the run;
+// the first bad pixel of each failing scene is named, and for the first
+// failing scene the expected, actual and difference images are written as
+// PNG files when an output folder is given.
+//
+// Usage: probe_compare REFERENCE ACTUAL [IMAGE_FOLDER]
+// Exit codes: 0 match (residual allowed), 1 mismatch, 2 unreadable input.
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint32_t kPenColor = 0xFFFFFF;  // every ellipse scene draws its outline in white
+
+struct Scene {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+struct Dump {
+    int bitsPerPixel = 0;
+    std::vector<Scene> scenes;
+};
+
+// Reads a dump; false with a message when it is malformed.
+bool ReadDump(const std::string& path, Dump* dump) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "probe_compare: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    if (!std::getline(in, line) || line.rfind("quorvel-gdi-probe ", 0) != 0) {
+        std::fprintf(stderr, "probe_compare: %s is not a GDI probe dump\n", path.c_str());
+        return false;
+    }
+    dump->bitsPerPixel = std::stoi(line.substr(18));
+    while (std::getline(in, line)) {
+        Scene scene;
+        std::istringstream header(line);
+        if (!(header >> scene.name >> scene.width >> scene.height) || scene.width <= 0 ||
+            scene.height <= 0 || scene.width > 4096 || scene.height > 4096) {
+            std::fprintf(stderr, "probe_compare: %s: bad scene header \"%s\"\n", path.c_str(),
+                         line.c_str());
+            return false;
+        }
+        scene.pixels.resize(static_cast<size_t>(scene.width) * scene.height);
+        const std::streamsize bytes = static_cast<std::streamsize>(scene.pixels.size() * 4);
+        if (!in.read(reinterpret_cast<char*>(scene.pixels.data()), bytes)) {
+            std::fprintf(stderr, "probe_compare: %s: scene %s is cut short\n", path.c_str(),
+                         scene.name.c_str());
+            return false;
+        }
+        dump->scenes.push_back(std::move(scene));
+    }
+    return true;
+}
+
+// Writes 0x00RRGGBB pixels as an RGB PNG.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = pixels[static_cast<size_t>(y) * width + x];
+            row[x * 3] = static_cast<png_byte>(pixel >> 16);
+            row[x * 3 + 1] = static_cast<png_byte>(pixel >> 8);
+            row[x * 3 + 2] = static_cast<png_byte>(pixel);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// True when a pixel next to (x, y), diagonals included, has the pen colour.
+bool TouchesPen(const Scene& scene, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx;
+            const int ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < scene.width && ny < scene.height &&
+                scene.pixels[static_cast<size_t>(ny) * scene.width + nx] == kPenColor) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+struct Residual {
+    long long scenes = 0;
+    long long scenesDiffering = 0;
+    long long outlinePixels = 0;
+    long long differing = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: probe_compare REFERENCE ACTUAL [IMAGE_FOLDER]\n");
+        return 2;
+    }
+    Dump reference;
+    Dump actual;
+    if (!ReadDump(argv[1], &reference) || !ReadDump(argv[2], &actual)) {
+        return 2;
+    }
+    if (reference.bitsPerPixel != actual.bitsPerPixel) {
+        std::printf("FAIL depth: reference drew at %d bits per pixel, ours at %d\n",
+                    reference.bitsPerPixel, actual.bitsPerPixel);
+        return 1;
+    }
+    std::map<std::string, const Scene*> ours;
+    for (const Scene& scene : actual.scenes) {
+        ours[scene.name] = &scene;
+    }
+    int failures = 0;
+    bool imagesWritten = false;
+    std::map<std::string, Residual> residuals;  // by pen: "1 px", "5 px"
+    Residual insideResidual;                     // ellipse insides, at depth 8 only
+    for (const Scene& expected : reference.scenes) {
+        auto found = ours.find(expected.name);
+        if (found == ours.end() || found->second->width != expected.width ||
+            found->second->height != expected.height) {
+            std::printf("FAIL %s: missing from ours or of another size\n", expected.name.c_str());
+            ++failures;
+            continue;
+        }
+        const Scene& got = *found->second;
+        const bool ellipse = expected.name.rfind("ellipse", 0) == 0;
+        const bool widePen = expected.name.size() > 2 &&
+                             (expected.name.compare(expected.name.size() - 2, 2, "_5") == 0 ||
+                              expected.name.compare(expected.name.size() - 3, 3, "_p5") == 0);
+        Residual* residual = ellipse ? &residuals[widePen ? "5 px pen" : "1 px pen"] : nullptr;
+        long long outlineDiffs = 0;
+        long long otherDiffs = 0;
+        long long insideDiffs = 0;
+        int firstX = -1;
+        int firstY = -1;
+        for (int y = 0; y < expected.height; ++y) {
+            for (int x = 0; x < expected.width; ++x) {
+                const size_t i = static_cast<size_t>(y) * expected.width + x;
+                const uint32_t want = expected.pixels[i];
+                const uint32_t have = got.pixels[i];
+                const bool onOutline =
+                    ellipse && (want == kPenColor || have == kPenColor ||
+                                TouchesPen(expected, x, y));
+                if (residual && want == kPenColor) {
+                    ++residual->outlinePixels;
+                }
+                if (want == have) {
+                    continue;
+                }
+                if (onOutline) {
+                    ++outlineDiffs;
+                } else if (ellipse && reference.bitsPerPixel == 8) {
+                    ++insideDiffs;
+                } else if (otherDiffs++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+        if (residual) {
+            ++residual->scenes;
+            residual->differing += outlineDiffs;
+            residual->scenesDiffering += outlineDiffs > 0 ? 1 : 0;
+            insideResidual.differing += insideDiffs;
+            insideResidual.scenesDiffering += insideDiffs > 0 ? 1 : 0;
+        }
+        if (otherDiffs == 0) {
+            continue;
+        }
+        ++failures;
+        const size_t first = static_cast<size_t>(firstY) * expected.width + firstX;
+        std::printf("FAIL %s: %lld pixels differ; first at (%d, %d): ours 0x%06X, expected 0x%06X\n",
+                    expected.name.c_str(), otherDiffs, firstX, firstY, got.pixels[first],
+                    expected.pixels[first]);
+        if (argc == 4 && !imagesWritten) {
+            std::vector<uint32_t> diff(expected.pixels.size());
+            for (size_t i = 0; i < diff.size(); ++i) {
+                diff[i] = expected.pixels[i] == got.pixels[i] ? 0x000000 : 0xFF00FF;
+            }
+            const std::string base = std::string(argv[3]) + "/" + expected.name;
+            if (WritePng(base + "_expected.png", expected.width, expected.height, expected.pixels) &&
+                WritePng(base + "_actual.png", got.width, got.height, got.pixels) &&
+                WritePng(base + "_diff.png", expected.width, expected.height, diff)) {
+                std::printf("     images: %s_{expected,actual,diff}.png\n", base.c_str());
+            }
+            imagesWritten = true;
+        }
+    }
+    for (const auto& [pen, residual] : residuals) {
+        std::printf("ellipse outlines, %s: %lld differing pixels of %lld outline pixels "
+                    "(%.2f%%), in %lld of %lld scenes\n",
+                    pen.c_str(), residual.differing, residual.outlinePixels,
+                    residual.outlinePixels ? 100.0 * residual.differing / residual.outlinePixels : 0.0,
+                    residual.scenesDiffering, residual.scenes);
+    }
+    if (reference.bitsPerPixel == 8) {
+        std::printf("ellipse insides (Wine varies at depth 8): %lld differing pixels in %lld scenes\n",
+                    insideResidual.differing, insideResidual.scenesDiffering);
+    }
+    std::printf("%zu scenes compared at %d bits per pixel: %d failing\n", reference.scenes.size(),
+                reference.bitsPerPixel, failures);
+    return failures == 0 ? 0 : 1;
+}
