@@ -344,7 +344,8 @@ if [ -n "$deb" ]; then
     lock_dir=/run/lock
     [ -d "$lock_dir" ] && [ -w "$lock_dir" ] || lock_dir=${TMPDIR:-/tmp}
     exec 9>>"$lock_dir/quorvel-package-check.lock"
-    flock -w 900 9 || fail "waiting for another package check to finish"
+    locked=1
+    flock -w 900 9 || locked=0
 
     if [ "$(id -u)" -ne 0 ]; then
         if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then as_root=(sudo -n); else as_root=(false); fi
@@ -354,7 +355,9 @@ if [ -n "$deb" ]; then
     while read -r path; do
         file_exists_on_system "/$path" && present+=("/$path")
     done <"$work/deb-files.txt"
-    if [ "${as_root[*]}" = false ]; then
+    if [ "$locked" -eq 0 ]; then
+        fail "install the .deb" "another package check kept this machine's lock for 15 minutes"
+    elif [ "${as_root[*]}" = false ]; then
         fail "install the .deb" "needs root or password-less sudo"
     elif [ -n "$status" ] && ! grep -q 'not-installed' <<<"$status"; then
         fail "install the .deb" "quorvel is already installed here ($status); this check never replaces or removes it: remove it first"
