@@ -1,0 +1,22 @@
+// Start-up and shutdown: WinMain's helpers and the program's globals.
+#pragma once
+
+#include <vector>
+
+#include "pattern_window.h"
+#include "win_api.h"
+
+// The module instance that WinMain received.
+extern HINSTANCE g_instance;
+
+// The primary screen's window; WinMain owns it.
+extern PatternWindow* g_primaryWindow;
+
+// The windows of the further monitors, in the order they were made; WinMain
+// closes and deletes them after the message loop.
+extern std::vector<PatternWindow*> g_monitorWindows;
+
+bool CreatePrimaryWindow(HINSTANCE instance);
+bool SupportsMultipleMonitors();
+BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC dc, RECT* monitorRect, LPARAM data);
+int RunMessageLoop();

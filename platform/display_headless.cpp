@@ -1,0 +1,70 @@
+// The headless display: monitors and depth given by the test, window pixels
+// in memory, input pushed by the test (quorvel::headless in testing.h).
+#include <cstdlib>
+
+#include "display.h"
+
+namespace quorvel::platform {
+
+namespace {
+
+// One shown window's pixels in memory, in the display's format.
+class HeadlessWindow : public DisplayWindow {
+public:
+    HeadlessWindow(int width, int height, int bitsPerPixel) {
+        surface.width = width;
+        surface.height = height;
+        surface.format = bitsPerPixel == 8 ? PixelFormat::Indexed8 : PixelFormat::BGRx8888;
+        int bytesPerPixel = bitsPerPixel == 8 ? 1 : 4;
+        surface.stride = (width * bytesPerPixel + 3) / 4 * 4;
+        size_t bytes = static_cast<size_t>(surface.stride) * static_cast<size_t>(height);
+        surface.pixels = bytes ? static_cast<uint8_t*>(std::calloc(bytes, 1)) : nullptr;
+    }
+    ~HeadlessWindow() override { std::free(surface.pixels); }
+
+    bool Valid() const { return surface.pixels || surface.width == 0 || surface.height == 0; }
+    Surface* Pixels() override { return &surface; }
+    void Present(const RECT&) override {}
+    void Raise() override {}
+
+private:
+    Surface surface{};
+};
+
+class HeadlessDisplay : public Display {
+public:
+    HeadlessDisplay(const std::vector<MonitorArea>& monitors, int bitsPerPixel)
+        : monitors(monitors), bitsPerPixel(bitsPerPixel) {}
+
+    std::vector<MonitorArea> Monitors() override { return monitors; }
+    int BitsPerPixel() override { return bitsPerPixel; }
+
+    std::unique_ptr<DisplayWindow> ShowWindow(HWND, const RECT& rect, const char*, bool) override {
+        auto window = std::make_unique<HeadlessWindow>(rect.right - rect.left,
+                                                       rect.bottom - rect.top, bitsPerPixel);
+        if (!window->Valid()) {
+            return nullptr;
+        }
+        return window;
+    }
+
+    // Runs the test's idle handler, which pushes input or posts messages
+    // straight into the window layer's queues. Nothing else can ever come.
+    bool WaitForInput(std::vector<DisplayEvent>&) override {
+        RunIdleHandler();
+        return false;
+    }
+
+private:
+    std::vector<MonitorArea> monitors;
+    int bitsPerPixel;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> MakeHeadlessDisplay(const std::vector<MonitorArea>& monitors,
+                                             int bitsPerPixel) {
+    return std::make_unique<HeadlessDisplay>(monitors, bitsPerPixel);
+}
+
+}  // namespace quorvel::platform

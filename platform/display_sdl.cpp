@@ -1,0 +1,370 @@
+// The SDL2 display. On X11 each shown window is a borderless override-
+// redirect window at its monitor's exact rectangle whose pixels are the SDL
+// window surface (XShm, no scaling). Elsewhere (Wayland, KMSDRM) it is a
+// desktop-fullscreen window on its monitor with a streaming texture,
+// sampled nearest. Input comes from SDL_WaitEvent: no polling, no timers.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "display.h"
+
+namespace quorvel::platform {
+
+namespace {
+
+// Monitors as SDL lists them: X root (or compositor) coordinates.
+struct SdlMonitor {
+    SDL_Rect bounds;
+};
+
+int VirtualKeyOf(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_RETURN:
+        return VK_RETURN;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    default:
+        break;
+    }
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return 'A' + (key - SDLK_a);
+    }
+    if (key >= SDLK_0 && key <= SDLK_9) {
+        return '0' + (key - SDLK_0);
+    }
+    return 0;
+}
+
+class SdlDisplay;
+
+class SdlWindow : public DisplayWindow {
+public:
+    SdlWindow(std::map<Uint32, HWND>& ids, SDL_Window* window) : ids(ids), window(window) {}
+    ~SdlWindow() override {
+        ids.erase(SDL_GetWindowID(window));
+        if (texture) {
+            SDL_DestroyTexture(texture);
+        }
+        if (renderer) {
+            SDL_DestroyRenderer(renderer);
+        }
+        SDL_DestroyWindow(window);
+        SDL_FreeSurface(own);
+    }
+
+    // X11: paints straight into the window surface when it is 32-bit xRGB,
+    // else into a buffer of ours that Present converts.
+    bool UseWindowSurface(int width, int height) {
+        SDL_Surface* screen = SDL_GetWindowSurface(window);
+        if (!screen) {
+            std::fprintf(stderr, "quorvel: cannot get the window's pixels: %s\n", SDL_GetError());
+            return false;
+        }
+        if (screen->w != width || screen->h != height) {
+            std::fprintf(stderr, "quorvel: the window is %dx%d pixels instead of %dx%d\n", screen->w,
+                         screen->h, width, height);
+        }
+        if (screen->format->format == SDL_PIXELFORMAT_RGB888 ||
+            screen->format->format == SDL_PIXELFORMAT_ARGB8888) {
+            SetPixels(static_cast<uint8_t*>(screen->pixels), screen->w, screen->h, screen->pitch);
+            return true;
+        }
+        return UseOwnBuffer(width, height);
+    }
+
+    // Wayland/KMSDRM: a streaming texture the size of our pixels, drawn over
+    // the renderer's whole output.
+    bool UseRenderer(int width, int height) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!renderer) {
+            std::fprintf(stderr, "quorvel: cannot draw into the window: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_RenderSetLogicalSize(renderer, 0, 0);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    width, height);
+        if (!texture) {
+            std::fprintf(stderr, "quorvel: cannot make the window's texture: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        return UseOwnBuffer(width, height);
+    }
+
+    Surface* Pixels() override { return &surface; }
+
+    void Present(const RECT& area) override {
+        SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+        if (texture) {
+            const uint8_t* start = surface.pixels + static_cast<size_t>(rect.y) * surface.stride +
+                                   static_cast<size_t>(rect.x) * 4;
+            SDL_UpdateTexture(texture, &rect, start, surface.stride);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+            return;
+        }
+        if (own) {
+            SDL_Surface* screen = SDL_GetWindowSurface(window);
+            if (screen) {
+                SDL_Rect target = rect;
+                SDL_BlitSurface(own, &rect, screen, &target);
+            }
+        }
+        SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+    }
+
+    void Raise() override {
+        SDL_RaiseWindow(window);
+        SDL_SetWindowInputFocus(window);
+    }
+
+private:
+    bool UseOwnBuffer(int width, int height) {
+        own = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+        if (!own) {
+            std::fprintf(stderr, "quorvel: out of memory for a %dx%d window\n", width, height);
+            return false;
+        }
+        SetPixels(static_cast<uint8_t*>(own->pixels), width, height, own->pitch);
+        return true;
+    }
+
+    void SetPixels(uint8_t* pixels, int width, int height, int pitch) {
+        surface.pixels = pixels;
+        surface.width = width;
+        surface.height = height;
+        surface.stride = pitch;
+        surface.format = PixelFormat::BGRx8888;
+    }
+
+    std::map<Uint32, HWND>& ids;
+    SDL_Window* window;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    SDL_Surface* own = nullptr;
+    Surface surface{};
+};
+
+class SdlDisplay : public Display {
+public:
+    SdlDisplay() : x11(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {}
+    ~SdlDisplay() override { SDL_Quit(); }
+
+    std::vector<MonitorArea> Monitors() override {
+        std::vector<MonitorArea> result;
+        SDL_Rect primary{0, 0, 0, 0};
+        int count = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(i, &bounds) != 0) {
+                continue;
+            }
+            if (result.empty()) {
+                primary = bounds;
+            }
+            int x = bounds.x - primary.x;
+            int y = bounds.y - primary.y;
+            result.push_back(MonitorArea{RECT{x, y, x + bounds.w, y + bounds.h}, result.empty()});
+        }
+        return result;
+    }
+
+    int BitsPerPixel() override { return 32; }
+
+    std::unique_ptr<DisplayWindow> ShowWindow(HWND hwnd, const RECT& rect, const char* title,
+                                              bool topmost) override {
+        int width = rect.right - rect.left;
+        int height = rect.bottom - rect.top;
+        if (width <= 0 || height <= 0) {
+            return nullptr;
+        }
+        SDL_Rect origin = PrimaryOrigin();
+        int display = DisplayAt(rect);
+        Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+        if (topmost) {
+            flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        }
+        int x = rect.left + origin.x;
+        int y = rect.top + origin.y;
+        if (!x11) {
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+            x = SDL_WINDOWPOS_UNDEFINED_DISPLAY(display < 0 ? 0 : display);
+            y = x;
+        }
+        SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags);
+        if (!window) {
+            std::fprintf(stderr, "quorvel: cannot open a window: %s\n", SDL_GetError());
+            return nullptr;
+        }
+        auto result = std::make_unique<SdlWindow>(ids, window);
+        ids[SDL_GetWindowID(window)] = hwnd;
+        if (display >= 0 && SDL_GetWindowDisplayIndex(window) != display) {
+            std::fprintf(stderr, "quorvel: a window meant for monitor %d landed on monitor %d\n",
+                         display, SDL_GetWindowDisplayIndex(window));
+        }
+        bool ready = x11 ? result->UseWindowSurface(width, height) : result->UseRenderer(width, height);
+        if (!ready) {
+            return nullptr;
+        }
+        WarnIfScaled(window, width, height);
+        return result;
+    }
+
+    // Blocks in SDL_WaitEvent, then takes every event already queued.
+    bool WaitForInput(std::vector<DisplayEvent>& events) override {
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) {
+            std::fprintf(stderr, "quorvel: lost the display: %s\n", SDL_GetError());
+            events.push_back(DisplayEvent{DisplayEvent::Kind::Quit, nullptr, 0, {0, 0}, {0, 0, 0, 0}});
+            return true;
+        }
+        do {
+            Translate(event, events);
+        } while (SDL_PollEvent(&event));
+        return true;
+    }
+
+private:
+    SDL_Rect PrimaryOrigin() {
+        SDL_Rect bounds{0, 0, 0, 0};
+        SDL_GetDisplayBounds(0, &bounds);
+        return bounds;
+    }
+
+    // The monitor whose Windows rectangle is `rect`, or -1.
+    int DisplayAt(const RECT& rect) {
+        std::vector<MonitorArea> monitors = Monitors();
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            if (monitors[i].rect.left == rect.left && monitors[i].rect.top == rect.top) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    // A scaled output (HiDPI, a Wayland scale above 1) blurs one-pixel lines.
+    void WarnIfScaled(SDL_Window* window, int width, int height) {
+        int pixelWidth = width;
+        int pixelHeight = height;
+        SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
+        if ((pixelWidth != width || pixelHeight != height) && !warnedScale) {
+            warnedScale = true;
+            std::fprintf(stderr,
+                         "quorvel: the screen scales this %dx%d window to %dx%d pixels, so lines "
+                         "will be blurred; set the output's scale to 1 for a sharp pattern\n",
+                         width, height, pixelWidth, pixelHeight);
+        }
+    }
+
+    HWND WindowOf(Uint32 id) {
+        auto found = ids.find(id);
+        return found == ids.end() ? nullptr : found->second;
+    }
+
+    void Translate(const SDL_Event& event, std::vector<DisplayEvent>& events) {
+        switch (event.type) {
+        case SDL_QUIT:
+            events.push_back(DisplayEvent{DisplayEvent::Kind::Quit, nullptr, 0, {0, 0}, {0, 0, 0, 0}});
+            break;
+        case SDL_KEYDOWN:
+            if (HWND hwnd = WindowOf(event.key.windowID)) {
+                if (int key = VirtualKeyOf(event.key.keysym.sym)) {
+                    events.push_back(DisplayEvent{DisplayEvent::Kind::Key, hwnd, key, {0, 0}, {0, 0, 0, 0}});
+                }
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                if (HWND hwnd = WindowOf(event.button.windowID)) {
+                    events.push_back(DisplayEvent{DisplayEvent::Kind::Click, hwnd, 0,
+                                                  {event.button.x, event.button.y}, {0, 0, 0, 0}});
+                }
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                if (HWND hwnd = WindowOf(event.window.windowID)) {
+                    RECT client;
+                    GetClientRect(hwnd, &client);
+                    events.push_back(DisplayEvent{DisplayEvent::Kind::Expose, hwnd, 0, {0, 0}, client});
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool x11;
+    bool warnedScale = false;
+    std::map<Uint32, HWND> ids;
+};
+
+// Xlib's handler for a lost connection: its default calls exit(), whose
+// destructors then wait forever on the dead connection. Ours leaves at
+// once; the kernel drops the instance lock with the process.
+int ConnectionLost(void*) {
+    static const char message[] = "quorvel: lost the connection to the X server\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof(message) - 1);
+    (void)written;
+    _exit(1);
+}
+
+// Installs ConnectionLost in the libX11 that SDL loaded.
+void HandleConnectionLoss() {
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) {
+        return;
+    }
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (setHandler) {
+        setHandler(ConnectionLost);
+    }
+    dlclose(xlib);
+}
+
+}  // namespace
+
+// Initialises SDL's video only, with the hints that keep windows 1:1,
+// unscaled and on screen when focus moves between them.
+std::unique_ptr<Display> MakeSdlDisplay() {
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "quorvel: no display to show the pattern on (%s)\n", SDL_GetError());
+        return nullptr;
+    }
+    // A write to a closed X connection must come back as an error, not kill
+    // the process with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        HandleConnectionLoss();
+    }
+    if (SDL_GetNumVideoDisplays() < 1) {
+        std::fprintf(stderr, "quorvel: the display reports no monitors\n");
+        SDL_Quit();
+        return nullptr;
+    }
+    return std::make_unique<SdlDisplay>();
+}
+
+}  // namespace quorvel::platform

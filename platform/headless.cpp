@@ -1,0 +1,100 @@
+// The headless display's controls for tests and quorvel-render: start it,
+// read the screen back, set the idle handler. Input injection lives with
+// the windows (user.cpp).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "display.h"
+#include "testing.h"
+
+namespace quorvel::platform {
+
+namespace {
+
+std::function<void()> g_idleHandler;
+
+}  // namespace
+
+void RunIdleHandler() {
+    if (g_idleHandler) {
+        // A copy: the handler may replace itself.
+        std::function<void()> handler = g_idleHandler;
+        handler();
+    }
+}
+
+}  // namespace quorvel::platform
+
+namespace quorvel::headless {
+
+using namespace quorvel::platform;
+
+// Checks the monitors (the first at (0, 0), positive sizes) and the depth,
+// then selects the headless display.
+void Start(const std::vector<Monitor>& monitors, int bitsPerPixel) {
+    if (monitors.empty() || monitors[0].x != 0 || monitors[0].y != 0 ||
+        (bitsPerPixel != 32 && bitsPerPixel != 8)) {
+        std::fprintf(stderr, "quorvel: headless display: needs a primary monitor at (0, 0) and a "
+                             "depth of 32 or 8 bits per pixel\n");
+        std::exit(2);
+    }
+    std::vector<MonitorArea> areas;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const Monitor& m = monitors[i];
+        if (m.width <= 0 || m.height <= 0) {
+            std::fprintf(stderr, "quorvel: headless display: monitor %zu has no area (%dx%d)\n", i,
+                         m.width, m.height);
+            std::exit(2);
+        }
+        areas.push_back(MonitorArea{RECT{m.x, m.y, m.x + m.width, m.y + m.height}, i == 0});
+    }
+    ResetMessageQueue();
+    SetDisplayBitsPerPixel(bitsPerPixel);
+    UseDisplay(MakeHeadlessDisplay(areas, bitsPerPixel));
+}
+
+// Composes the visible windows, bottom to top, straight into the result:
+// no screen buffer of its own.
+std::vector<uint32_t> ReadScreen(const RECT& area) {
+    int width = area.right > area.left ? area.right - area.left : 0;
+    int height = area.bottom > area.top ? area.bottom - area.top : 0;
+    std::vector<uint32_t> screen(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const uint32_t* palette = nullptr;
+    for (const VisibleWindow& window : VisibleWindowsBottomToTop()) {
+        const Surface& pixels = *window.pixels;
+        if (!pixels.pixels) {
+            continue;
+        }
+        if (pixels.format == PixelFormat::Indexed8 && !palette) {
+            palette = SystemPalette();
+        }
+        int left = std::max(area.left, window.rect.left);
+        int top = std::max(area.top, window.rect.top);
+        int right = std::min({area.right, window.rect.right, window.rect.left + pixels.width});
+        int bottom = std::min({area.bottom, window.rect.bottom, window.rect.top + pixels.height});
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* row = pixels.pixels + static_cast<size_t>(y - window.rect.top) * pixels.stride;
+            uint32_t* out = &screen[static_cast<size_t>(y - area.top) * width];
+            for (int x = left; x < right; ++x) {
+                int column = x - window.rect.left;
+                uint32_t value;
+                if (pixels.format == PixelFormat::Indexed8) {
+                    value = palette[row[column]];
+                } else {
+                    const uint8_t* p = row + column * 4;
+                    value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                            (static_cast<uint32_t>(p[2]) << 16);
+                }
+                out[x - area.left] = value & 0x00FFFFFF;
+            }
+        }
+    }
+    return screen;
+}
+
+void SetIdleHandler(std::function<void()> handler) {
+    g_idleHandler = std::move(handler);
+}
+
+}  // namespace quorvel::headless

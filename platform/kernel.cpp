@@ -1,0 +1,273 @@
+// KERNEL: the named mutex as a per-user lock file, the version query, the
+// module handle and the thread's last error.
+//
+// A named mutex is an flock(2) on a file named after it in the user's runtime
+// directory ($XDG_RUNTIME_DIR, else a private directory under the temporary
+// directory). The kernel drops the lock when the process ends, however it
+// ends, so a crashed copy never leaves a stale guard. Only its existence
+// matters to the program: OpenMutexA succeeds while another process holds the
+// lock; the process that takes it keeps it until CloseHandle.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "win32.h"
+
+namespace {
+
+constexpr DWORD kErrorFileNotFound = 2;
+constexpr DWORD kErrorAccessDenied = 5;
+constexpr DWORD kErrorInvalidHandle = 6;
+constexpr DWORD kErrorInvalidParameter = 87;
+
+thread_local DWORD g_lastError = ERROR_SUCCESS;
+
+// A mutex handle: the lock file it holds, or -1 for a handle to a mutex that
+// another process holds.
+struct MutexHandle {
+    std::string name;
+    int fd;
+};
+
+std::set<MutexHandle*> g_handles;
+
+// Locks taken by OpenMutexA (which found no other holder) that the next
+// CreateMutexA of the same name hands out.
+std::map<std::string, int> g_takenLocks;
+
+// Names whose lock directory was refused: reported once, then no guard.
+std::set<std::string> g_refused;
+
+enum class LockResult { Taken, HeldElsewhere, Unavailable };
+
+// True when `path` is a real directory of ours that no one else can write.
+// Sets `why` when it is not.
+bool IsPrivateDirectory(const std::string& path, std::string& why) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+        why = std::string("cannot inspect it: ") + std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        why = "it is a symbolic link";
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        why = "it is not a directory";
+        return false;
+    }
+    if (info.st_uid != geteuid()) {
+        why = "it belongs to another user";
+        return false;
+    }
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) {
+        why = "others can write to it";
+        return false;
+    }
+    return true;
+}
+
+// The directory for lock files, or empty with `why` set. $XDG_RUNTIME_DIR
+// when it is set and exists; else quorvel-<uid> in $TMPDIR or /tmp, made
+// with mode 0700 when missing.
+std::string LockDirectory(std::string& why) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info;
+    if (runtime && runtime[0] == '/' && lstat(runtime, &info) == 0) {
+        std::string path = runtime;
+        return IsPrivateDirectory(path, why) ? path : std::string();
+    }
+    const char* temp = std::getenv("TMPDIR");
+    std::string base = (temp && temp[0] == '/') ? temp : "/tmp";
+    std::string path = base + "/quorvel-" + std::to_string(geteuid());
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = std::string("cannot create it: ") + std::strerror(errno);
+        return std::string();
+    }
+    return IsPrivateDirectory(path, why) ? path : std::string();
+}
+
+// The lock file's name for a mutex name: letters, digits, '-' and '_' kept,
+// anything else (such as the '\' of "Local\") turned into '_'.
+std::string LockFileName(const std::string& name) {
+    std::string file;
+    for (char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '_';
+        file += plain ? c : '_';
+    }
+    return file + ".lock";
+}
+
+// Prints the one line that says the guard is off, once per name.
+void Refuse(const std::string& name, const std::string& what, const std::string& why) {
+    if (g_refused.insert(name).second) {
+        std::fprintf(stderr, "quorvel: not using %s for the single-instance lock (%s); running without it\n",
+                     what.c_str(), why.c_str());
+    }
+}
+
+// Tries to take the lock of `name`; on Taken, `fd` holds it.
+LockResult TakeLock(const std::string& name, int& fd) {
+    fd = -1;
+    if (g_refused.count(name)) {
+        return LockResult::Unavailable;
+    }
+    std::string why;
+    std::string directory = LockDirectory(why);
+    if (directory.empty()) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        Refuse(name, runtime ? std::string("XDG_RUNTIME_DIR ") + runtime : "the lock directory", why);
+        return LockResult::Unavailable;
+    }
+    std::string path = directory + "/" + LockFileName(name);
+    int file = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0) {
+        Refuse(name, path, std::strerror(errno));
+        return LockResult::Unavailable;
+    }
+    struct stat info;
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+        close(file);
+        Refuse(name, path, "it is not a plain file of ours");
+        return LockResult::Unavailable;
+    }
+    while (flock(file, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        close(file);
+        if (error == EWOULDBLOCK) {
+            return LockResult::HeldElsewhere;
+        }
+        Refuse(name, path, std::strerror(error));
+        return LockResult::Unavailable;
+    }
+    fd = file;
+    return LockResult::Taken;
+}
+
+// A new handle for the mutex `name` holding `fd` (-1: held elsewhere).
+HANDLE NewHandle(const std::string& name, int fd) {
+    MutexHandle* handle = new MutexHandle{name, fd};
+    g_handles.insert(handle);
+    return handle;
+}
+
+}  // namespace
+
+// A handle when another process holds the lock (that copy is running); else
+// null, having taken the lock for the CreateMutexA that follows.
+HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
+    if (!name || !name[0]) {
+        g_lastError = kErrorInvalidParameter;
+        return nullptr;
+    }
+    std::string key = name;
+    if (g_takenLocks.count(key)) {
+        g_lastError = kErrorFileNotFound;
+        return nullptr;
+    }
+    int fd;
+    switch (TakeLock(key, fd)) {
+    case LockResult::HeldElsewhere:
+        g_lastError = ERROR_SUCCESS;
+        return NewHandle(key, -1);
+    case LockResult::Taken:
+        g_takenLocks[key] = fd;
+        g_lastError = kErrorFileNotFound;
+        return nullptr;
+    case LockResult::Unavailable:
+        break;
+    }
+    g_lastError = kErrorAccessDenied;
+    return nullptr;
+}
+
+// The handle holding the lock of `name`; ERROR_ALREADY_EXISTS with a handle
+// when another process holds it; null when no lock can be had.
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
+    if (!name || !name[0]) {
+        g_lastError = ERROR_SUCCESS;
+        return NewHandle(std::string(), -1);
+    }
+    std::string key = name;
+    auto taken = g_takenLocks.find(key);
+    if (taken != g_takenLocks.end()) {
+        int fd = taken->second;
+        g_takenLocks.erase(taken);
+        g_lastError = ERROR_SUCCESS;
+        return NewHandle(key, fd);
+    }
+    int fd;
+    switch (TakeLock(key, fd)) {
+    case LockResult::Taken:
+        g_lastError = ERROR_SUCCESS;
+        return NewHandle(key, fd);
+    case LockResult::HeldElsewhere:
+        g_lastError = ERROR_ALREADY_EXISTS;
+        return NewHandle(key, -1);
+    case LockResult::Unavailable:
+        break;
+    }
+    g_lastError = kErrorAccessDenied;
+    return nullptr;
+}
+
+// Releases a mutex handle and the lock it holds.
+BOOL CloseHandle(HANDLE object) {
+    MutexHandle* handle = static_cast<MutexHandle*>(object);
+    auto found = g_handles.find(handle);
+    if (found == g_handles.end()) {
+        g_lastError = kErrorInvalidHandle;
+        return FALSE;
+    }
+    g_handles.erase(found);
+    if (handle->fd >= 0) {
+        close(handle->fd);
+    }
+    delete handle;
+    return TRUE;
+}
+
+// Reports Windows 10.0, which passes every version gate.
+BOOL GetVersionExA(LPOSVERSIONINFOA info) {
+    if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOA)) {
+        g_lastError = kErrorInvalidParameter;
+        return FALSE;
+    }
+    info->dwMajorVersion = 10;
+    info->dwMinorVersion = 0;
+    info->dwBuildNumber = 19045;
+    info->dwPlatformId = 2;  // VER_PLATFORM_WIN32_NT
+    info->szCSDVersion[0] = '\0';
+    return TRUE;
+}
+
+// The program's own module (the only one): a fixed instance value that the
+// resource calls accept.
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+    if (moduleName) {
+        g_lastError = kErrorFileNotFound;
+        return nullptr;
+    }
+    return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
+}
+
+DWORD GetLastError() {
+    return g_lastError;
+}
+
+void SetLastError(DWORD error) {
+    g_lastError = error;
+}

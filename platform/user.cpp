@@ -1,0 +1,760 @@
+// USER: window classes, windows, z-order and focus, the message queue and
+// painting, over the display of display.h.
+//
+// Windows live in a table keyed by handle; handle values are never reused,
+// so a handle of a destroyed window is recognised as dead and never
+// dereferenced. Every call that may run a window procedure looks the window
+// up again afterwards, since the procedure may have destroyed it.
+#include <time.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display.h"
+#include "internal/failures.h"
+#include "internal/surface.h"
+#include "testing.h"
+
+namespace quorvel::platform {
+
+namespace {
+
+struct WindowClass {
+    std::string name;
+    WNDPROC procedure;
+    HINSTANCE instance;
+    HBRUSH background;
+};
+
+struct Window {
+    HWND hwnd;
+    const WindowClass* windowClass;
+    DWORD style;
+    DWORD exStyle;
+    std::string title;
+    RECT rect;  // virtual-screen coordinates
+    bool visible = false;
+    bool destroying = false;
+    LONG_PTR userData = 0;
+    RECT invalid{0, 0, 0, 0};  // client coordinates; empty when valid
+    bool erasePending = false;
+    std::unique_ptr<DisplayWindow> pixels;
+};
+
+// Classes by name, compared without case as on Windows.
+std::map<std::string, std::unique_ptr<WindowClass>> g_classes;
+std::map<uintptr_t, std::unique_ptr<Window>> g_windows;
+uintptr_t g_nextHandle = 0x10010;
+std::vector<HWND> g_zOrder;  // visible windows, bottom to top
+HWND g_focus = nullptr;
+
+std::deque<MSG> g_posted;  // posted messages, FIFO
+std::deque<MSG> g_input;   // keyboard and mouse messages, after posted ones
+bool g_quitPending = false;
+int g_quitCode = 0;
+
+// An empty window surface for DCs of hidden windows: nothing to draw into.
+Surface g_noPixels{nullptr, 0, 0, 0, PixelFormat::BGRx8888};
+
+std::string Lowered(const char* text) {
+    std::string result = text ? text : "";
+    for (char& c : result) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return result;
+}
+
+Window* Find(HWND hwnd) {
+    auto found = g_windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    return found == g_windows.end() ? nullptr : found->second.get();
+}
+
+// The window behind `hwnd`, or null with ERROR_INVALID_WINDOW_HANDLE.
+Window* Checked(HWND hwnd) {
+    Window* window = Find(hwnd);
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    }
+    return window;
+}
+
+bool IsEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+RECT Union(const RECT& a, const RECT& b) {
+    if (IsEmpty(a)) {
+        return b;
+    }
+    if (IsEmpty(b)) {
+        return a;
+    }
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+RECT Intersection(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    return IsEmpty(r) ? RECT{0, 0, 0, 0} : r;
+}
+
+RECT ClientRect(const Window& window) {
+    return RECT{0, 0, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top};
+}
+
+DWORD Milliseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<DWORD>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+
+MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg{};
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = Milliseconds();
+    return msg;
+}
+
+// Puts a visible window at the top of its band: topmost windows stay above
+// the others.
+void PlaceOnTop(Window& window) {
+    g_zOrder.erase(std::remove(g_zOrder.begin(), g_zOrder.end(), window.hwnd), g_zOrder.end());
+    bool topmost = window.exStyle & WS_EX_TOPMOST;
+    auto position = g_zOrder.end();
+    if (!topmost) {
+        position = std::find_if(g_zOrder.begin(), g_zOrder.end(), [](HWND other) {
+            return Find(other)->exStyle & WS_EX_TOPMOST;
+        });
+    }
+    g_zOrder.insert(position, window.hwnd);
+}
+
+// Hands the keyboard to the topmost visible window, if any.
+void FocusTopWindow() {
+    g_focus = g_zOrder.empty() ? nullptr : g_zOrder.back();
+}
+
+// Makes the display show the window's pixels at its rectangle.
+void AttachPixels(Window& window) {
+    window.pixels = CurrentDisplay().ShowWindow(window.hwnd, window.rect, window.title.c_str(),
+                                                window.exStyle & WS_EX_TOPMOST);
+    if (window.pixels) {
+        window.pixels->Raise();
+    }
+}
+
+// Removes a window from the screen, keeping it alive.
+void Hide(Window& window) {
+    window.visible = false;
+    window.pixels.reset();
+    g_zOrder.erase(std::remove(g_zOrder.begin(), g_zOrder.end(), window.hwnd), g_zOrder.end());
+    if (g_focus == window.hwnd) {
+        FocusTopWindow();
+    }
+}
+
+void InvalidateAll(Window& window, bool erase) {
+    window.invalid = ClientRect(window);
+    window.erasePending = window.erasePending || erase;
+}
+
+// Turns display input into messages.
+void QueueDisplayEvents(const std::vector<DisplayEvent>& events) {
+    for (const DisplayEvent& event : events) {
+        switch (event.kind) {
+        case DisplayEvent::Kind::Key:
+            if (Find(event.window)) {
+                g_input.push_back(MakeMessage(event.window, WM_KEYDOWN,
+                                              static_cast<WPARAM>(event.virtualKey), 1));
+            }
+            break;
+        case DisplayEvent::Kind::Click:
+            if (Find(event.window)) {
+                LPARAM at = MAKELPARAM(event.point.x, event.point.y);
+                g_input.push_back(MakeMessage(event.window, WM_LBUTTONDOWN, MK_LBUTTON, at));
+                g_input.push_back(MakeMessage(event.window, WM_LBUTTONUP, 0, at));
+            }
+            break;
+        case DisplayEvent::Kind::Expose:
+            InvalidateRect(event.window, &event.area, TRUE);
+            break;
+        case DisplayEvent::Kind::Quit:
+            PostQuitMessage(0);
+            break;
+        }
+    }
+}
+
+// The first visible window that needs painting, or null.
+HWND WindowToPaint() {
+    for (auto& entry : g_windows) {
+        Window& window = *entry.second;
+        if (window.visible && !IsEmpty(window.invalid)) {
+            return window.hwnd;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// What the displays and the headless controls read.
+
+std::vector<VisibleWindow> VisibleWindowsBottomToTop() {
+    std::vector<VisibleWindow> result;
+    for (HWND hwnd : g_zOrder) {
+        Window* window = Find(hwnd);
+        if (window && window->pixels) {
+            result.push_back(VisibleWindow{hwnd, window->rect, window->pixels->Pixels()});
+        }
+    }
+    return result;
+}
+
+HWND FocusWindow() {
+    return g_focus;
+}
+
+// Drops every queued message, pending WM_QUIT and focus: a new headless
+// session starts with an empty queue.
+void ResetMessageQueue() {
+    g_posted.clear();
+    g_input.clear();
+    g_quitPending = false;
+    g_quitCode = 0;
+}
+
+// Queues keyboard or mouse input for a window, as the display would.
+void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    g_input.push_back(MakeMessage(hwnd, message, wParam, lParam));
+}
+
+}  // namespace quorvel::platform
+
+using namespace quorvel::platform;
+
+// ---------------------------------------------------------------------------
+// Classes.
+
+// Registers a class; fails (0) when the name is taken.
+ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
+    if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXA) || !windowClass->lpfnWndProc ||
+        !windowClass->lpszClassName || IS_INTRESOURCE(windowClass->lpszClassName)) {
+        SetLastError(87);  // ERROR_INVALID_PARAMETER
+        return 0;
+    }
+    std::string key = Lowered(windowClass->lpszClassName);
+    if (g_classes.count(key)) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    auto entry = std::make_unique<WindowClass>();
+    entry->name = windowClass->lpszClassName;
+    entry->procedure = windowClass->lpfnWndProc;
+    entry->instance = windowClass->hInstance;
+    entry->background = windowClass->hbrBackground;
+    g_classes[key] = std::move(entry);
+    static ATOM nextAtom = 0xC000;
+    return nextAtom++;
+}
+
+// Forgets a class no window uses any more, deleting its background brush.
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
+    auto found = g_classes.find(Lowered(className));
+    if (!className || IS_INTRESOURCE(className) || found == g_classes.end()) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    for (auto& entry : g_windows) {
+        if (entry.second->windowClass == found->second.get()) {
+            SetLastError(ERROR_CLASS_HAS_WINDOWS);
+            return FALSE;
+        }
+    }
+    if (found->second->background) {
+        DeleteObject(found->second->background);
+    }
+    g_classes.erase(found);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Windows.
+
+// Creates a hidden (unless WS_VISIBLE) window. A pop-up given CW_USEDEFAULT
+// gets (0, 0) and a zero size, as on Windows.
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID param) {
+    if (ShouldFail(quorvel::testing::FailingCall::CreateWindowExA)) {
+        SetLastError(8);  // ERROR_NOT_ENOUGH_MEMORY
+        return nullptr;
+    }
+    auto found = g_classes.find(Lowered(className));
+    if (!className || IS_INTRESOURCE(className) || found == g_classes.end()) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    if (x == CW_USEDEFAULT) {
+        x = 0;
+        y = 0;
+    }
+    if (width == CW_USEDEFAULT) {
+        width = 0;
+        height = 0;
+    }
+    auto owned = std::make_unique<Window>();
+    Window& window = *owned;
+    window.hwnd = reinterpret_cast<HWND>(g_nextHandle);
+    g_nextHandle += 2;
+    window.windowClass = found->second.get();
+    window.style = style & ~WS_VISIBLE;
+    window.exStyle = exStyle;
+    window.title = windowName ? windowName : "";
+    window.rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    HWND hwnd = window.hwnd;
+    g_windows[reinterpret_cast<uintptr_t>(hwnd)] = std::move(owned);
+
+    CREATESTRUCTA create{param, instance, menu, parent, height, width, y, x,
+                         static_cast<LONG>(style), windowName, className, exStyle};
+    LPARAM createParam = reinterpret_cast<LPARAM>(&create);
+    if (!SendMessageA(hwnd, WM_NCCREATE, 0, createParam) ||
+        SendMessageA(hwnd, WM_CREATE, 0, createParam) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    if (Find(hwnd) && (style & WS_VISIBLE)) {
+        ShowWindow(hwnd, SW_SHOW);
+    }
+    return Find(hwnd) ? hwnd : nullptr;
+}
+
+// Sends WM_DESTROY and WM_NCDESTROY, then forgets the window.
+BOOL DestroyWindow(HWND hwnd) {
+    Window* window = Checked(hwnd);
+    if (!window) {
+        return FALSE;
+    }
+    if (window->destroying) {
+        return TRUE;
+    }
+    window->destroying = true;
+    Hide(*window);
+    SendMessageA(hwnd, WM_DESTROY, 0, 0);
+    SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+    g_windows.erase(reinterpret_cast<uintptr_t>(hwnd));
+    return TRUE;
+}
+
+// True until DestroyWindow has sent WM_NCDESTROY.
+BOOL IsWindow(HWND hwnd) {
+    return Find(hwnd) != nullptr;
+}
+
+// Shows or hides a window. Showing puts it on top of its band, gives it the
+// keyboard and invalidates it. SW_SHOWMAXIMIZED keeps the rectangle that
+// SetWindowPos gave a pop-up, as Windows does for a window that already
+// covers its monitor. Returns whether it was visible before.
+BOOL ShowWindow(HWND hwnd, int command) {
+    Window* window = Checked(hwnd);
+    if (!window) {
+        return FALSE;
+    }
+    BOOL wasVisible = window->visible;
+    if (command == SW_HIDE) {
+        if (wasVisible) {
+            SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
+            if ((window = Find(hwnd))) {
+                Hide(*window);
+            }
+        }
+        return wasVisible;
+    }
+    if (!wasVisible) {
+        SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (!(window = Find(hwnd))) {
+            return wasVisible;
+        }
+        window->visible = true;
+        window->style |= WS_VISIBLE;
+        AttachPixels(*window);
+        InvalidateAll(*window, true);
+    }
+    PlaceOnTop(*window);
+    g_focus = hwnd;
+    return wasVisible;
+}
+
+// Moves and sizes a window; a shown window gets new pixels at its new place
+// and is repainted. HWND_TOPMOST/HWND_NOTOPMOST change the topmost style.
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    Window* window = Checked(hwnd);
+    if (!window) {
+        return FALSE;
+    }
+    RECT rect = window->rect;
+    if (!(flags & SWP_NOMOVE)) {
+        rect = RECT{x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
+    }
+    if (!(flags & SWP_NOSIZE)) {
+        rect.right = rect.left + std::max(cx, 0);
+        rect.bottom = rect.top + std::max(cy, 0);
+    }
+    if (!(flags & SWP_NOZORDER)) {
+        if (insertAfter == HWND_TOPMOST) {
+            window->exStyle |= WS_EX_TOPMOST;
+        } else if (insertAfter == HWND_NOTOPMOST) {
+            window->exStyle &= ~WS_EX_TOPMOST;
+        }
+        if (window->visible) {
+            PlaceOnTop(*window);
+        }
+    }
+    bool moved = rect.left != window->rect.left || rect.top != window->rect.top;
+    bool sized = rect.right - rect.left != window->rect.right - window->rect.left ||
+                 rect.bottom - rect.top != window->rect.bottom - window->rect.top;
+    window->rect = rect;
+    if ((moved || sized) && window->visible) {
+        AttachPixels(*window);
+        InvalidateAll(*window, true);
+    }
+    if (flags & SWP_SHOWWINDOW) {
+        ShowWindow(hwnd, SW_SHOW);
+    } else if (flags & SWP_HIDEWINDOW) {
+        ShowWindow(hwnd, SW_HIDE);
+    }
+    if (sized && Find(hwnd)) {
+        SendMessageA(hwnd, WM_SIZE, 0,
+                     MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+    }
+    if (moved && Find(hwnd)) {
+        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
+    }
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    Window* window = Checked(hwnd);
+    if (!window || !rect) {
+        return FALSE;
+    }
+    *rect = window->rect;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+    Window* window = Checked(hwnd);
+    if (!window || !rect) {
+        return FALSE;
+    }
+    *rect = ClientRect(*window);
+    return TRUE;
+}
+
+// The user-data slot of a live window, or null (with the error set) for a
+// dead window or another index: only GWLP_USERDATA is kept.
+static LONG_PTR* UserDataSlot(HWND hwnd, int index) {
+    Window* window = Checked(hwnd);
+    if (window && index != GWLP_USERDATA) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return nullptr;
+    }
+    return window ? &window->userData : nullptr;
+}
+
+// Stores the value; returns the previous one.
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+    LONG_PTR* slot = UserDataSlot(hwnd, index);
+    if (!slot) {
+        return 0;
+    }
+    LONG_PTR previous = *slot;
+    *slot = value;
+    SetLastError(ERROR_SUCCESS);
+    return previous;
+}
+
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
+    LONG_PTR* slot = UserDataSlot(hwnd, index);
+    return slot ? *slot : 0;
+}
+
+// WM_CLOSE destroys the window; WM_ERASEBKGND fills the update area with the
+// class brush (returns 1 when it did); WM_PAINT validates; WM_NCCREATE
+// agrees; everything else returns 0.
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    Window* window = Find(hwnd);
+    if (!window) {
+        return 0;
+    }
+    switch (message) {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_ERASEBKGND: {
+        HBRUSH brush = window->windowClass->background;
+        if (!brush) {
+            return 0;
+        }
+        RECT client = ClientRect(*window);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+        return 1;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Messages.
+
+// The next message for any window of the thread: posted messages first, then
+// WM_QUIT, then input, then WM_PAINT for a window with an invalid area. With
+// nothing to return it blocks on the display. FALSE for WM_QUIT.
+BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
+    if (!msg) {
+        return -1;
+    }
+    for (;;) {
+        if (!g_posted.empty()) {
+            *msg = g_posted.front();
+            g_posted.pop_front();
+            return TRUE;
+        }
+        if (g_quitPending) {
+            g_quitPending = false;
+            *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(g_quitCode), 0);
+            return FALSE;
+        }
+        if (!g_input.empty()) {
+            *msg = g_input.front();
+            g_input.pop_front();
+            return TRUE;
+        }
+        if (HWND hwnd = WindowToPaint()) {
+            *msg = MakeMessage(hwnd, WM_PAINT, 0, 0);
+            return TRUE;
+        }
+        std::vector<DisplayEvent> events;
+        bool more = CurrentDisplay().WaitForInput(events);
+        QueueDisplayEvents(events);
+        if (!more && g_posted.empty() && !g_quitPending && g_input.empty() && !WindowToPaint()) {
+            std::fprintf(stderr,
+                         "quorvel: the message queue is empty and no input can come; "
+                         "stopping instead of waiting forever\n");
+            std::exit(1);
+        }
+    }
+}
+
+// Esc, Enter, Tab, Backspace, space, letters and digits also post WM_CHAR.
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg || msg->message != WM_KEYDOWN) {
+        return FALSE;
+    }
+    WPARAM key = msg->wParam;
+    WPARAM character = 0;
+    if (key == VK_ESCAPE || key == VK_RETURN || key == VK_TAB || key == VK_BACK ||
+        key == VK_SPACE || (key >= '0' && key <= '9')) {
+        character = key;
+    } else if (key >= 'A' && key <= 'Z') {
+        character = key - 'A' + 'a';
+    }
+    if (!character) {
+        return FALSE;
+    }
+    g_posted.push_back(MakeMessage(msg->hwnd, WM_CHAR, character, msg->lParam));
+    return TRUE;
+}
+
+// Calls the procedure of the message's window; 0 for thread messages and
+// for windows that are gone.
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (!msg || !msg->hwnd) {
+        return 0;
+    }
+    return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+// Appends a message to the queue; a null window makes a thread message.
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd && !Checked(hwnd)) {
+        return FALSE;
+    }
+    g_posted.push_back(MakeMessage(hwnd, message, wParam, lParam));
+    return TRUE;
+}
+
+// Calls the window's procedure at once.
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = Checked(hwnd);
+    if (!window) {
+        return 0;
+    }
+    return window->windowClass->procedure(hwnd, message, wParam, lParam);
+}
+
+// WM_QUIT comes once the posted messages before it are read.
+void PostQuitMessage(int exitCode) {
+    g_quitPending = true;
+    g_quitCode = exitCode;
+}
+
+// ---------------------------------------------------------------------------
+// Painting.
+
+// A DC clipped to the update area; erases it first (WM_ERASEBKGND) when
+// that is pending, then validates the window.
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
+    Window* window = Checked(hwnd);
+    if (!window || !paint) {
+        return nullptr;
+    }
+    *paint = PAINTSTRUCT{};
+    RECT area = Intersection(window->invalid, ClientRect(*window));
+    bool erase = window->erasePending;
+    window->invalid = RECT{0, 0, 0, 0};
+    window->erasePending = false;
+    Surface* surface = window->pixels ? window->pixels->Pixels() : &g_noPixels;
+    HDC dc = CreateSurfaceDC(surface, area);
+    paint->hdc = dc;
+    paint->rcPaint = area;
+    paint->fErase = erase;
+    if (erase && dc && !IsEmpty(area)) {
+        paint->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE
+                                                                                            : TRUE;
+    }
+    return dc;
+}
+
+// Releases the paint DC and shows what was drawn.
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+    if (!paint) {
+        return FALSE;
+    }
+    if (paint->hdc) {
+        DestroySurfaceDC(paint->hdc);
+    }
+    Window* window = Find(hwnd);
+    if (window && window->pixels && !IsEmpty(paint->rcPaint)) {
+        window->pixels->Present(paint->rcPaint);
+    }
+    return TRUE;
+}
+
+// A DC on the whole client area.
+HDC GetDC(HWND hwnd) {
+    Window* window = Checked(hwnd);
+    if (!window) {
+        return nullptr;
+    }
+    Surface* surface = window->pixels ? window->pixels->Pixels() : &g_noPixels;
+    return CreateSurfaceDC(surface, ClientRect(*window));
+}
+
+// Releases a DC from GetDC and shows the whole client area.
+int ReleaseDC(HWND hwnd, HDC dc) {
+    if (!dc) {
+        return 0;
+    }
+    DestroySurfaceDC(dc);
+    Window* window = Find(hwnd);
+    if (window && window->pixels) {
+        window->pixels->Present(ClientRect(*window));
+    }
+    return 1;
+}
+
+// Sends WM_PAINT at once if the window needs painting.
+BOOL UpdateWindow(HWND hwnd) {
+    Window* window = Checked(hwnd);
+    if (!window) {
+        return FALSE;
+    }
+    if (window->visible && !IsEmpty(window->invalid)) {
+        SendMessageA(hwnd, WM_PAINT, 0, 0);
+    }
+    return TRUE;
+}
+
+// Adds `rect` (client coordinates; null: all) to the update area. A null
+// window invalidates every window.
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    if (!hwnd) {
+        for (auto& entry : g_windows) {
+            InvalidateAll(*entry.second, erase);
+        }
+        return TRUE;
+    }
+    Window* window = Checked(hwnd);
+    if (!window) {
+        return FALSE;
+    }
+    RECT client = ClientRect(*window);
+    RECT area = rect ? Intersection(*rect, client) : client;
+    window->invalid = Union(window->invalid, area);
+    window->erasePending = window->erasePending || (erase && !IsEmpty(area));
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// The headless controls that concern windows and input.
+
+namespace quorvel::headless {
+
+std::vector<WindowInfo> Windows() {
+    std::vector<WindowInfo> result;
+    for (auto& entry : g_windows) {
+        const Window& window = *entry.second;
+        if (window.destroying) {
+            continue;
+        }
+        result.push_back(WindowInfo{window.hwnd, window.rect, window.style, window.exStyle,
+                                    window.visible, window.title, window.windowClass->name});
+    }
+    return result;
+}
+
+// Esc and other keys go to the window with the keyboard focus.
+void PushKey(int virtualKey) {
+    if (g_focus) {
+        QueueInput(g_focus, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1);
+        QueueInput(g_focus, WM_KEYUP, static_cast<WPARAM>(virtualKey), 0xC0000001);
+    }
+}
+
+// A left click goes to the topmost visible window under the point.
+void PushClick(int x, int y) {
+    for (auto it = g_zOrder.rbegin(); it != g_zOrder.rend(); ++it) {
+        Window* window = Find(*it);
+        const RECT& r = window->rect;
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
+            LPARAM at = MAKELPARAM(x - r.left, y - r.top);
+            QueueInput(window->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            QueueInput(window->hwnd, WM_LBUTTONUP, 0, at);
+            return;
+        }
+    }
+}
+
+}  // namespace quorvel::headless

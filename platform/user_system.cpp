@@ -1,0 +1,137 @@
+// USER: screen size and monitors in Windows coordinates, and the resources
+// embedded from res/quorvel.rc (strings, icons, the standard cursor).
+#include <algorithm>
+#include <cstring>
+
+#include "display.h"
+#include "resources.h"
+
+using namespace quorvel::platform;
+
+namespace {
+
+// Monitor handles are their index in the display's list plus this base, so
+// that no monitor handle is null or looks like a small integer.
+constexpr uintptr_t kMonitorBase = 0x20000;
+
+// Handles for the system's own icon and cursor: not resources of ours.
+HICON const kSystemIcon = reinterpret_cast<HICON>(static_cast<uintptr_t>(0x30001));
+HCURSOR const kSystemCursor = reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x30003));
+
+// The number of a resource name that must be an integer resource; 0 if not.
+int ResourceNumber(LPCSTR name) {
+    return IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<uintptr_t>(name)) : 0;
+}
+
+bool IsOurModule(HINSTANCE instance) {
+    return instance && instance == GetModuleHandleA(nullptr);
+}
+
+}  // namespace
+
+// SM_CXSCREEN/SM_CYSCREEN: the primary monitor; SM_CMONITORS: their number.
+int GetSystemMetrics(int index) {
+    std::vector<MonitorArea> monitors = CurrentDisplay().Monitors();
+    switch (index) {
+    case SM_CXSCREEN:
+        return monitors.empty() ? 0 : monitors[0].rect.right - monitors[0].rect.left;
+    case SM_CYSCREEN:
+        return monitors.empty() ? 0 : monitors[0].rect.bottom - monitors[0].rect.top;
+    case SM_CMONITORS:
+        return static_cast<int>(monitors.size());
+    default:
+        return 0;
+    }
+}
+
+// Calls `callback` for each monitor (meeting `clip`, if given) until it
+// returns FALSE. The rectangle passed is the monitor's, cut to `clip`.
+BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM data) {
+    if (!callback) {
+        return FALSE;
+    }
+    std::vector<MonitorArea> monitors = CurrentDisplay().Monitors();
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        RECT rect = monitors[i].rect;
+        if (clip) {
+            rect = RECT{std::max(rect.left, clip->left), std::max(rect.top, clip->top),
+                        std::min(rect.right, clip->right), std::min(rect.bottom, clip->bottom)};
+            if (rect.right <= rect.left || rect.bottom <= rect.top) {
+                continue;
+            }
+        }
+        HMONITOR monitor = reinterpret_cast<HMONITOR>(kMonitorBase + i);
+        if (!callback(monitor, dc, &rect, data)) {
+            break;
+        }
+    }
+    return TRUE;
+}
+
+// The monitor's rectangle; the work area is the same (no taskbar here).
+BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
+    if (!info || info->cbSize < sizeof(MONITORINFO)) {
+        SetLastError(87);  // ERROR_INVALID_PARAMETER
+        return FALSE;
+    }
+    std::vector<MonitorArea> monitors = CurrentDisplay().Monitors();
+    uintptr_t value = reinterpret_cast<uintptr_t>(monitor);
+    if (value < kMonitorBase || value - kMonitorBase >= monitors.size()) {
+        SetLastError(1461);  // ERROR_INVALID_MONITOR_HANDLE
+        return FALSE;
+    }
+    const MonitorArea& area = monitors[value - kMonitorBase];
+    info->rcMonitor = area.rect;
+    info->rcWork = area.rect;
+    info->dwFlags = area.primary ? MONITORINFOF_PRIMARY : 0;
+    return TRUE;
+}
+
+// Copies string `id` into `buffer` (cut to bufferSize - 1 characters, always
+// terminated); returns the characters copied, 0 if there is no such string.
+int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize) {
+    if (!buffer || bufferSize <= 0) {
+        SetLastError(87);
+        return 0;
+    }
+    buffer[0] = '\0';
+    const EmbeddedResource* resource =
+        IsOurModule(instance) ? FindEmbeddedResource(RT_STRING_ID, static_cast<int>(id)) : nullptr;
+    if (!resource) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
+    }
+    size_t length = std::min(resource->size, static_cast<size_t>(bufferSize - 1));
+    std::memcpy(buffer, resource->data, length);
+    buffer[length] = '\0';
+    return static_cast<int>(length);
+}
+
+// An icon group of ours by number, or with a null instance the system's
+// application icon. Icons are not GDI objects and need no freeing.
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+    int number = ResourceNumber(name);
+    if (!instance) {
+        if (number == 32512) {
+            return kSystemIcon;
+        }
+    } else if (IsOurModule(instance) && number) {
+        const EmbeddedResource* group = FindEmbeddedResource(RT_GROUP_ICON_ID, number);
+        if (group) {
+            return reinterpret_cast<HICON>(const_cast<EmbeddedResource*>(group));
+        }
+    }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+}
+
+// The standard cursors (null instance, IDC_ARROW and the other system
+// numbers); the program carries no cursors of its own.
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    int number = ResourceNumber(name);
+    if (!instance && number >= 32512 && number <= 32651) {
+        return kSystemCursor;
+    }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+}
