@@ -31,6 +31,7 @@ typedef intptr_t LRESULT;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t UINT_PTR;
+typedef uintptr_t DWORD_PTR;
 typedef DWORD COLORREF;
 typedef char CHAR;
 typedef char* LPSTR;
@@ -94,6 +95,7 @@ typedef const RECT* LPCRECT;
 #define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
 #define IS_INTRESOURCE(p) ((((ULONG_PTR)(p)) >> 16) == 0)
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 
 // Resource type numbers.
 #define RT_BITMAP_ID 2
@@ -128,7 +130,19 @@ typedef const RECT* LPCRECT;
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
 
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
 #define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+
+#define MK_LBUTTON 0x0001
+
+#define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
+#define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
 
 #define WS_POPUP 0x80000000u
 #define WS_VISIBLE 0x10000000u
@@ -145,6 +159,13 @@ typedef const RECT* LPCRECT;
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
 #define SWP_NOACTIVATE 0x0010
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+
+#define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)-1)
+#define HWND_NOTOPMOST ((HWND)-2)
 
 #define GWLP_USERDATA (-21)
 #define GWL_USERDATA (-21)
@@ -200,6 +221,13 @@ typedef const RECT* LPCRECT;
 #define MUTEX_ALL_ACCESS 0x001F0001u
 #define ERROR_SUCCESS 0
 #define ERROR_ALREADY_EXISTS 183
+#define ERROR_INVALID_WINDOW_HANDLE 1400
+#define ERROR_CANNOT_FIND_WND_CLASS 1407
+#define ERROR_CLASS_ALREADY_EXISTS 1410
+#define ERROR_CLASS_DOES_NOT_EXIST 1411
+#define ERROR_CLASS_HAS_WINDOWS 1412
+#define ERROR_INVALID_INDEX 1413
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814
 
 // ---------------------------------------------------------------------------
 // Structures.
@@ -214,6 +242,21 @@ typedef struct tagMSG {
     DWORD time;
     POINT pt;
 } MSG, *LPMSG;
+
+typedef struct tagCREATESTRUCTA {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCSTR lpszName;
+    LPCSTR lpszClass;
+    DWORD dwExStyle;
+} CREATESTRUCTA, *LPCREATESTRUCTA;
 
 typedef struct tagPAINTSTRUCT {
     HDC hdc;
@@ -324,10 +367,14 @@ BOOL CloseHandle(HANDLE handle);
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 DWORD GetLastError();
+void SetLastError(DWORD error);
 
 // ---------------------------------------------------------------------------
 // USER: classes, windows, messages.
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
+// Fails while windows of the class exist; deletes the class's background
+// brush, as Windows does.
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
