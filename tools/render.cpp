@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -156,10 +156,18 @@ int RenderToPng(const RenderOptions& options) {
         return Fail("cannot allocate a " + std::to_string(width) + "x" + std::to_string(height) +
                     " canvas at " + std::to_string(options.depth) + " bits per pixel");
     }
-    const std::vector<uint32_t> pixels = quorvel::headless::ReadScreen(rectangle);
-    window.Close();
-    if (pixels.size() != static_cast<size_t>(width) * height) {
-        return Fail("cannot read back the screen");
+    // The read-back and the PNG rows need memory of their own on top of the
+    // window and the canvas.
+    try {
+        const std::vector<uint32_t> pixels = quorvel::headless::ReadScreen(rectangle);
+        window.Close();
+        if (pixels.size() != static_cast<size_t>(width) * height) {
+            return Fail("cannot read back the screen");
+        }
+        return SavePng(options.output, pixels, width, height);
+    } catch (const std::bad_alloc&) {
+        window.Close();
+        return Fail("out of memory rendering " + std::to_string(width) + "x" +
+                    std::to_string(height));
     }
-    return SavePng(options.output, pixels, width, height);
 }

@@ -1,0 +1,187 @@
+// quorvel-render's PNG: what the screen shows, written whole or not at all.
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <dirent.h>
+
+#include "rendered_window.h"
+
+namespace pattern_test {
+namespace {
+
+struct RunResult {
+    int status;
+    std::string err;
+};
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs quorvel-render with `arguments` (shell words), after `prefix` in the
+// same shell (e.g. a ulimit).
+RunResult RunRender(const std::string& arguments, const std::string& errFile,
+              const std::string& prefix = "") {
+    const std::string command = prefix + Quote(QUORVEL_RENDER_PATH) + " " + arguments + " 2>" +
+                                Quote(errFile) + " </dev/null >/dev/null";
+    const int raw = std::system(command.c_str());
+    RunResult run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ""};
+    if (FILE* file = std::fopen(errFile.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) run.err.append(buffer, n);
+        std::fclose(file);
+    }
+    return run;
+}
+
+// A scratch folder removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        char name[] = "/tmp/quorvel-png-XXXXXX";
+        path = mkdtemp(name) ? name : "";
+    }
+    ~ScratchFolder() { std::system(("rm -rf " + Quote(path)).c_str()); }
+    // Names in `folder` other than . and ..
+    static std::vector<std::string> Entries(const std::string& folder) {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") names.push_back(name);
+            }
+            closedir(dir);
+        }
+        return names;
+    }
+    std::string path;
+};
+
+// Decodes an 8-bit RGB PNG into 0x00RRGGBB pixels; empty image on failure.
+Image ReadPng(const std::string& path) {
+    Image image;
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return image;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        image.pixels[i] = (bytes[3 * i] << 16) | (bytes[3 * i + 1] << 8) | bytes[3 * i + 2];
+    }
+    return image;
+}
+
+bool OneLine(const std::string& text) {
+    return !text.empty() && text.find('\n') == text.size() - 1 &&
+           text.rfind("quorvel-render: ", 0) == 0;
+}
+
+struct PngCase {
+    int width;
+    int height;
+    int depth;
+};
+
+class RenderPng : public ::testing::TestWithParam<PngCase> {};
+
+// The PNG holds exactly the screen of the same window painted here.
+TEST_P(RenderPng, EqualsTheScreen) {
+    const PngCase c = GetParam();
+    ScratchFolder folder;
+    const std::string file = folder.path + "/out.png";
+    const RunResult run = RunRender(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                  " --depth " + std::to_string(c.depth) + " -o " + Quote(file),
+                              folder.path + "/err");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Image png = ReadPng(file);
+    ASSERT_EQ(png.width, c.width);
+    ASSERT_EQ(png.height, c.height);
+    RenderedWindow rendered(c.width, c.height, c.depth);
+    const Image screen = rendered.Screen();
+    EXPECT_FALSE(AreaIs(png, {0, 0, c.width, c.height}, png.At(0, 0))) << "a flat picture";
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            ASSERT_EQ(png.At(x, y), screen.At(x, y))
+                << "first bad pixel (" << x << ", " << y << "): PNG " << Hex(png.At(x, y))
+                << ", screen " << Hex(screen.At(x, y));
+        }
+    }
+    // Only the PNG and the error file are left: no temporary.
+    EXPECT_EQ(ScratchFolder::Entries(folder.path).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RenderPng,
+                         ::testing::Values(PngCase{320, 240, 32}, PngCase{240, 320, 8},
+                                           PngCase{1366, 768, 32}),
+                         [](const ::testing::TestParamInfo<PngCase>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height) + "_" +
+                                    std::to_string(info.param.depth);
+                         });
+
+// A path that cannot be written: one line, status 2, nothing left behind.
+TEST(RenderPngFailure, UnwritablePathLeavesNoFile) {
+    ScratchFolder folder;
+    const std::string errFile = folder.path + "/err";
+    const RunResult missing = RunRender("64x48 -o " + Quote(folder.path + "/missing/out.png"), errFile);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(OneLine(missing.err)) << missing.err;
+
+    // A folder in the way: the rename fails, and the temporary goes too.
+    const std::string occupied = folder.path + "/taken.png";
+    ASSERT_EQ(mkdir(occupied.c_str(), 0755), 0);
+    const RunResult taken = RunRender("64x48 -o " + Quote(occupied), errFile);
+    EXPECT_EQ(taken.status, 2);
+    EXPECT_TRUE(OneLine(taken.err)) << taken.err;
+    EXPECT_EQ(ScratchFolder::Entries(folder.path).size(), 2u) << "a temporary was left";
+    EXPECT_TRUE(ScratchFolder::Entries(occupied).empty());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_ASAN 1
+#endif
+#endif
+
+// A canvas that cannot be allocated: one line, status 2, and an existing
+// file of the same name is left as it was.
+TEST(RenderPngFailure, CanvasTooLargeKeepsTheOldFile) {
+#ifdef QUORVEL_ASAN
+    GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+#endif
+    ScratchFolder folder;
+    const std::string file = folder.path + "/out.png";
+    FILE* old = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(old, nullptr);
+    std::fputs("old", old);
+    std::fclose(old);
+    // 16384 x 16384 at 32 bits is 1 GiB per copy; 1.5 GiB of address space
+    // holds the window's pixels but not the canvas as well.
+    const RunResult run = RunRender("16384x16384 -o " + Quote(file), folder.path + "/err",
+                              "ulimit -v 1500000; ");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(OneLine(run.err)) << run.err;
+    EXPECT_EQ(ScratchFolder::Entries(folder.path).size(), 2u) << "a temporary was left";
+    FILE* kept = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(kept, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof(text), kept), 3u);
+    std::fclose(kept);
+    EXPECT_STREQ(text, "old");
+}
+
+}  // namespace
+}  // namespace pattern_test
