@@ -12,21 +12,26 @@ namespace {
 
 const char kMutexName[] = "Quorvel_Utils";
 
-// Closes and deletes the further monitors' windows.
-void ReleaseMonitorWindows() {
+// Closes and deletes every pattern window, unregisters the class (the
+// system then deletes its background brush) and closes the guard, so that
+// nothing is left behind on any path.
+void TearDown(HINSTANCE instance, HANDLE mutex) {
+    if (g_primaryWindow) {
+        g_primaryWindow->Close();
+        delete g_primaryWindow;
+        g_primaryWindow = nullptr;
+    }
     for (PatternWindow* window : g_monitorWindows) {
         window->Close();
         delete window;
     }
     g_monitorWindows.clear();
-}
-
-// Unregisters the window class once every window is gone; the system then
-// deletes the class's background brush.
-void UnregisterWindowClass(HINSTANCE instance) {
     char className[100];
     if (LoadStringA(instance, IDS_WINDOW_CLASS, className, sizeof(className)) > 0) {
         UnregisterClassA(className, instance);
+    }
+    if (mutex) {
+        CloseHandle(mutex);
     }
 }
 
@@ -45,6 +50,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     mutex = CreateMutexA(nullptr, FALSE, kMutexName);
 
     if (!CreatePrimaryWindow(instance)) {
+        TearDown(instance, mutex);
         return 0;
     }
     if (SupportsMultipleMonitors()) {
@@ -52,15 +58,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
 
     int exitCode = RunMessageLoop();
-    g_primaryWindow->Close();
-    delete g_primaryWindow;
-    g_primaryWindow = nullptr;
-    ReleaseMonitorWindows();
-    UnregisterWindowClass(instance);
-
-    if (mutex) {
-        CloseHandle(mutex);
-    }
+    TearDown(instance, mutex);
     return exitCode;
 }
 
