@@ -17,7 +17,8 @@ int64_t StrideFor(int64_t width, int bitsPerPixel) {
     return (width * (bitsPerPixel / 8) + 3) / 4 * 4;
 }
 
-// A zeroed (black) bitmap, or null when the size overflows or memory runs out.
+// A zeroed (black) bitmap, or null when the size is negative, its pixels
+// would pass 2 GiB (the most a DIB of it could hold) or memory runs out.
 HBITMAP MakeBitmap(int width, int height, int bitsPerPixel) {
     if (width < 0 || height < 0) {
         return nullptr;
@@ -27,7 +28,7 @@ HBITMAP MakeBitmap(int width, int height, int bitsPerPixel) {
         height = 1;
     }
     const int64_t stride = StrideFor(width, bitsPerPixel);
-    if (stride > INT_MAX || stride * height > (int64_t{1} << 32)) {
+    if (stride * height > INT_MAX) {
         return nullptr;
     }
     auto object = std::make_unique<Object>();

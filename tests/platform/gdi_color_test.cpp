@@ -1,0 +1,166 @@
+// Colour: PALETTERGB and plain RGB at 8 bits per pixel, palettes and their
+// realisation into the system palette.
+#include "canvas.h"
+
+namespace quorvel::gdi_test {
+namespace {
+
+// A logical palette of the given colours (0x00RRGGBB).
+HPALETTE MakePalette(const std::vector<uint32_t>& colors) {
+    LOGPALETTE first{0x300, 1, {{0, 0, 0, 0}}};
+    HPALETTE palette = CreatePalette(&first);
+    ResizePalette(palette, static_cast<UINT>(colors.size()));
+    std::vector<PALETTEENTRY> entries;
+    for (uint32_t c : colors) {
+        entries.push_back(PALETTEENTRY{static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8),
+                                       static_cast<BYTE>(c), 0});
+    }
+    SetPaletteEntries(palette, 0, static_cast<UINT>(entries.size()), entries.data());
+    return palette;
+}
+
+// The colour FillRect gives `color` in a 1 x 1 canvas, with `palette`
+// selected and realised (when not null).
+uint32_t FilledColor(COLORREF color, HPALETTE palette) {
+    Canvas canvas(1, 1);
+    HPALETTE old = nullptr;
+    if (palette) {
+        old = SelectPalette(canvas.dc(), palette, FALSE);
+        RealizePalette(canvas.dc());
+    }
+    HBRUSH brush = CreateSolidBrush(color);
+    RECT all{0, 0, 1, 1};
+    FillRect(canvas.dc(), &all, brush);
+    DeleteObject(brush);
+    const uint32_t result = canvas.Pixels()[0];
+    if (palette) {
+        SelectPalette(canvas.dc(), old, FALSE);
+    }
+    return result;
+}
+
+TEST_F(GdiTest, ColorsAt8BitsPerPixel) {
+    quorvel::platform::SetDisplayBitsPerPixel(8);
+    HPALETTE greys = MakePalette({0x000000, 0x101010, 0x202020, 0x303030, 0x404040, 0x505050});
+    struct Case {
+        const char* name;
+        COLORREF color;
+        bool withPalette;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        // PALETTERGB: the nearest entry of the selected palette, solid.
+        {"exact palette entry", PALETTERGB(0x30, 0x30, 0x30), true, 0x303030},
+        {"nearest palette entry", PALETTERGB(0x29, 0x29, 0x29), true, 0x303030},
+        {"nearest, below the middle", PALETTERGB(0x17, 0x17, 0x17), true, 0x101010},
+        {"beyond the palette", PALETTERGB(0xF0, 0xF0, 0xF0), true, 0x505050},
+        // Plain RGB: the nearest static colour, whatever palette is selected.
+        {"RGB ignores the palette", RGB(0x30, 0x30, 0x30), true, 0x000000},
+        {"RGB nearest static colour", RGB(0x70, 0x70, 0x78), false, 0x808080},
+        {"RGB static colour", RGB(0xC0, 0xC0, 0xC0), false, 0xC0C0C0},
+        {"RGB dark red", RGB(0x90, 0x10, 0x00), false, 0x800000},
+        {"PALETTERGB without a palette", PALETTERGB(0xF0, 0xF8, 0xF0), false, 0xFFFBF0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FilledColor(c.color, c.withPalette ? greys : nullptr), c.expected) << c.name;
+    }
+    DeleteObject(greys);
+}
+
+TEST_F(GdiTest, ColorsAbove8BitsPerPixelIgnoreThePaletteFlag) {
+    HPALETTE greys = MakePalette({0x000000, 0x808080});
+    for (uint32_t rgb : {0x292929u, 0x123456u, 0xFEDCBAu}) {
+        const COLORREF plain = RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        EXPECT_EQ(FilledColor(plain, greys), rgb);
+        EXPECT_EQ(FilledColor(0x02000000u | plain, greys), rgb);
+    }
+    DeleteObject(greys);
+}
+
+// Realising puts the palette's colours into the system palette between the
+// static colours; a colour drawn through it survives a copy to another 8-bit
+// DC, as BitBlt between equal depths copies indices.
+TEST_F(GdiTest, RealizedPaletteColorsSurviveBitBltAt8Bits) {
+    quorvel::platform::SetDisplayBitsPerPixel(8);
+    HPALETTE ramp = MakePalette({0x0A0B0C, 0x3C3D3E, 0x6E6F70});
+    Canvas source(3, 1);
+    Canvas copy(3, 1);
+    HPALETTE old = SelectPalette(source.dc(), ramp, FALSE);
+    EXPECT_EQ(RealizePalette(source.dc()), 3u);
+    const COLORREF colors[3] = {PALETTERGB(0x0A, 0x0B, 0x0C), PALETTERGB(0x3C, 0x3D, 0x3E),
+                                PALETTERGB(0x6E, 0x6F, 0x70)};
+    for (int x = 0; x < 3; ++x) {
+        HBRUSH brush = CreateSolidBrush(colors[x]);
+        RECT pixel{x, 0, x + 1, 1};
+        FillRect(source.dc(), &pixel, brush);
+        DeleteObject(brush);
+    }
+    BitBlt(copy.dc(), 0, 0, 3, 1, source.dc(), 0, 0, SRCCOPY);
+    const std::vector<uint32_t> expected = {0x0A0B0C, 0x3C3D3E, 0x6E6F70};
+    EXPECT_TRUE(SamePixels(copy.Pixels(), expected, 3));
+    const uint32_t* system = quorvel::platform::SystemPalette();
+    for (uint32_t color : expected) {
+        bool found = false;
+        for (int i = 10; i < 246; ++i) {
+            found |= system[i] == color;
+        }
+        EXPECT_TRUE(found) << std::hex << color << " not realised between the static colours";
+    }
+    EXPECT_EQ(system[0], 0x000000u);
+    EXPECT_EQ(system[9], 0xA6CAF0u);
+    EXPECT_EQ(system[246], 0xFFFBF0u);
+    EXPECT_EQ(system[255], 0xFFFFFFu);
+    SelectPalette(source.dc(), old, FALSE);
+    DeleteObject(ramp);
+}
+
+TEST_F(GdiTest, PaletteEntriesResizeAndRoundTrip) {
+    LOGPALETTE one{0x300, 1, {{9, 9, 9, 0}}};
+    HPALETTE palette = CreatePalette(&one);
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(GetPaletteEntries(palette, 0, 0, nullptr), 1u);
+    EXPECT_TRUE(ResizePalette(palette, 128));
+    EXPECT_EQ(GetPaletteEntries(palette, 0, 0, nullptr), 128u);
+    WORD count = 0;
+    EXPECT_EQ(GetObjectA(palette, sizeof(count), &count), static_cast<int>(sizeof(WORD)));
+    EXPECT_EQ(count, 128);
+    std::vector<PALETTEENTRY> entries(128);
+    for (int i = 0; i < 128; ++i) {
+        entries[i] = PALETTEENTRY{static_cast<BYTE>(i), static_cast<BYTE>(2 * i), 7, 0};
+    }
+    EXPECT_EQ(SetPaletteEntries(palette, 0, 128, entries.data()), 128u);
+    EXPECT_EQ(SetPaletteEntries(palette, 120, 20, entries.data()), 8u) << "set past the end";
+    EXPECT_EQ(SetPaletteEntries(palette, 128, 1, entries.data()), 0u);
+    std::vector<PALETTEENTRY> back(128);
+    EXPECT_EQ(GetPaletteEntries(palette, 0, 128, back.data()), 128u);
+    EXPECT_EQ(back[5].peRed, 5);
+    EXPECT_EQ(back[5].peGreen, 10);
+    EXPECT_EQ(back[120].peRed, 0) << "entries 120.. were overwritten from entry 0";
+    EXPECT_EQ(back[127].peGreen, 14);
+    // Malformed palettes are refused.
+    LOGPALETTE wrongVersion{0x200, 1, {{0, 0, 0, 0}}};
+    EXPECT_EQ(CreatePalette(&wrongVersion), nullptr);
+    LOGPALETTE empty{0x300, 0, {{0, 0, 0, 0}}};
+    EXPECT_EQ(CreatePalette(&empty), nullptr);
+    EXPECT_EQ(CreatePalette(nullptr), nullptr);
+    EXPECT_FALSE(ResizePalette(palette, 0));
+    DeleteObject(palette);
+}
+
+TEST_F(GdiTest, SelectPaletteReturnsThePreviousPalette) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    LOGPALETTE one{0x300, 1, {{0, 0, 0, 0}}};
+    HPALETTE first = CreatePalette(&one);
+    HPALETTE second = CreatePalette(&one);
+    HPALETTE stock = SelectPalette(dc, first, FALSE);
+    EXPECT_EQ(stock, GetStockObject(DEFAULT_PALETTE));
+    EXPECT_EQ(SelectPalette(dc, second, FALSE), first);
+    EXPECT_EQ(SelectPalette(dc, stock, FALSE), second);
+    EXPECT_EQ(SelectPalette(dc, reinterpret_cast<HPALETTE>(dc), FALSE), nullptr);
+    DeleteObject(first);
+    DeleteObject(second);
+    DeleteDC(dc);
+}
+
+}  // namespace
+}  // namespace quorvel::gdi_test
