@@ -28,7 +28,7 @@ HBITMAP MakeBitmap(int width, int height, int bitsPerPixel) {
         height = 1;
     }
     const int64_t stride = StrideFor(width, bitsPerPixel);
-    if (stride * height > INT_MAX) {
+    if (stride > INT_MAX / height) {
         return nullptr;
     }
     auto object = std::make_unique<Object>();
