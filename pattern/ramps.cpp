@@ -15,6 +15,7 @@ void FillWithColor(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bot
     DeleteObject(brush);
 }
 
+// The palette-relative grey of this level.
 COLORREF PaletteGrey(int32_t level) {
     return PALETTERGB(level, level, level);
 }

@@ -20,6 +20,7 @@
 
 namespace {
 
+// Prints the one-line error and gives the failure status.
 int Fail(const std::string& message) {
     std::fprintf(stderr, "quorvel-render: %s\n", message.c_str());
     return 2;
@@ -38,6 +39,7 @@ void OnPngError(png_structp png, png_const_charp message) {
     longjmp(state->jump, 1);
 }
 
+// Warnings change nothing in the file: dropped.
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // Writes 0x00RRGGBB pixels as an 8-bit RGB PNG. Only plain locals live
@@ -131,6 +133,8 @@ int SavePng(const std::string& path, const std::vector<uint32_t>& pixels, int wi
 
 }  // namespace
 
+// Paints a window of the requested size through Create, ShowWindow and
+// UpdateWindow, repaints it once, and saves the screen.
 int RenderToPng(const RenderOptions& options) {
     const int width = options.width;
     const int height = options.height;

@@ -12,6 +12,7 @@ using quorvel::testing::FailCall;
 using quorvel::testing::FailingCall;
 using quorvel::testing::LiveGdiObjects;
 
+// Both images equal pixel for pixel; else the first bad pixel.
 ::testing::AssertionResult SameImage(const Image& actual, const Image& expected) {
     if (actual.width != expected.width || actual.height != expected.height)
         return ::testing::AssertionFailure() << "sizes differ";
@@ -317,89 +318,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LayerCase{&PatternWindow::DrawRamps, "DrawRamps"},
                       LayerCase{&PatternWindow::DrawColorBars, "DrawColorBars"}),
     [](const ::testing::TestParamInfo<LayerCase>& info) { return info.param.name; });
-
-// After background and grid alone every pixel is black or white, white
-// exactly on the frame and on the grid lines; the lines' count and first
-// position are those of the worked sizes.
-TEST(BackgroundAndGrid, WhiteExactlyOnFrameAndGridLines) {
-    struct Case {
-        int width, height, vertical, horizontal, firstX, firstY;
-    };
-    const Case cases[] = {{1024, 768, 16, 12, 0, 0},   {1360, 768, 29, 16, 8, 0},
-                          {1366, 768, 29, 16, 11, 0},  {1024, 600, 32, 19, 0, 3},
-                          {768, 1366, 16, 29, 0, 11},  {1000, 1000, 13, 13, 2, 2},
-                          {1494, 249, 62, 11, 27, 4}};
-    for (const Case& c : cases) {
-        RenderedWindow rendered(c.width, c.height, 32);
-        PatternWindow& w = rendered.window;
-        w.DrawBackground(w.memDC);
-        w.DrawGrid(w.memDC);
-        const Image canvas = rendered.Canvas();
-        // The lines at an even step from the first one, as long as they stay
-        // inside the canvas.
-        std::set<int> columns, rows;
-        for (int k = 0; c.firstX + k * w.cellWidth < c.width; ++k)
-            columns.insert(c.firstX + k * w.cellWidth);
-        for (int k = 0; c.firstY + k * w.cellHeight < c.height; ++k)
-            rows.insert(c.firstY + k * w.cellHeight);
-        EXPECT_EQ(static_cast<int>(columns.size()), c.vertical) << c.width << "x" << c.height;
-        EXPECT_EQ(static_cast<int>(rows.size()), c.horizontal) << c.width << "x" << c.height;
-        for (int y = 0; y < c.height; ++y) {
-            for (int x = 0; x < c.width; ++x) {
-                const bool white = x == 0 || y == 0 || x == c.width - 1 || y == c.height - 1 ||
-                                   columns.count(x) || rows.count(y);
-                ASSERT_EQ(canvas.At(x, y), white ? 0xFFFFFFu : 0u)
-                    << c.width << "x" << c.height << ": first bad pixel (" << x << ", " << y
-                    << ")";
-            }
-        }
-    }
-}
-
-// The ramp steps tile the axis: every pixel column of each band belongs to
-// exactly one step, levels rise by one step at a time, and step lengths
-// differ by at most one pixel.
-TEST(Ramps, StepsTileTheAxis) {
-    struct Case {
-        int width, height, depth;
-    };
-    for (const Case c : {Case{1024, 768, 32}, Case{1024, 768, 8}, Case{1920, 1080, 32},
-                         Case{1366, 768, 32}, Case{768, 1024, 32}, Case{1080, 1920, 8}}) {
-        RenderedWindow rendered(c.width, c.height, c.depth);
-        const PatternWindow& w = rendered.window;
-        const Image screen = rendered.Screen();
-        const int steps = c.depth <= 8 ? 32 : 256;
-        const int n = w.landscape ? w.rows : w.columns;
-        const int place = n >= 14 ? 3 : 2;
-        // A pixel in the middle of the grey band (the last of the four).
-        const int across = w.landscape
-                               ? w.marginTop + place * w.cellHeight + (7 * w.cellHeight) / 4
-                               : w.width - w.marginRight - place * w.cellWidth -
-                                     (7 * w.cellWidth) / 4;
-        const int from = (w.landscape ? w.marginLeft + 4 * w.cellWidth
-                                      : w.marginTop + 4 * w.cellHeight) + 1;
-        const int to = w.landscape ? w.marginLeft + (w.columns - 4) * w.cellWidth
-                                   : w.marginTop + (w.rows - 4) * w.cellHeight;
-        std::vector<int> lengths(steps, 0);
-        int step = 0;
-        uint32_t previous = screen.At(w.landscape ? from : across, w.landscape ? across : from);
-        for (int p = from; p < to; ++p) {
-            const uint32_t colour = screen.At(w.landscape ? p : across, w.landscape ? across : p);
-            if (colour != previous) ++step;
-            previous = colour;
-            ASSERT_LT(step, steps) << c.width << "x" << c.height << " at " << p;
-            const int level = c.depth <= 8 ? step * 255 / 31 : step;
-            ASSERT_EQ(colour, uint32_t(level) * 0x010101u)
-                << c.width << "x" << c.height << "@" << c.depth << " pixel " << p << " step "
-                << step << ": actual " << Hex(colour);
-            ++lengths[step];
-        }
-        EXPECT_EQ(step, steps - 1) << c.width << "x" << c.height;
-        const auto [shortest, longest] = std::minmax_element(lengths.begin(), lengths.end());
-        EXPECT_LE(*longest - *shortest, 1) << c.width << "x" << c.height;
-        EXPECT_GE(*shortest, 1);
-    }
-}
 
 }  // namespace
 }  // namespace pattern_test

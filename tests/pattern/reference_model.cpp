@@ -16,6 +16,7 @@ const uint32_t kFull[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00,
 const uint32_t kDark[8] = {0xC0C0C0, 0x808000, 0x008080, 0x008000,
                            0x800080, 0x800000, 0x000080, 0x808080};
 
+// from <= v <= toInclusive.
 bool In(int v, int from, int toInclusive) {
     return v >= from && v <= toInclusive;
 }
