@@ -58,7 +58,8 @@ StartAndCheckCoverage() {
     fi
     local i=0
     for monitor in "${monitors[@]}"; do
-        ComparePattern "$name-monitor$i-${monitor%%+*}" "$monitor" "$depth"
+        ComparePattern "$name-monitor$i-${monitor%%+*}" "$monitor" "$depth" \
+            "$(awk -v m="$monitor" '$2 == m {print $1; exit}' <<<"$g_windows")"
         i=$((i + 1))
     done
     Screenshot "$g_rigDir/covered.xwd"

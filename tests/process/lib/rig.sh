@@ -363,21 +363,36 @@ RenderExpected() {
 }
 
 # Compares the screen area of monitor "WIDTHxHEIGHT+X+Y" with quorvel-render
-# of that size at `depth`. At depth 8 only the static colours are compared.
-# Screenshots again for a few seconds while it differs (a window may still be
-# painting); records a failure if it never matches. Prints the final report.
+# of that size at `depth`; ellipse outlines are counted apart. Screenshots
+# again for a few seconds while it differs (a window may still be painting);
+# records a failure if it never matches. Prints the final report.
+#
+# At depth 8 only the static colours are compared: the grey runs and ramps
+# are left out, and so is every pixel whose colour at full depth is not one
+# of the 20 static colours (the emblems' smoothing tones), since Wine maps
+# those on its own. The dump is then of the window `window` itself, with its
+# own colormap: Wine gives its windows a private colormap, which nobody
+# installs on a server without a window manager, so the root window's dump
+# shows other colours than the program drew.
 ComparePattern() {
-    local name=$1 monitor=$2 depth=$3 width height x y expected layout shot attempt output status
+    local name=$1 monitor=$2 depth=$3 window=${4:-} width height x y expected layout shot attempt output status
     IFS='x+' read -r width height x y <<<"$monitor"
     expected=$(RenderExpected "${width}x${height}" "$depth" "$name") || exit 1
     layout=$("$QUORVEL_RENDER" "${width}x${height}" --layout) || Fail "quorvel-render --layout failed"
-    local extra=()
-    [ "$depth" -le 8 ] && extra=(--static-colours-only)
+    local options=(--at "$x,$y")
+    if [ "$depth" -le 8 ]; then
+        [ -n "$window" ] || Fail "$name: a depth-8 comparison needs the window"
+        options=(--static-colours-only --static-in "$(RenderExpected "${width}x${height}" 32 "$name-full")")
+    fi
     shot=$g_rigDir/$name.xwd
     for attempt in $(seq 1 10); do
-        Screenshot "$shot"
+        if [ "$depth" -le 8 ]; then
+            xwd -id "$window" -silent -display "$g_display" >"$shot" || Fail "xwd could not read window $window"
+        else
+            Screenshot "$shot"
+        fi
         status=0
-        output=$("$SCREEN_COMPARE" "$shot" "$expected" --at "$x,$y" --pattern "$layout" "${extra[@]}" \
+        output=$("$SCREEN_COMPARE" "$shot" "$expected" --pattern "$layout" "${options[@]}" \
             --out "$g_outputDir" --name "$name") || status=$?
         [ "$status" -eq 0 ] && break
         [ "$status" -eq 2 ] && break
@@ -385,7 +400,7 @@ ComparePattern() {
     done
     echo "$output"
     case $status in
-        0) rm -f "$expected" ;;
+        0) rm -f "$expected" "$g_outputDir/$name-full-expected.png" ;;
         1) Check "$name: the screen differs from quorvel-render ${width}x${height} --depth $depth" ;;
         *) Check "$name: comparison failed" ;;
     esac

@@ -9,7 +9,7 @@
 
 // Distance to the ellipse curve by one Newton step on the implicit form,
 // f / |grad f|, which is exact on the curve and close within a few pixels.
-void MarkOutline(Mask* mask, const EllipseOutline& e) {
+void MarkOutline(Mask* mask, const EllipseOutline& e, int index) {
     const int left = std::min(e.left, e.right);
     const int right = std::max(e.left, e.right);
     const int top = std::min(e.top, e.bottom);
@@ -34,8 +34,10 @@ void MarkOutline(Mask* mask, const EllipseOutline& e) {
             const double gy = 2.0 * dy / (ry * ry);
             const double gradient = std::sqrt(gx * gx + gy * gy);
             if (gradient == 0.0 || std::fabs(f) / gradient > band) continue;
-            PixelClass& c = mask->classes[size_t(y) * mask->width + x];
-            if (c == PixelClass::Exact) c = PixelClass::Outline;
+            const size_t i = size_t(y) * mask->width + x;
+            if (mask->classes[i] != PixelClass::Exact) continue;
+            mask->classes[i] = PixelClass::Outline;
+            mask->outlineOwner[i] = index;
         }
     }
 }
@@ -44,6 +46,24 @@ void MarkSkipped(Mask* mask, const Area& area) {
     for (int y = std::max(0, area.top); y < std::min(mask->height, area.bottom); ++y) {
         for (int x = std::max(0, area.left); x < std::min(mask->width, area.right); ++x) {
             mask->classes[size_t(y) * mask->width + x] = PixelClass::Skipped;
+        }
+    }
+}
+
+bool IsStaticColour(uint32_t pixel) {
+    static const uint32_t kStatic[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
+                                       0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
+                                       0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    for (uint32_t colour : kStatic) {
+        if ((pixel & 0xFFFFFF) == colour) return true;
+    }
+    return false;
+}
+
+void MarkNonStaticSkipped(Mask* mask, const Image& fullColour) {
+    for (int y = 0; y < std::min(mask->height, fullColour.height); ++y) {
+        for (int x = 0; x < std::min(mask->width, fullColour.width); ++x) {
+            if (!IsStaticColour(fullColour.At(x, y))) mask->classes[size_t(y) * mask->width + x] = PixelClass::Skipped;
         }
     }
 }
@@ -97,20 +117,20 @@ std::vector<EllipseOutline> PatternEllipses(const PatternLayout& l) {
     const int blockWidth = 3 * l.cellWidth;
     const int blockHeight = 3 * l.cellHeight;
     std::vector<EllipseOutline> ellipses = {
-        {gridLeft, gridTop, gridLeft + blockWidth, gridTop + blockHeight, 1},
-        {gridLeft, gridBottom, gridLeft + blockWidth, gridBottom - blockHeight, 1},
-        {gridRight, gridTop, gridRight - blockWidth, gridTop + blockHeight, 1},
-        {gridRight, gridBottom, gridRight - blockWidth, gridBottom - blockHeight, 1},
+        {gridLeft, gridTop, gridLeft + blockWidth, gridTop + blockHeight, 1, "top-left corner circle"},
+        {gridLeft, gridBottom, gridLeft + blockWidth, gridBottom - blockHeight, 1, "bottom-left corner circle"},
+        {gridRight, gridTop, gridRight - blockWidth, gridTop + blockHeight, 1, "top-right corner circle"},
+        {gridRight, gridBottom, gridRight - blockWidth, gridBottom - blockHeight, 1, "bottom-right corner circle"},
     };
     const int cx = l.width / 2;
     const int cy = l.height / 2;
     const int shortCount = l.landscape ? l.rows : l.columns;
     const int ringX = l.cellWidth * shortCount / 2;
     const int ringY = l.cellHeight * shortCount / 2;
-    ellipses.push_back({cx - ringX, cy - ringY, cx + ringX, cy + ringY, 5});
+    ellipses.push_back({cx - ringX, cy - ringY, cx + ringX, cy + ringY, 5, "centre ring"});
     const int discX = std::max(2 * l.cellWidth, 75);
     const int discY = std::max(2 * l.cellHeight, 75);
-    ellipses.push_back({cx - discX, cy - discY, cx + discX, cy + discY, 1});
+    ellipses.push_back({cx - discX, cy - discY, cx + discX, cy + discY, 1, "centre disc"});
 
     // Emblem discs: a third of the way from the small emblem's width (66) to
     // the corner circle's diameter.
@@ -123,10 +143,12 @@ std::vector<EllipseOutline> PatternEllipses(const PatternLayout& l) {
                                {gridRight - a, gridTop + b},
                                {gridLeft + a, gridBottom - b},
                                {gridRight - a, gridBottom - b}};
-    for (const auto& centre : centres) {
-        const int x = centre[0] - discWidth / 2;
-        const int y = centre[1] - discHeight / 2;
-        ellipses.push_back({x, y, x + discWidth, y + discHeight, 1});
+    const char* names[4] = {"top-left emblem disc", "top-right emblem disc", "bottom-left emblem disc",
+                            "bottom-right emblem disc"};
+    for (int i = 0; i < 4; ++i) {
+        const int x = centres[i][0] - discWidth / 2;
+        const int y = centres[i][1] - discHeight / 2;
+        ellipses.push_back({x, y, x + discWidth, y + discHeight, 1, names[i]});
     }
     return ellipses;
 }
@@ -172,6 +194,11 @@ CompareResult Compare(const Image& actual, const Image& expected, const Mask& ma
             const uint32_t a = actual.At(x, y);
             const uint32_t e = expected.At(x, y);
             if (a == e) continue;
+            if (c == PixelClass::Outline) {
+                const size_t owner = static_cast<size_t>(mask.outlineOwner[size_t(y) * mask.width + x]);
+                if (result.outlineDifferingByEllipse.size() <= owner) result.outlineDifferingByEllipse.resize(owner + 1);
+                ++result.outlineDifferingByEllipse[owner];
+            }
             long& count = c == PixelClass::Outline ? result.outlineDiffering : result.exactDiffering;
             PixelDifference& first = c == PixelClass::Outline ? result.firstOutline : result.firstBad;
             if (count++ == 0) first = {x, y, a, e};

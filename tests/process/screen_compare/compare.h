@@ -18,6 +18,7 @@ enum class PixelClass : uint8_t {
 struct EllipseOutline {
     int left, top, right, bottom;
     int penWidth;
+    std::string name;  // for reports; may be empty
 };
 
 // Rectangle, left and top inclusive, right and bottom exclusive.
@@ -29,15 +30,20 @@ struct Mask {
     int width = 0;
     int height = 0;
     std::vector<PixelClass> classes;
+    std::vector<int> outlineOwner;  // index of the ellipse an outline pixel belongs to, or -1
 
     Mask(int maskWidth, int maskHeight)
-        : width(maskWidth), height(maskHeight), classes(size_t(maskWidth) * maskHeight, PixelClass::Exact) {}
+        : width(maskWidth),
+          height(maskHeight),
+          classes(size_t(maskWidth) * maskHeight, PixelClass::Exact),
+          outlineOwner(classes.size(), -1) {}
     PixelClass At(int x, int y) const { return classes[size_t(y) * width + x]; }
 };
 
 // Marks the pixels within half the pen width plus one pixel of the ideal
-// ellipse curve as outline pixels (skipped pixels stay skipped).
-void MarkOutline(Mask* mask, const EllipseOutline& ellipse);
+// ellipse curve as outline pixels of ellipse number `index` (pixels already
+// classed keep their class and owner).
+void MarkOutline(Mask* mask, const EllipseOutline& ellipse, int index = 0);
 
 // Marks the area as skipped, clipped to the mask.
 void MarkSkipped(Mask* mask, const Area& area);
@@ -62,6 +68,14 @@ std::vector<EllipseOutline> PatternEllipses(const PatternLayout& layout);
 // colour ramps.
 std::vector<Area> PaletteColourAreas(const PatternLayout& layout);
 
+// True for the 20 static colours of a palette display (the 16 VGA colours
+// and the four extra system colours), which GDI shows without dithering.
+bool IsStaticColour(uint32_t pixel);
+
+// Marks every pixel whose colour in `fullColour` (the same picture at more
+// than 8 bits per pixel) is not a static colour as skipped.
+void MarkNonStaticSkipped(Mask* mask, const Image& fullColour);
+
 struct PixelDifference {
     int x = -1;
     int y = -1;
@@ -74,6 +88,7 @@ struct CompareResult {
     long outlineDiffering = 0;  // differing pixels on ellipse outlines
     long outlinePixels = 0;     // pixels classed as outline
     long skippedPixels = 0;
+    std::vector<long> outlineDifferingByEllipse;  // indexed by the ellipse's number
     PixelDifference firstBad;      // first differing exact pixel, row by row
     PixelDifference firstOutline;  // first differing outline pixel
 };

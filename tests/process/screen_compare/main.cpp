@@ -23,6 +23,8 @@ const char kUsage[] =
     "  --pattern LAYOUT       count the pattern's ellipse outlines apart; LAYOUT is the\n"
     "                         line that quorvel-render --layout prints for this size\n"
     "  --static-colours-only  with --pattern: leave out the grey runs and the ramps\n"
+    "  --static-in FULL.png   leave out every pixel whose colour in FULL.png (the same\n"
+    "                         picture in full colour) is not one of the 20 static colours\n"
     "  --ellipse L,T,R,B,PEN  count this ellipse outline apart (repeatable)\n"
     "  --skip L,T,R,B         leave this area out (repeatable)\n"
     "  --out DIR              on a difference write NAME-actual.png and NAME-diff.png there\n"
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     std::string layoutText;
     bool staticOnly = false;
     bool havePattern = false;
+    std::string fullColourFile;
     std::vector<EllipseOutline> ellipses;
     std::vector<Area> skips;
     std::string outDir;
@@ -93,10 +96,12 @@ int main(int argc, char** argv) {
             havePattern = true;
         } else if (arg == "--static-colours-only") {
             staticOnly = true;
+        } else if (arg == "--static-in" && hasValue) {
+            fullColourFile = argv[++i];
         } else if (arg == "--ellipse" && hasValue) {
             int v[5];
             if (!ParseInts(argv[++i], 5, v)) return Fail("--ellipse wants L,T,R,B,PEN, not '" + std::string(argv[i]) + "'");
-            ellipses.push_back({v[0], v[1], v[2], v[3], v[4]});
+            ellipses.push_back({v[0], v[1], v[2], v[3], v[4], ""});
         } else if (arg == "--skip" && hasValue) {
             int v[4];
             if (!ParseInts(argv[++i], 4, v)) return Fail("--skip wants L,T,R,B, not '" + std::string(argv[i]) + "'");
@@ -147,7 +152,15 @@ int main(int argc, char** argv) {
         }
     }
     for (const Area& a : skips) MarkSkipped(&mask, a);
-    for (const EllipseOutline& e : ellipses) MarkOutline(&mask, e);
+    if (!fullColourFile.empty()) {
+        Image fullColour;
+        if (!ReadPng(fullColourFile, &fullColour, &error)) return Fail(error);
+        if (fullColour.width != expected.width || fullColour.height != expected.height) {
+            return Fail(fullColourFile + " is not of the expected image's size");
+        }
+        MarkNonStaticSkipped(&mask, fullColour);
+    }
+    for (size_t i = 0; i < ellipses.size(); ++i) MarkOutline(&mask, ellipses[i], static_cast<int>(i));
 
     const CompareResult result = Compare(actual, expected, mask);
     std::printf("%s: %dx%d at (%d, %d): %ld differing pixels off ellipse outlines, "
@@ -163,6 +176,14 @@ int main(int argc, char** argv) {
         const PixelDifference& d = result.firstOutline;
         std::printf("%s: first differing outline pixel (%d, %d): actual %s, expected %s\n", name.c_str(), d.x, d.y,
                     HexColour(d.actual).c_str(), HexColour(d.expected).c_str());
+    }
+    for (size_t i = 0; i < result.outlineDifferingByEllipse.size(); ++i) {
+        const long count = result.outlineDifferingByEllipse[i];
+        if (count == 0) continue;
+        const EllipseOutline& e = ellipses[i];
+        std::printf("%s:   %ld on the %s (%d, %d, %d, %d), pen %d\n", name.c_str(), count,
+                    e.name.empty() ? ("ellipse " + std::to_string(i + 1)).c_str() : e.name.c_str(), e.left,
+                    e.top, e.right, e.bottom, e.penWidth);
     }
     if ((result.exactDiffering > 0 || result.outlineDiffering > 0) && !outDir.empty()) {
         const std::string base = outDir + "/" + name;

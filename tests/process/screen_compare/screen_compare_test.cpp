@@ -164,7 +164,7 @@ Image Filled(int width, int height, uint32_t colour) {
 
 TEST(Compare, OutlineDifferencesAreCountedApart) {
     // A 41 x 41 box: the curve passes through (20, 0), (0, 20), (40, 20), (20, 40).
-    const EllipseOutline circle = {0, 0, 41, 41, 1};
+    const EllipseOutline circle = {0, 0, 41, 41, 1, "circle"};
     Mask mask(50, 50);
     MarkOutline(&mask, circle);
     struct Case {
@@ -202,11 +202,38 @@ TEST(Compare, OutlineDifferencesAreCountedApart) {
     EXPECT_EQ(result.firstOutline.y, 0);
 }
 
+TEST(Compare, OutlineDifferencesAreCountedPerEllipse) {
+    Mask mask(100, 50);
+    MarkOutline(&mask, {0, 0, 41, 41, 1, "left"}, 0);
+    MarkOutline(&mask, {50, 0, 91, 41, 1, "right"}, 1);
+    const Image expected = Filled(100, 50, 0x000000);
+    Image actual = expected;
+    actual.At(70, 0) = 0xFFFFFF;
+    actual.At(70, 40) = 0xFFFFFF;
+    actual.At(0, 20) = 0xFFFFFF;
+    const CompareResult result = Compare(actual, expected, mask);
+    EXPECT_EQ(result.exactDiffering, 0);
+    ASSERT_EQ(result.outlineDifferingByEllipse.size(), 2u);
+    EXPECT_EQ(result.outlineDifferingByEllipse[0], 1);
+    EXPECT_EQ(result.outlineDifferingByEllipse[1], 2);
+}
+
+TEST(Compare, NonStaticColoursOfTheFullColourPictureAreLeftOut) {
+    Image full = Filled(4, 1, 0xC0C0C0);
+    full.At(1, 0) = 0xD4A4A4;  // a smoothing tone of the emblems
+    full.At(2, 0) = 0x808080;
+    full.At(3, 0) = 0x7F7F7F;  // one step off grey: not static
+    Mask mask(4, 1);
+    MarkNonStaticSkipped(&mask, full);
+    const PixelClass expected[] = {PixelClass::Exact, PixelClass::Skipped, PixelClass::Exact, PixelClass::Skipped};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(mask.At(x, 0), expected[x]) << "pixel " << x;
+}
+
 TEST(Compare, WidePenWidensTheBandAndSkippedAreasAreLeftOut) {
     Mask thin(100, 100);
     Mask wide(100, 100);
-    MarkOutline(&thin, {0, 0, 81, 81, 1});
-    MarkOutline(&wide, {0, 0, 81, 81, 5});
+    MarkOutline(&thin, {0, 0, 81, 81, 1, "thin"});
+    MarkOutline(&wide, {0, 0, 81, 81, 5, "wide"});
     EXPECT_EQ(thin.At(40, 3), PixelClass::Exact);
     EXPECT_EQ(wide.At(40, 3), PixelClass::Outline);
     EXPECT_EQ(wide.At(40, 5), PixelClass::Exact);
@@ -243,13 +270,13 @@ TEST(PatternMask, EllipsesOfTheWorkedSizes) {
     const Case cases[] = {
         {"columns=16 rows=12 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
          "landscape=1",
-         1024, 768, {1024, 768, 832, 576, 1}, {128, 0, 896, 768, 5}, {384, 256, 640, 512, 1}, {42, 42, 150, 150, 1}},
+         1024, 768, {1024, 768, 832, 576, 1, ""}, {128, 0, 896, 768, 5, ""}, {384, 256, 640, 512, 1, ""}, {42, 42, 150, 150, 1, ""}},
         {"columns=12 rows=16 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
          "landscape=0",
-         768, 1024, {768, 1024, 576, 832, 1}, {0, 128, 768, 896, 5}, {256, 384, 512, 640, 1}, {42, 42, 150, 150, 1}},
+         768, 1024, {768, 1024, 576, 832, 1, ""}, {0, 128, 768, 896, 5, ""}, {256, 384, 512, 640, 1, ""}, {42, 42, 150, 150, 1, ""}},
         {"columns=31 rows=18 cellWidth=33 cellHeight=33 marginLeft=0 marginRight=1 marginTop=3 marginBottom=3 "
          "landscape=1",
-         1024, 600, {1023, 597, 924, 498, 1}, {215, 3, 809, 597, 5}, {437, 225, 587, 375, 1}, {11, 14, 88, 91, 1}},
+         1024, 600, {1023, 597, 924, 498, 1, ""}, {215, 3, 809, 597, 5, ""}, {437, 225, 587, 375, 1, ""}, {11, 14, 88, 91, 1, ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
