@@ -31,6 +31,9 @@ TEST_P(FullPicture, EveryPixelMatchesTheModel) {
                                LoadEmblemImage(IDB_EMBLEM_LARGE));
     long mismatches = 0, compared = 0;
     std::string first;
+    // Differences in red over a dimmed copy of the screen.
+    Image diff = screen;
+    for (uint32_t& pixel : diff.pixels) pixel = (pixel >> 2) & 0x3F3F3F;
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
             const ExpectedPixel expected = model.At(x, y);
@@ -38,12 +41,20 @@ TEST_P(FullPicture, EveryPixelMatchesTheModel) {
             ++compared;
             const uint32_t actual = screen.At(x, y);
             if (actual == expected.rgb) continue;
+            diff.pixels[static_cast<size_t>(y) * c.width + x] = 0xFF0000;
             if (mismatches++ == 0) {
                 first = "first bad pixel (" + std::to_string(x) + ", " + std::to_string(y) +
                         ") in " + expected.what + ": actual " + Hex(actual) + ", expected " +
                         Hex(expected.rgb);
             }
         }
+    }
+    if (mismatches != 0) {
+        const std::string stem = ::testing::TempDir() + "pattern-" + std::to_string(c.width) +
+                                 "x" + std::to_string(c.height) + "-" + std::to_string(c.depth);
+        WritePng(stem + "-actual.png", screen);
+        WritePng(stem + "-diff.png", diff);
+        first += " (actual and diff written to " + stem + "-*.png)";
     }
     EXPECT_EQ(mismatches, 0) << first;
     // Outlines are a small share of the picture; the model decides the rest.

@@ -1,5 +1,7 @@
 #include "rendered_window.h"
 
+#include <png.h>
+
 #include <cstdio>
 
 namespace pattern_test {
@@ -58,6 +60,21 @@ Image RenderedWindow::Canvas() const {
               DIB_RGB_COLORS);
     for (uint32_t& pixel : image.pixels) pixel &= 0xFFFFFF;
     return image;
+}
+
+bool WritePng(const std::string& path, const Image& image) {
+    std::vector<uint8_t> bytes(image.pixels.size() * 3);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        bytes[3 * i] = static_cast<uint8_t>(image.pixels[i] >> 16);
+        bytes[3 * i + 1] = static_cast<uint8_t>(image.pixels[i] >> 8);
+        bytes[3 * i + 2] = static_cast<uint8_t>(image.pixels[i]);
+    }
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
 }
 
 uint32_t OnDisplay(COLORREF color, int depth) {

@@ -57,6 +57,9 @@ public:
 // palette selected: the nearest palette entry. Plain colours stay as they are.
 uint32_t OnDisplay(COLORREF color, int depth);
 
+// Writes `image` as an RGB PNG; false if it cannot.
+bool WritePng(const std::string& path, const Image& image);
+
 // Compares every pixel of `image` inside `area` (right and bottom excluded)
 // with `expected`; on a mismatch names the first bad pixel.
 ::testing::AssertionResult AreaIs(const Image& image, const RECT& area, uint32_t expected);
