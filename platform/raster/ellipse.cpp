@@ -2,6 +2,7 @@
 // traced one step at a time through the pixel grid, the inside is what lies
 // between its left and right halves on each row.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace quorvel::raster {
 namespace {
 
 using Wide = __int128;
+
+struct Point {
+    int x;
+    int y;
+};
 
 // The ellipse through the centres of the box's outermost pixels, in doubled
 // coordinates so that every quantity is an integer: a box w x h has
@@ -43,7 +49,7 @@ Wide Magnitude(Wide value) {
 // diagonal on ties. It ends on reaching the middle column; with an even
 // width, the column left of the middle is followed upwards while its next
 // pixel is still inside. Once on the top row it runs along it to the middle.
-std::vector<Span> TraceTopLeft(int width, int height) {
+std::vector<Span> TraceTopLeft(int width, int height, std::vector<Point>* points) {
     const Ellipse ellipse{width - 1, height - 1};
     const int middleColumn = (width - 1) / 2;
     const bool oddWidth = width % 2 == 1;
@@ -54,6 +60,7 @@ std::vector<Span> TraceTopLeft(int width, int height) {
     int x = 0;
     int y = (height - 1) / 2;
     auto visit = [&](int px, int py) {
+        points->push_back(Point{px, py});
         Span& row = rows[static_cast<size_t>(py)];
         if (row.x0 > row.x1) {
             row.x0 = px;
@@ -92,7 +99,8 @@ std::vector<Span> TraceTopLeft(int width, int height) {
 
 // The outline of the ellipse in a w x h box as spans (box-relative), and
 // per row the extent of the whole figure (outline and inside).
-void EllipseSpans(int width, int height, std::vector<Span>* outline, std::vector<Span>* extent) {
+void EllipseSpans(int width, int height, std::vector<Span>* outline, std::vector<Span>* extent,
+                  std::vector<Point>* curve) {
     // Boxes one or two pixels thin are all outline; a single pixel is a
     // closed curve of no length and draws nothing.
     if (width <= 2 || height <= 2) {
@@ -105,7 +113,21 @@ void EllipseSpans(int width, int height, std::vector<Span>* outline, std::vector
         }
         return;
     }
-    const std::vector<Span> top = TraceTopLeft(width, height);
+    std::vector<Point> quadrant;
+    const std::vector<Span> top = TraceTopLeft(width, height, &quadrant);
+    // The whole closed curve, clockwise from the middle of the left side.
+    for (auto it = quadrant.begin(); it != quadrant.end(); ++it) {
+        curve->push_back(*it);
+    }
+    for (auto it = quadrant.rbegin(); it != quadrant.rend(); ++it) {
+        curve->push_back(Point{width - 1 - it->x, it->y});
+    }
+    for (auto it = quadrant.begin(); it != quadrant.end(); ++it) {
+        curve->push_back(Point{width - 1 - it->x, height - 1 - it->y});
+    }
+    for (auto it = quadrant.rbegin(); it != quadrant.rend(); ++it) {
+        curve->push_back(Point{it->x, height - 1 - it->y});
+    }
     for (int y = 0; y < height; ++y) {
         const int mirrored = y < static_cast<int>(top.size()) ? y : height - 1 - y;
         const Span& row = top[static_cast<size_t>(mirrored)];
@@ -122,6 +144,94 @@ void EllipseSpans(int width, int height, std::vector<Span>* outline, std::vector
         }
         extent->push_back(Span{y, row.x0, rightX1});
     }
+}
+
+// The part of row y within `radius` of the segment a-b (a capsule), as
+// [low, high]; false when the row misses it.
+bool CapsuleRow(Point a, Point b, double radius, int y, double* low, double* high) {
+    double lo = HUGE_VAL;
+    double hi = -HUGE_VAL;
+    for (const Point& end : {a, b}) {
+        const double dy = y - end.y;
+        const double room = radius * radius - dy * dy;
+        if (room >= 0) {
+            const double half = std::sqrt(room);
+            lo = std::min(lo, end.x - half);
+            hi = std::max(hi, end.x + half);
+        }
+    }
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (length > 0) {
+        // The band along the segment: a rectangle with these corners.
+        const double nx = -dy / length * radius;
+        const double ny = dx / length * radius;
+        const double corners[4][2] = {{a.x + nx, a.y + ny},
+                                      {b.x + nx, b.y + ny},
+                                      {b.x - nx, b.y - ny},
+                                      {a.x - nx, a.y - ny}};
+        for (int i = 0; i < 4; ++i) {
+            const double* p = corners[i];
+            const double* q = corners[(i + 1) % 4];
+            if (p[1] == q[1]) {
+                if (p[1] == y) {
+                    lo = std::min({lo, p[0], q[0]});
+                    hi = std::max({hi, p[0], q[0]});
+                }
+            } else if ((p[1] - y) * (q[1] - y) <= 0) {
+                const double x = p[0] + (y - p[1]) / (q[1] - p[1]) * (q[0] - p[0]);
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+        }
+    }
+    *low = lo;
+    *high = hi;
+    return lo <= hi;
+}
+
+// A wide pen along a closed curve of pixel centres: every point within half
+// the pen's width of the curve is covered, and a pixel is painted when its
+// row's covered part reaches into its left half, x - 0.5 < covered <= x.
+// This is how Wine draws wide ellipse outlines, pixel for pixel.
+std::vector<Span> WideCurveSpans(const std::vector<Point>& curve, int penWidth) {
+    const double radius = penWidth / 2.0;
+    const int reach = penWidth / 2 + 1;
+    struct Piece {
+        int y;
+        double low;
+        double high;
+    };
+    std::vector<Piece> pieces;
+    const size_t count = curve.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Point a = curve[i];
+        const Point b = curve[(i + 1) % count];
+        for (int y = std::min(a.y, b.y) - reach; y <= std::max(a.y, b.y) + reach; ++y) {
+            double low;
+            double high;
+            if (CapsuleRow(a, b, radius, y, &low, &high)) {
+                pieces.push_back(Piece{y, low, high});
+            }
+        }
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& p, const Piece& q) {
+        return p.y != q.y ? p.y < q.y : p.low < q.low;
+    });
+    std::vector<Span> spans;
+    for (size_t i = 0; i < pieces.size();) {
+        Piece merged = pieces[i++];
+        while (i < pieces.size() && pieces[i].y == merged.y && pieces[i].low <= merged.high) {
+            merged.high = std::max(merged.high, pieces[i++].high);
+        }
+        const int first = static_cast<int>(std::floor(merged.low - 0.5)) + 1;
+        const int last = static_cast<int>(std::floor(merged.high));
+        if (first <= last) {
+            spans.push_back(Span{merged.y, first, last});
+        }
+    }
+    return spans;
 }
 
 // Moves spans from box-relative to pixmap coordinates.
@@ -144,7 +254,8 @@ void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int pe
     const int height = box.bottom - box.top;
     std::vector<Span> outline;
     std::vector<Span> extent;
-    EllipseSpans(width, height, &outline, &extent);
+    std::vector<Point> curve;
+    EllipseSpans(width, height, &outline, &extent, &curve);
     Offset(&outline, box.left, box.top);
     Offset(&extent, box.left, box.top);
     if (fillInside) {
@@ -155,7 +266,14 @@ void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int pe
     if (!drawOutline) {
         return;
     }
-    // A wide pen still marks a single-pixel box: its disc at that pixel.
+    if (penWidth > 1 && !curve.empty()) {
+        std::vector<Span> wide = WideCurveSpans(curve, penWidth);
+        Offset(&wide, box.left, box.top);
+        StrokeSpans(pixmap, clip, wide.data(), wide.size(), 1, penValue);
+        return;
+    }
+    // Boxes too thin for a curve: their pixels with the pen's disc; a wide
+    // pen still marks a single-pixel box.
     if (width == 1 && height == 1 && penWidth > 1) {
         outline.push_back(Span{box.top, box.left, box.left});
     }
