@@ -370,6 +370,12 @@ if [ -n "$deb" ]; then
             check "dpkg -i gave no warning" sh -c "! grep -i 'warning' '$install_log'"
             check "dpkg reports it installed" \
                 test "$(dpkg-query -W -f='${Status}' quorvel)" = "install ok installed"
+            absent=()
+            while read -r path; do
+                file_exists_on_system "/$path" || absent+=("/$path")
+            done <"$work/deb-files.txt"
+            check "every file of the package is on the system" test ${#absent[@]} -eq 0 ||
+                echo "      absent: ${absent[*]}"
             run="$work/run"
             mkdir -p "$run"
             in_path() { (cd "$run" && env -i HOME="$work" PATH=/usr/bin:/bin "$@"); }
