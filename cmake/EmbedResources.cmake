@@ -12,7 +12,9 @@
 #
 # In a project:  quorvel_embed_resources(<target> <rc-file>)
 #   defines the static library <target> built from the generated source and
-#   regenerates it whenever the script, a header it includes or a listed file changes.
+#   regenerates it whenever the script, a header it includes or a listed file changes;
+#                quorvel_rc_object_depends(<rc-file>)
+#   makes the Windows objects compiled from the script depend on the files it lists.
 # As a script:   cmake -DRC_FILE=<rc> -DOUTPUT=<cpp> -P EmbedResources.cmake
 
 set(QUORVEL_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
@@ -133,7 +135,7 @@ function(_qr_hex_uint hex offset count outVar)
     set(${outVar} ${value} PARENT_SCOPE)
 endfunction()
 
-# Writes the generated source for the script rcFile to output (only if it changed).
+# Writes the generated source for the script rcFile to output, whole or not at all.
 function(quorvel_write_embedded_resources rcFile output)
     quorvel_parse_rc("${rcFile}" rc)
     set(arrays "")
@@ -253,8 +255,7 @@ const EmbeddedResource* FindEmbeddedResource(int type, int id) {
 }  // namespace quorvel::platform
 ")
     file(WRITE "${output}.tmp" "${source}")
-    file(COPY_FILE "${output}.tmp" "${output}" ONLY_IF_DIFFERENT)
-    file(REMOVE "${output}.tmp")
+    file(RENAME "${output}.tmp" "${output}")
 endfunction()
 
 # Defines the static library `target` from the resources that rcFile lists.
@@ -271,6 +272,28 @@ function(quorvel_embed_resources target rcFile)
         COMMENT "Embedding the resources of ${rcName}.rc"
         VERBATIM)
     add_library(${target} STATIC "${output}")
+endfunction()
+
+# Sets OBJECT_DEPENDS of the source rcFile, in `directory` and every directory
+# below it, to the files that the script names.
+function(_qr_set_rc_depends rcFile directory files)
+    set_source_files_properties("${rcFile}" DIRECTORY "${directory}" PROPERTIES OBJECT_DEPENDS "${files}")
+    get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+        _qr_set_rc_depends("${rcFile}" "${subdirectory}" "${files}")
+    endforeach()
+endfunction()
+
+# A resource compiler's dependency scan follows #include lines only, not the
+# files of ICON, BITMAP and manifest lines: makes every object compiled from
+# rcFile, in any directory of the project, depend on those files too. Runs when
+# the whole project has been read, as the targets that compile the script may
+# come later than this call.
+function(quorvel_rc_object_depends rcFile)
+    quorvel_parse_rc("${rcFile}" rc)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${rcFile}")
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL
+        _qr_set_rc_depends [[${rcFile}]] [[${CMAKE_SOURCE_DIR}]] [[${rc_FILES}]])")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
