@@ -85,8 +85,9 @@ BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
     return TRUE;
 }
 
-// A line with the pen from the current position to (x, y), that end point
-// left out; the position moves to (x, y).
+// A line with the pen from the current position to (x, y): a one-pixel pen
+// leaves that end point out, a wider one has round ends. The position moves
+// to (x, y).
 BOOL LineTo(HDC dc, int x, int y) {
     Object* object = Lookup(dc, Kind::Dc);
     if (!object) {
@@ -104,17 +105,8 @@ BOOL LineTo(HDC dc, int x, int y) {
         raster::DrawLine(pixmap, clip, from.x, from.y, x, y, paint.penValue);
         return TRUE;
     }
-    // Wide pens: the line's pixels widened across its minor axis.
-    const int before = paint.penWidth / 2;
-    const int after = paint.penWidth - 1 - before;
-    const bool xMajor = std::abs(x - from.x) >= std::abs(y - from.y);
-    for (int offset = -before; offset <= after; ++offset) {
-        if (xMajor) {
-            raster::DrawLine(pixmap, clip, from.x, from.y + offset, x, y + offset, paint.penValue);
-        } else {
-            raster::DrawLine(pixmap, clip, from.x + offset, from.y, x + offset, y, paint.penValue);
-        }
-    }
+    // Wide pens have round ends and cover both end points.
+    raster::DrawWideLine(pixmap, clip, from.x, from.y, x, y, paint.penWidth, paint.penValue);
     return TRUE;
 }
 

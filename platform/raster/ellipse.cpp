@@ -1,6 +1,7 @@
 // Ellipses inscribed in a box: the outline is a closed 8-connected curve
 // traced one step at a time through the pixel grid, the inside is what lies
-// between its left and right halves on each row.
+// between its left and right halves on each row. Wide pens cover a band
+// around the curve; wide lines use the same band around one segment.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -196,6 +197,9 @@ bool CapsuleRow(Point a, Point b, double radius, int y, double* low, double* hig
 // row's covered part reaches into its left half, x - 0.5 < covered <= x.
 // This is how Wine draws wide ellipse outlines, pixel for pixel.
 std::vector<Span> WideCurveSpans(const std::vector<Point>& curve, int penWidth) {
+    if (curve.empty()) {
+        return {};
+    }
     const double radius = penWidth / 2.0;
     const int reach = penWidth / 2 + 1;
     struct Piece {
@@ -244,6 +248,12 @@ void Offset(std::vector<Span>* spans, int dx, int dy) {
 }
 
 }  // namespace
+
+void DrawWideLine(const Pixmap& pixmap, const Rect& clip, int x0, int y0, int x1, int y1,
+                  int penWidth, uint32_t value) {
+    const std::vector<Span> spans = WideCurveSpans({Point{x0, y0}, Point{x1, y1}}, penWidth);
+    StrokeSpans(pixmap, clip, spans.data(), spans.size(), 1, value);
+}
 
 void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int penWidth,
                  bool drawOutline, uint32_t penValue, bool fillInside, uint32_t brushValue) {

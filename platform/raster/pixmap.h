@@ -63,6 +63,11 @@ void DrawVerticalSpan(const Pixmap& pixmap, const Rect& clip, int x, int y0, int
 void DrawLine(const Pixmap& pixmap, const Rect& clip, int x0, int y0, int x1, int y1,
               uint32_t value);
 
+// A line `penWidth` pixels wide from (x0, y0) to (x1, y1): every point within
+// half the width of the segment, round ends included (both end points).
+void DrawWideLine(const Pixmap& pixmap, const Rect& clip, int x0, int y0, int x1, int y1,
+                  int penWidth, uint32_t value);
+
 // Sets one pixel if it lies inside `clip` and the pixmap.
 void SetPixel(const Pixmap& pixmap, const Rect& clip, int x, int y, uint32_t value);
 

@@ -235,6 +235,20 @@ void LineScenes(Probe& probe) {
         EndScene(probe, scene, Name("line_clipped", line[0] + 100, line[1] + 100, line[2] + 100,
                                     line[3] + 100));
     }
+    // Wide pens: a 5-pixel and a 3-pixel line in sixteen directions.
+    const int ends[][2] = {{10, 0}, {10, 3}, {10, 5}, {10, 10}, {5, 10}, {3, 10}, {0, 10},
+                           {-3, 10}, {-10, 5}, {-10, 0}, {-10, -4}, {-10, -10}, {-4, -10},
+                           {0, -10}, {4, -10}, {10, -7}};
+    for (const auto& end : ends) {
+        for (int penWidth : {3, 5}) {
+            Scene wide = BeginScene(probe, size, size);
+            WithPenAndBrush(wide.dc, penWidth, kWhite, kBlack, [&] {
+                MoveToEx(wide.dc, centre, centre, nullptr);
+                LineTo(wide.dc, centre + end[0], centre + end[1]);
+            });
+            EndScene(probe, wide, Name("line_wide", end[0] + 100, end[1] + 100, penWidth));
+        }
+    }
     // A polyline: each segment starts where the last ended.
     Scene scene = BeginScene(probe, size, size);
     WithPenAndBrush(scene.dc, 1, kWhite, kBlack, [&] {

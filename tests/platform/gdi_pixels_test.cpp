@@ -301,6 +301,37 @@ TEST_F(PictureTest, EllipseDrawsTheInscribedFigureAsWineDoes) {
          {"...",
           "...",
           "..."}},
+        // A 5 px pen covers the band within 2.5 pixels of the 1 px outline;
+        // Wine takes a row's pixel when the band reaches into its left half,
+        // so the left and right sides differ.
+        {"10 x 7, 5 px pen, hollow", [](HDC dc) { Box(dc, true, 5, -1, 3, 3, 13, 10); },
+         {"................",
+          ".....######.....",
+          "...##########...",
+          ".#############..",
+          ".##############.",
+          ".##############.",
+          ".######..######.",
+          ".##############.",
+          ".##############.",
+          ".#############..",
+          "...##########...",
+          ".....######.....",
+          "................"}},
+        {"9 x 7, 5 px pen, filled", [](HDC dc) { Box(dc, true, 5, kRed, 3, 3, 12, 10); },
+         {"...............",
+          "....#######....",
+          "..##########...",
+          ".############..",
+          ".#############.",
+          ".#############.",
+          ".#####rr######.",
+          ".#############.",
+          ".#############.",
+          ".############..",
+          "..##########...",
+          "....#######....",
+          "..............."}},
         {"null brush leaves the inside alone",
          [](HDC dc) {
              RECT inside{0, 0, 8, 8};
@@ -369,8 +400,8 @@ TEST_F(GdiTest, EllipseOfEverySizeIsClosedSymmetricAndInsideItsBox) {
 }
 
 // A wide pen is centred on the one-pixel outline: the 5 px figure covers the
-// 1 px outline, reaches two pixels beyond the box at the middle of each
-// side, and is as symmetric as the box.
+// 1 px outline and reaches two pixels beyond the box at the middle of each
+// side.
 TEST_F(GdiTest, EllipseWithAWidePenIsCentredOnTheOutline) {
     for (auto [w, h] : {std::pair{9, 9}, {20, 11}, {31, 64}, {66, 36}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
