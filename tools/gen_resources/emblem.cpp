@@ -6,6 +6,7 @@
 
 namespace gen {
 
+// True if the point lies in the region.
 bool Shape::Contains(double x, double y) const {
     if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return false;
     auto inside = [&](double rx, double ry) {
@@ -19,6 +20,7 @@ bool Shape::Contains(double x, double y) const {
 
 namespace {
 
+// The box itself.
 Shape Rect(double left, double top, double right, double bottom) {
     return Shape{{left, top, right, bottom}};
 }
@@ -35,6 +37,7 @@ Shape Arc(double cx, double cy, double ox, double oy, double ix, double iy, Box 
     return s;
 }
 
+// Adds a letter's shapes to the emblem's.
 void Append(std::vector<Shape>& to, const std::vector<Shape>& shapes) {
     to.insert(to.end(), shapes.begin(), shapes.end());
 }

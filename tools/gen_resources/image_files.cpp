@@ -5,11 +5,13 @@
 namespace gen {
 namespace {
 
+// Appends 16 bits, little-endian.
 void Put16(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(uint8_t(value));
     out.push_back(uint8_t(value >> 8));
 }
 
+// Appends 32 bits, little-endian.
 void Put32(std::vector<uint8_t>& out, uint32_t value) {
     Put16(out, value & 0xFFFF);
     Put16(out, value >> 16);
