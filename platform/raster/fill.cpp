@@ -1,6 +1,11 @@
 // Rectangle fills and spans: clip once, then fill whole rows.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "pixmap.h"
 
@@ -20,6 +25,29 @@ void FillClipped(const Pixmap& pixmap, const Rect& rect, uint32_t value) {
         return;
     }
     row += static_cast<ptrdiff_t>(rect.left) * 4;
+#if defined(__SSE2__)
+    // Fills larger than the caches go straight to memory, as memset does:
+    // streaming stores skip reading each line in before writing it.
+    const int64_t bytes = int64_t{width} * 4 * (rect.bottom - rect.top);
+    if (bytes >= (int64_t{1} << 20)) {
+        const __m128i quad = _mm_set1_epi32(static_cast<int>(value));
+        for (int y = rect.top; y < rect.bottom; ++y, row += pixmap.stride) {
+            uint32_t* pixel = reinterpret_cast<uint32_t*>(row);
+            uint32_t* const end = pixel + width;
+            while (pixel < end && (reinterpret_cast<uintptr_t>(pixel) & 15) != 0) {
+                *pixel++ = value;
+            }
+            for (; end - pixel >= 4; pixel += 4) {
+                _mm_stream_si128(reinterpret_cast<__m128i*>(pixel), quad);
+            }
+            while (pixel < end) {
+                *pixel++ = value;
+            }
+        }
+        _mm_sfence();
+        return;
+    }
+#endif
     for (int y = rect.top; y < rect.bottom; ++y, row += pixmap.stride) {
         uint32_t* pixel = reinterpret_cast<uint32_t*>(row);
         std::fill(pixel, pixel + width, value);
