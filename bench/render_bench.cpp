@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <string>
 #include <vector>
@@ -124,6 +125,44 @@ void FreshMemset(benchmark::State& state, Case c) {
     Record(state, bytes);
 }
 
+// The six layers, for the per-layer cost of a first paint.
+struct Layer {
+    const char* name;
+    void (PatternWindow::*draw)(HDC dc);
+};
+
+const Layer kLayers[] = {
+    {"Background", &PatternWindow::DrawBackground}, {"Grid", &PatternWindow::DrawGrid},
+    {"Circles", &PatternWindow::DrawCircles},       {"StripeBlock", &PatternWindow::DrawStripeBlock},
+    {"Ramps", &PatternWindow::DrawRamps},           {"ColorBars", &PatternWindow::DrawColorBars},
+};
+
+// One layer drawn again and again into the window's canvas, which is mapped
+// already: where the drawing time of a first paint goes.
+void DrawLayer(benchmark::State& state, Case c, Layer layer) {
+    ShownWindow shown(c);
+    PatternWindow& window = shown.window;
+    for (auto _ : state) {
+        (window.*layer.draw)(window.memDC);
+        benchmark::ClobberMemory();
+    }
+}
+
+// All six layers in their order into the window's canvas, which exists and
+// is mapped already: the rasterizer's share of a first paint, without the
+// allocation and the copy to the window.
+void DrawAllLayers(benchmark::State& state, Case c) {
+    ShownWindow shown(c);
+    PatternWindow& window = shown.window;
+    for (auto _ : state) {
+        for (const Layer& layer : kLayers) {
+            (window.*layer.draw)(window.memDC);
+        }
+        benchmark::ClobberMemory();
+    }
+    Record(state, CanvasBytes(c));
+}
+
 // A repaint through the window path: the whole window invalidated, then
 // WM_PAINT (BeginPaint, Paint, EndPaint), which copies the whole canvas.
 void Repaint(benchmark::State& state, Case c) {
@@ -174,34 +213,44 @@ public:
     }
 };
 
-// Prints one line per case: each measured time and its ratio to its floor.
+// Prints one line per case: each measured time in milliseconds beside its
+// floor, and the ratio.
 void PrintSummary() {
-    auto seconds = [](const std::string& name) {
+    auto ms = [](const std::string& name) {
         auto found = g_seconds.find(name);
-        return found == g_seconds.end() ? -1.0 : found->second;
+        return found == g_seconds.end() ? -1.0 : found->second * 1e3;
     };
-    std::printf("\n%-12s %10s %10s %7s %10s %7s %11s %10s %7s\n", "case", "first_ms",
-                "memset_ms", "ratio", "fresh_ms", "ratio", "repaint_ms", "memcpy_ms", "ratio");
+    auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; };
+    std::printf("\nsummary, milliseconds (ratio to the floor)\n");
+    std::printf("%-12s %9s %9s %9s %7s %7s  %9s %7s  %9s %9s %7s\n", "case", "first", "memset",
+                "fresh", "x mem", "x fresh", "layers", "x mem", "repaint", "memcpy", "x cpy");
     for (const Case& c : kCases) {
         const std::string name = c.name;
-        const double first = seconds("FirstPaint/" + name);
-        const double floor = seconds("FirstPaintFloor/" + name);
-        const double fresh = seconds("FreshMemset/" + name);
-        const double repaint = seconds("Repaint/" + name);
-        const double memcpy = seconds("RepaintFloor/" + name);
-        auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; };
-        std::printf("%-12s %10.3f %10.3f %7.2f %10.3f %7.2f %11.3f %10.3f %7.2f\n", c.name,
-                    first * 1e3, floor * 1e3, ratio(first, floor), fresh * 1e3,
-                    ratio(first, fresh), repaint * 1e3, memcpy * 1e3, ratio(repaint, memcpy));
+        const double first = ms("FirstPaint/" + name);
+        const double memset = ms("FirstPaintFloor/" + name);
+        const double fresh = ms("FreshMemset/" + name);
+        const double layers = ms("AllLayers/" + name);
+        const double repaint = ms("Repaint/" + name);
+        const double memcpy = ms("RepaintFloor/" + name);
+        std::printf("%-12s %9.3f %9.3f %9.3f %7.2f %7.2f  %9.3f %7.2f  %9.3f %9.3f %7.2f\n",
+                    c.name, first, memset, fresh, ratio(first, memset), ratio(first, fresh),
+                    layers, ratio(layers, memset), repaint, memcpy, ratio(repaint, memcpy));
     }
-    std::printf("first paint: ratio to the memset of its canvas's bytes (target <= 2 at 4K "
-                "and 8K) and to the same memset into fresh pages; repaint: ratio to memcpy "
-                "(target <= 1.5)\n");
+    std::printf(
+        "first: the first paint (layout, new canvas, six layers, copy to the window);\n"
+        "memset: memset of the canvas's bytes, mapped already; fresh: the same memset into\n"
+        "new pages from the system; layers: the six layers into the existing canvas;\n"
+        "repaint: WM_PAINT copying the canvas; memcpy: memcpy of the same bytes.\n"
+        "targets: first <= 2x memset at 4K and 8K; repaint <= 1.5x memcpy\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A fixed threshold keeps every canvas-sized allocation a fresh mapping,
+    // as each canvas of the program is (it frees none before it paints);
+    // the allocator would otherwise reuse freed canvases from its heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     for (const Case& c : kCases) {
         const std::string name = c.name;
         benchmark::RegisterBenchmark(("FirstPaintFloor/" + name).c_str(), FirstPaintFloor, c)
@@ -210,6 +259,13 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("FirstPaint/" + name).c_str(), FirstPaint, c)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("AllLayers/" + name).c_str(), DrawAllLayers, c)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        for (const Layer& layer : kLayers) {
+            benchmark::RegisterBenchmark(("Layer/" + std::string(layer.name) + "/" + name).c_str(),
+                                         DrawLayer, c, layer)
+                ->Unit(benchmark::kMillisecond)->UseRealTime();
+        }
         benchmark::RegisterBenchmark(("RepaintFloor/" + name).c_str(), RepaintFloor, c)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("Repaint/" + name).c_str(), Repaint, c)

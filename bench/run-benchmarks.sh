@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds and runs one of the benchmarks.
+#
+# usage: bench/run-benchmarks.sh [-B BUILD_DIR] render  [render_bench options...]
+#        bench/run-benchmarks.sh [-B BUILD_DIR] startup [startup.sh options...]
+#   render   the render benchmark: first paint, layers and repaint at 1080p,
+#            4K and 8K, each beside its memset or memcpy floor
+#   startup  the start-up benchmark on a three-monitor Xorg dummy server,
+#            against the one-rectangle floor (bench/startup.sh)
+#   BUILD_DIR  the Linux build tree (default build/linux, the "linux" preset's);
+#            it is configured as RelWithDebInfo when it does not exist yet
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/linux
+
+Usage() {
+    sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
+    exit 2
+}
+
+if [ "${1:-}" = -B ]; then
+    [ $# -ge 2 ] || Usage
+    build=$2
+    shift 2
+fi
+[ $# -ge 1 ] || Usage
+which=$1
+shift
+
+# Configures the build tree if needed and builds `target` in it.
+Build() {
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    cmake --build "$build" --target "$1" -j "$(nproc)" >/dev/null ||
+        { echo "run-benchmarks.sh: building $1 in $build failed" >&2; exit 1; }
+}
+
+case $which in
+render)
+    Build render_bench
+    echo "$(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
+    exec "$build/bench/render_bench" "$@"
+    ;;
+startup)
+    Build quorvel
+    exec "$root/bench/startup.sh" -b "$build/app/quorvel" "$@"
+    ;;
+*)
+    Usage
+    ;;
+esac
