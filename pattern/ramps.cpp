@@ -93,8 +93,8 @@ void PatternWindow::DrawRamps(HDC dc) {
     // of two; each edge goes to the nearest pixel, halves upward.
     const float step = static_cast<float>(axisEnd - axisStart) / steps;
     for (int32_t i = 0; i < steps; ++i) {
-        const int32_t from = axisStart + static_cast<int32_t>(i * step + 0.5);
-        const int32_t to = axisStart + static_cast<int32_t>((i + 1) * step + 0.5);
+        const int32_t from = axisStart + static_cast<int32_t>(static_cast<float>(i) * step + 0.5);
+        const int32_t to = axisStart + static_cast<int32_t>(static_cast<float>(i + 1) * step + 0.5);
         const int32_t level = steps == 256 ? i : i * 255 / 31;
         const COLORREF colors[4] = {
             PALETTERGB(level, 0, 0),

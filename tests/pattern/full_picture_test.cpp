@@ -97,26 +97,51 @@ std::ostream& operator<<(std::ostream& out, const EllipseCase& c) {
 class Ellipses : public ::testing::TestWithParam<EllipseCase> {};
 class SymmetricEllipses : public ::testing::TestWithParam<EllipseCase> {};
 
-// Frame, corner circles, ring and disc are all symmetric about the canvas's
-// centre lines when opposite margins are equal, so the canvas mirrors exactly.
+// Frame, corner circles and disc are symmetric about the canvas's centre
+// lines when opposite margins are equal, so the canvas mirrors exactly but
+// on the five-pixel ring, whose rows Wine starts from the left half of each
+// pixel: there a pixel may move by one, no more.
 TEST_P(SymmetricEllipses, MirrorSymmetricWithoutEmblems) {
     const EllipseCase c = GetParam();
     RenderedWindow rendered(c.width, c.height, 32);
-    ASSERT_NE(rendered.window.memDC, nullptr);
-    ASSERT_EQ(rendered.window.marginLeft, rendered.window.marginRight);
-    ASSERT_EQ(rendered.window.marginTop, rendered.window.marginBottom);
+    const PatternWindow& w = rendered.window;
+    ASSERT_NE(w.memDC, nullptr);
+    ASSERT_EQ(w.marginLeft, w.marginRight);
+    ASSERT_EQ(w.marginTop, w.marginBottom);
     const Image canvas = EllipsesAlone(rendered);
+    const int n = w.landscape ? w.rows : w.columns;
+    const int cx = w.width / 2, cy = w.height / 2;
+    const RECT ring = {cx - w.cellWidth * n / 2, cy - w.cellHeight * n / 2,
+                       cx + w.cellWidth * n / 2, cy + w.cellHeight * n / 2};
+    // The colour at (x, y), black outside the canvas.
+    auto at = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= c.width || y >= c.height ? 0u : canvas.At(x, y);
+    };
+    int moved = 0;
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
             const uint32_t here = canvas.At(x, y);
-            const uint32_t mirrorX = canvas.At(c.width - 1 - x, y);
-            const uint32_t mirrorY = canvas.At(x, c.height - 1 - y);
-            ASSERT_EQ(here, mirrorX) << "(" << x << ", " << y << ") is " << Hex(here)
-                                     << " but its left-right mirror is " << Hex(mirrorX);
-            ASSERT_EQ(here, mirrorY) << "(" << x << ", " << y << ") is " << Hex(here)
-                                     << " but its top-bottom mirror is " << Hex(mirrorY);
+            const int mx = c.width - 1 - x, my = c.height - 1 - y;
+            for (const bool acrossX : {true, false}) {
+                const int px = acrossX ? mx : x, py = acrossX ? y : my;
+                if (at(px, py) == here) continue;
+                ASSERT_TRUE(NearEllipse(x, y, ring, 4.0))
+                    << "(" << x << ", " << y << ") is " << Hex(here) << " but its mirror ("
+                    << px << ", " << py << ") is " << Hex(at(px, py));
+                // A white ring pixel has a white counterpart beside its mirror
+                // (for a black one, its white mirror is checked the same way).
+                if (here == 0xFFFFFFu) {
+                    const bool nearby = acrossX ? at(px - 1, py) == here || at(px + 1, py) == here
+                                                : at(px, py - 1) == here || at(px, py + 1) == here;
+                    ASSERT_TRUE(nearby) << "ring pixel (" << x << ", " << y
+                                        << ") has no counterpart within one pixel of its mirror";
+                }
+                ++moved;
+            }
         }
     }
+    // The ring's outline is a few thousand pixels; only a share may move.
+    EXPECT_LT(moved, 2 * (c.width + c.height));
 }
 
 // Corner circles: white outline within the box, black inside, untouched

@@ -52,6 +52,10 @@ bool EmblemPixel(const Image& emblem, int left, int top, int x, int y, uint32_t*
 
 }  // namespace
 
+bool NearEllipse(int x, int y, const RECT& box, double band) {
+    return EllipseSide(x, y, box.left, box.top, box.right, box.bottom, band) == Side::Outline;
+}
+
 Image LoadEmblemImage(int id) {
     Image image;
     HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(id));

@@ -40,6 +40,10 @@ private:
     Image large;
 };
 
+// True when pixel (x, y) lies within `band` pixels of the ellipse inscribed
+// in the box (left, top, right, bottom), corners in either order.
+bool NearEllipse(int x, int y, const RECT& box, double band);
+
 // Emblem bitmap `id` loaded and read back as the display shows it; empty if
 // it cannot be loaded.
 Image LoadEmblemImage(int id);
