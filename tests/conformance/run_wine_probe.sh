@@ -2,7 +2,8 @@
 # Runs the Windows GDI probe under Wine on a private Xvfb of the given depth
 # and writes its dump. Usage: run_wine_probe.sh PROBE_EXE DEPTH OUTPUT
 # DEPTH is the X depth: 24 (Wine reports 32 bits per pixel) or 8.
-# Exit codes: 0 done, 77 Wine or Xvfb unavailable, 1 the probe failed.
+# Exit codes: 0 done, 77 Wine or Xvfb not installed, 1 failure (no free
+# display, Wine would not start, or the probe failed).
 set -u
 probe=$1
 depth=$2
@@ -30,11 +31,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-# A free display number in a high, randomised range; Xvfb refuses one that
-# is taken, so try a few.
+# A free display number, randomised over :40-:999 so that parallel runs and
+# other X servers rarely meet; Xvfb refuses one that is taken, so try a few.
 started=0
-for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    display=$(( 40 + $(od -An -N2 -tu2 /dev/urandom) % 60 ))
+for attempt in $(seq 1 30); do
+    display=$(( 40 + $(od -An -N2 -tu2 /dev/urandom) % 960 ))
     [ -e "/tmp/.X$display-lock" ] && continue
     [ -e "/tmp/.X11-unix/X$display" ] && continue
     Xvfb ":$display" -screen 0 "1024x768x$depth" -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -52,14 +53,14 @@ for attempt in 1 2 3 4 5 6 7 8 9 10; do
     xvfb_pid=
 done
 if [ "$started" != 1 ]; then
-    echo "run_wine_probe: could not start Xvfb at depth $depth" >&2
-    exit 77
+    echo "run_wine_probe: could not start Xvfb at depth $depth on a free display" >&2
+    exit 1
 fi
 
 export DISPLAY=":$display" WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if ! timeout 120 wineboot -i >"$work/wineboot.log" 2>&1; then
-    echo "run_wine_probe: wineboot failed" >&2
-    exit 77
+    echo "run_wine_probe: wineboot failed or timed out" >&2
+    exit 1
 fi
 cp "$probe" "$work/gdi_probe.exe"
 if ! timeout 300 wine "$work/gdi_probe.exe" 'Z:'"$(echo "$work/dump" | tr / '\\')" >"$work/probe.log" 2>&1; then
