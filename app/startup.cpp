@@ -45,6 +45,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kMutexName);
     if (mutex) {
         // Another copy is running.
+        CloseHandle(mutex);
         return 0;
     }
     mutex = CreateMutexA(nullptr, FALSE, kMutexName);

@@ -364,9 +364,9 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 // Shows or hides a window. Showing puts it on top of its band, gives it the
-// keyboard and invalidates it. SW_SHOWMAXIMIZED keeps the rectangle that
-// SetWindowPos gave a pop-up, as Windows does for a window that already
-// covers its monitor. Returns whether it was visible before.
+// keyboard and invalidates it. SW_SHOWMAXIMIZED keeps the window's
+// rectangle: Wine sizes a maximised pop-up to its whole monitor, which the
+// program's windows cover already. Returns whether it was visible before.
 BOOL ShowWindow(HWND hwnd, int command) {
     Window* window = Checked(hwnd);
     if (!window) {
