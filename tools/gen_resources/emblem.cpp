@@ -133,23 +133,23 @@ std::vector<Shape> LetterR(double left, double right, double top, double bottom,
 // so that the widened sampling squares of the pixels outside see no ink.
 
 EmblemDesign LargeEmblemDesign() {
-    const double s = 0.25;
+    const double s = 0.3;
     EmblemDesign d{134, 67, {}, s, {}, 3736, 385, 306, 435};
     // "LCD": straight strokes on rows 1 to 34, the round C overshooting by a pixel.
-    const double capTop = 1 + s, capBottom = 35 - s, stem = 11.2, bar = 9.8;
+    const double capTop = 1 + s, capBottom = 35 - s, stem = 11.6, bar = 10.2;
     Append(d.ink, LetterL(5 + s, 39 - s, capTop, capBottom, stem, bar));
-    Append(d.ink, LetterC(39 + s, 84 - s, 0.3, 35.7, 12.2, 10.0, 5.2));
-    Append(d.ink, LetterD(87 + s, 130 - s, capTop, capBottom, stem, bar, 12.2, 107));
+    Append(d.ink, LetterC(39 + s, 84 - s, 0.3, 35.7, 12.6, 10.4, 5.2));
+    Append(d.ink, LetterD(87 + s, 130 - s, capTop, capBottom, stem, bar, 12.6, 107));
     // The rule: rows 40 and 41 across the whole width.
     d.solid.push_back({0, 40, 134, 42});
     // "monitor": x-height rows 50 to 66, i's dot and t's top from row 45.
     const double top = 50 + s, bottom = 67, lower = 6.9, strokeY = 5.9, rise = 8;
     Append(d.ink, LetterNM(2, 1 + s, 28 - s, top, bottom, lower, strokeY, rise));
-    Append(d.ink, LetterO(30 + s, 49 - s, top, bottom, 7.1, 5.9));
+    Append(d.ink, LetterO(30 + s, 49 - s, top, bottom, 6.7, 5.5));
     Append(d.ink, LetterNM(1, 51 + s, 69 - s, top, bottom, lower, strokeY, rise));
     Append(d.ink, LetterI(72 + s, 79 - s, 45 + s, 48.6, top, bottom));
     Append(d.ink, LetterT(80 + s, 95 - s, 82.7, lower, 45 + s, top, top + 5, bottom, 7, 5.6));
-    Append(d.ink, LetterO(96 + s, 115 - s, top, bottom, 7.1, 5.9));
+    Append(d.ink, LetterO(96 + s, 115 - s, top, bottom, 6.7, 5.5));
     Append(d.ink, LetterR(117 + s, 132 - s, top, bottom, lower, strokeY, 9, 56.2));
     return d;
 }
