@@ -20,8 +20,10 @@ static std::string CommandLine(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    // No display: the one line is printed; like a primary window that cannot
+    // be made, this ends the program with status 0.
     if (!quorvel::platform::OpenDisplay()) {
-        return 1;
+        return 0;
     }
     std::string commandLine = CommandLine(argc, argv);
     int result = WinMain(GetModuleHandleA(nullptr), nullptr, &commandLine[0], SW_SHOWNORMAL);

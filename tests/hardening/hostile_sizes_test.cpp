@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,6 +32,9 @@
 extern char** environ;
 
 namespace {
+
+// Far beyond what the largest render of the sweep needs, sanitizers included.
+const int kHangMilliseconds = 180 * 1000;
 
 struct Size {
     int width;
@@ -102,12 +106,23 @@ RenderRun RunRender(const std::vector<std::string>& args, const std::string& dir
             _exit(127);
         }
     }
+    // A render that never ends is a hang, not a slow size: end it and say so.
     int status = 0;
-    waitpid(child, &status, 0);
+    bool hung = false;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+        if (waited >= kHangMilliseconds) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            hung = true;
+            break;
+        }
+        usleep(10 * 1000);
+    }
     RenderRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (hung) run.err = "still running after " + std::to_string(kHangMilliseconds / 1000) + " s: hung\n";
     run.out = ReadAll(outPath);
-    run.err = ReadAll(errPath);
+    run.err += ReadAll(errPath);
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return run;

@@ -13,11 +13,14 @@ g_programPids=()
 # temporary folder.
 Cleanup() {
     local pid
-    for pid in "${g_programPids[@]}" "${g_serverPids[@]}"; do
+    for pid in "${g_programPids[@]}"; do
         kill -9 "$pid" 2>/dev/null || true
     done
-    for pid in "${g_programPids[@]}" "${g_serverPids[@]}"; do
+    for pid in "${g_programPids[@]}"; do
         wait "$pid" 2>/dev/null || true
+    done
+    for pid in "${g_serverPids[@]}"; do
+        EndServer "$pid"
     done
     rm -rf "$g_tempDir"
 }
@@ -56,13 +59,38 @@ IsRunning() {
     [ -n "$state" ] && [ "$state" != Z ]
 }
 
+# True when display :$1 is taken: its lock names a process that still runs.
+# A lock left by a server that died is stale, and a new server takes it over.
+DisplayTaken() {
+    local pid
+    [ -e "/tmp/.X$1-lock" ] || return 1
+    pid=$(tr -dc '0-9' <"/tmp/.X$1-lock" 2>/dev/null)
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
+}
+
+# Ends X server $1 started here: SIGTERM, so that it removes its lock and
+# socket, and SIGKILL if it is still there after 2 s, removing them for it.
+EndServer() {
+    local pid=$1 n
+    IsRunning "$pid" || { wait "$pid" 2>/dev/null; return 0; }
+    kill -TERM "$pid" 2>/dev/null
+    WaitForExit "$pid" 2000 && return 0
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    for n in $(seq 40 99); do
+        if [ "$(tr -dc '0-9' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
+            rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+        fi
+    done
+}
+
 # Starts Xvfb on a free display in :40-:99 with the given screen geometry
 # (default 1024x768x24). Sets g_display (":N") and g_serverPid.
 StartXvfb() {
     local geometry=${1:-1024x768x24} attempt n pid
-    for attempt in $(seq 1 20); do
+    for attempt in $(seq 1 40); do
         n=$((40 + RANDOM % 60))
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        DisplayTaken "$n" && continue
         Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp -noreset \
             >"$g_tempDir/xvfb-$n.log" 2>&1 &
         pid=$!
@@ -76,16 +104,15 @@ StartXvfb() {
             fi
             sleep 0.05
         done
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        EndServer "$pid"
     done
     Fail "could not start Xvfb on any display in :40-:99"
 }
 
-# Stops the X server started last, waiting until it is gone.
+# Ends the X server started last, as a crash of the display would: its
+# clients lose their connection at once.
 StopXvfb() {
-    kill -9 "$g_serverPid" 2>/dev/null || true
-    wait "$g_serverPid" 2>/dev/null || true
+    EndServer "$g_serverPid"
 }
 
 # A fresh private runtime directory (mode 0700) for the instance lock, so
