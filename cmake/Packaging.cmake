@@ -11,10 +11,6 @@ include(GNUInstallDirs)
 set(QUORVEL_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(QUORVEL_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
 
-# Installed directories are world-readable whatever the umask of the build.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
 set(QUORVEL_PACKAGE_MAINTAINER "Quorvel maintainers <maintainers@quorvel.invalid>" CACHE STRING
     "Maintainer named in the packages (\"Name <address>\")")
 
@@ -24,7 +20,6 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${QUORVEL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen test pattern for adjusting LCD monitors")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 set(CPACK_SOURCE_GENERATOR "")
 
 if(NOT WIN32)
@@ -85,6 +80,7 @@ if(NOT WIN32)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+    set(CPACK_PRE_BUILD_SCRIPTS ${QUORVEL_PACKAGING_DIR}/package-permissions.cmake)
     # The summary above is the synopsis line; this is the long description.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
         "Quorvel covers every monitor with a borderless window that shows a

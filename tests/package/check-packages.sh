@@ -198,12 +198,15 @@ file_exists_on_system() {
 # Starts Xvfb on a free display number; sets DISPLAY_NUMBER and xserver_pid.
 start_xserver() {
     local n
-    for _ in $(seq 1 20); do
-        n=$((40 + RANDOM % 60))
+    # A high range, drawn at random: other test servers come and go, and stale
+    # locks of killed ones can fill a small range.
+    for _ in $(seq 1 30); do
+        n=$((40 + RANDOM % 960))
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
         Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/logs/xvfb.log" 2>&1 &
         xserver_pid=$!
-        for _ in $(seq 1 50); do
+        # Up to 30 s for the server to answer: a loaded machine is slow.
+        for _ in $(seq 1 300); do
             if [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
                 DISPLAY_NUMBER=$n
                 return 0
@@ -290,7 +293,10 @@ grep -q '^set(CPACK_GENERATOR "DEB")' "$linux_dir/CPackConfig.cmake" 2>/dev/null
 
 deb=
 if [ "$linux_ok" -eq 1 ]; then
-    if check "cpack makes the .deb" cpack --config "$linux_dir/CPackConfig.cmake" -B "$work/deb"; then
+    # Under a private umask, so that the package's modes cannot come from the
+    # builder's umask.
+    if check "cpack makes the .deb (umask 077)" \
+            sh -c 'umask 077 && exec cpack --config "$1/CPackConfig.cmake" -B "$2/deb"' sh "$linux_dir" "$work"; then
         deb=$(ls "$work"/deb/quorvel_*.deb 2>/dev/null | head -n 1)
         [ -n "$deb" ] || fail "cpack makes the .deb" "no quorvel_*.deb in the output"
     fi
@@ -339,6 +345,8 @@ if [ -n "$deb" ]; then
     check "the .deb holds the staged files" compare_lists "$work/staged.txt" "$work/deb-files.txt"
     check "every file in the .deb belongs to root" \
         test -z "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')"
+    check "directories in the .deb are rwxr-xr-x, files rw-r--r-- or rwxr-xr-x" \
+        test -z "$(dpkg-deb -c "$deb" | awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x)$/')"
 
     # Installing and removing: one check at a time on this machine.
     lock_dir=/run/lock
