@@ -94,6 +94,7 @@ else()
     # The read-me with Windows line ends, beside quorvel.exe at the top of the
     # zip. The zip holds only this component, so it is laid out for Windows
     # users rather than as an install prefix; a plain install leaves it out.
+    math(EXPR QUORVEL_WINDOWS_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
     configure_file(${QUORVEL_PACKAGING_DIR}/README-windows.txt ${QUORVEL_PACKAGING_OUT}/README.txt
                    @ONLY NEWLINE_STYLE CRLF)
     install(TARGETS quorvel RUNTIME DESTINATION . COMPONENT windows_zip EXCLUDE_FROM_ALL)
@@ -101,11 +102,7 @@ else()
             EXCLUDE_FROM_ALL)
 
     set(CPACK_GENERATOR ZIP)
-    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-        set(CPACK_PACKAGE_FILE_NAME quorvel-${PROJECT_VERSION}-win64)
-    else()
-        set(CPACK_PACKAGE_FILE_NAME quorvel-${PROJECT_VERSION}-win32)
-    endif()
+    set(CPACK_PACKAGE_FILE_NAME quorvel-${PROJECT_VERSION}-win${QUORVEL_WINDOWS_BITS})
     set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
     set(CPACK_COMPONENTS_ALL windows_zip)
     set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
