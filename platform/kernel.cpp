@@ -44,8 +44,9 @@ std::set<MutexHandle*> g_handles;
 // CreateMutexA of the same name hands out.
 std::map<std::string, int> g_takenLocks;
 
-// Names whose lock directory was refused: reported once, then no guard.
-std::set<std::string> g_refused;
+// Refusals already reported: OpenMutexA and CreateMutexA both try the
+// lock, but the user hears of a refused place once.
+std::set<std::string> g_reported;
 
 enum class LockResult { Taken, HeldElsewhere, Unavailable };
 
@@ -78,17 +79,17 @@ bool IsPrivateDirectory(const std::string& path, std::string& why) {
 
 // The directory for lock files, or empty with `why` set. $XDG_RUNTIME_DIR
 // when it is set and exists; else quorvel-<uid> in $TMPDIR or /tmp, made
-// with mode 0700 when missing.
-std::string LockDirectory(std::string& why) {
+// with mode 0700 when missing. `path` names the directory tried.
+std::string LockDirectory(std::string& path, std::string& why) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat info;
     if (runtime && runtime[0] == '/' && lstat(runtime, &info) == 0) {
-        std::string path = runtime;
+        path = runtime;
         return IsPrivateDirectory(path, why) ? path : std::string();
     }
     const char* temp = std::getenv("TMPDIR");
     std::string base = (temp && temp[0] == '/') ? temp : "/tmp";
-    std::string path = base + "/quorvel-" + std::to_string(geteuid());
+    path = base + "/quorvel-" + std::to_string(geteuid());
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         why = std::string("cannot create it: ") + std::strerror(errno);
         return std::string();
@@ -108,9 +109,9 @@ std::string LockFileName(const std::string& name) {
     return file + ".lock";
 }
 
-// Prints the one line that says the guard is off, once per name.
-void Refuse(const std::string& name, const std::string& what, const std::string& why) {
-    if (g_refused.insert(name).second) {
+// Prints the one line that says the guard is off, once per place and reason.
+void Refuse(const std::string& what, const std::string& why) {
+    if (g_reported.insert(what + '\n' + why).second) {
         std::fprintf(stderr, "quorvel: not using %s for the single-instance lock (%s); running without it\n",
                      what.c_str(), why.c_str());
     }
@@ -119,26 +120,23 @@ void Refuse(const std::string& name, const std::string& what, const std::string&
 // Tries to take the lock of `name`; on Taken, `fd` holds it.
 LockResult TakeLock(const std::string& name, int& fd) {
     fd = -1;
-    if (g_refused.count(name)) {
-        return LockResult::Unavailable;
-    }
+    std::string tried;
     std::string why;
-    std::string directory = LockDirectory(why);
+    std::string directory = LockDirectory(tried, why);
     if (directory.empty()) {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        Refuse(name, runtime ? std::string("XDG_RUNTIME_DIR ") + runtime : "the lock directory", why);
+        Refuse(tried, why);
         return LockResult::Unavailable;
     }
     std::string path = directory + "/" + LockFileName(name);
     int file = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (file < 0) {
-        Refuse(name, path, std::strerror(errno));
+        Refuse(path, std::strerror(errno));
         return LockResult::Unavailable;
     }
     struct stat info;
     if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
         close(file);
-        Refuse(name, path, "it is not a plain file of ours");
+        Refuse(path, "it is not a plain file of ours");
         return LockResult::Unavailable;
     }
     while (flock(file, LOCK_EX | LOCK_NB) != 0) {
@@ -150,7 +148,7 @@ LockResult TakeLock(const std::string& name, int& fd) {
         if (error == EWOULDBLOCK) {
             return LockResult::HeldElsewhere;
         }
-        Refuse(name, path, std::strerror(error));
+        Refuse(path, std::strerror(error));
         return LockResult::Unavailable;
     }
     fd = file;

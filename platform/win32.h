@@ -129,6 +129,7 @@ typedef const RECT* LPCRECT;
 #define WM_LBUTTONUP 0x0202
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
+#define WM_USER 0x0400
 
 #define VK_BACK 0x08
 #define VK_TAB 0x09

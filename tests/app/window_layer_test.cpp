@@ -1,0 +1,404 @@
+// The Linux window layer under the program: message order, dead handles,
+// classes, painting and erasing, z-order and input, monitors, strings, and
+// the instance lock's directory rules.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "testing.h"
+
+namespace {
+
+using quorvel::headless::Monitor;
+
+// Messages that a test window's procedure received, in order.
+std::vector<UINT> g_received;
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    g_received.push_back(message);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%06X", value);
+    return text;
+}
+
+// Every pixel of `area` is `inside` within `filled` and `outside` elsewhere;
+// names the first pixel that is not.
+::testing::AssertionResult ScreenShows(const RECT& area, const RECT& filled, uint32_t inside,
+                                       uint32_t outside) {
+    std::vector<uint32_t> screen = quorvel::headless::ReadScreen(area);
+    int width = area.right - area.left;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            bool in = x >= filled.left && x < filled.right && y >= filled.top && y < filled.bottom;
+            uint32_t expected = in ? inside : outside;
+            uint32_t actual = screen[static_cast<size_t>(y - area.top) * width + (x - area.left)];
+            if (actual != expected) {
+                return ::testing::AssertionFailure()
+                       << "first bad pixel (" << x << ", " << y << "): actual " << Hex(actual)
+                       << ", expected " << Hex(expected);
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class WindowLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quorvel::headless::Start({{0, 0, 64, 48}, {64, 0, 32, 48}}, 32);
+        g_received.clear();
+    }
+
+    void TearDown() override {
+        for (HWND window : windows) {
+            if (IsWindow(window)) {
+                DestroyWindow(window);
+            }
+        }
+        UnregisterClassA("LayerTest", instance);
+        for (HBRUSH brush : brushes) {
+            DeleteObject(brush);
+        }
+        quorvel::headless::SetIdleHandler(nullptr);
+        EXPECT_EQ(quorvel::testing::LiveGdiObjects(), 0);
+    }
+
+    // Registers the test class with a solid background of `background`.
+    void RegisterTestClass(COLORREF background) {
+        WNDCLASSEXA windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = RecordingProc;
+        windowClass.hInstance = instance;
+        windowClass.hbrBackground = CreateSolidBrush(background);
+        windowClass.lpszClassName = "LayerTest";
+        ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    }
+
+    HWND MakeWindow(const RECT& rect, DWORD exStyle = 0) {
+        HWND window = CreateWindowExA(exStyle, "LayerTest", "t", WS_POPUP, rect.left, rect.top,
+                                      rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                                      nullptr, instance, nullptr);
+        windows.push_back(window);
+        return window;
+    }
+
+    // Paints the whole client area of `window` in `color` through GetDC.
+    void FillWindow(HWND window, COLORREF color) {
+        HDC dc = GetDC(window);
+        HBRUSH brush = CreateSolidBrush(color);
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        ReleaseDC(window, dc);
+    }
+
+    // The messages GetMessageA hands out until the idle handler would run.
+    std::vector<MSG> Drain() {
+        std::vector<MSG> messages;
+        bool idle = false;
+        quorvel::headless::SetIdleHandler([&] {
+            idle = true;
+            PostMessageA(nullptr, WM_NULL, 0, 0);
+        });
+        MSG msg;
+        for (;;) {
+            BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+            if (idle) {
+                break;
+            }
+            messages.push_back(msg);
+            if (got && msg.message == WM_PAINT) {
+                DispatchMessageA(&msg);
+            }
+        }
+        return messages;
+    }
+
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    std::vector<HWND> windows;
+    std::vector<HBRUSH> brushes;
+};
+
+// Posted messages come in order and all before WM_QUIT, even those posted
+// after PostQuitMessage; then input; WM_PAINT only when nothing else waits.
+TEST_F(WindowLayerTest, MessageOrder) {
+    RegisterTestClass(RGB(0, 0, 0));
+    HWND window = MakeWindow(RECT{0, 0, 64, 48});
+    ShowWindow(window, SW_SHOW);
+    quorvel::headless::PushKey('A');
+    PostMessageA(window, WM_USER, 1, 0);
+    PostQuitMessage(3);
+    PostMessageA(window, WM_USER, 2, 0);
+
+    std::vector<MSG> got = Drain();
+    struct Expected {
+        UINT message;
+        WPARAM wParam;
+    };
+    const std::vector<Expected> expected = {
+        {WM_USER, 1}, {WM_USER, 2}, {WM_QUIT, 3},
+        {WM_KEYDOWN, 'A'},  {WM_KEYUP, 'A'},    {WM_PAINT, 0},
+    };
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(got[i].message, expected[i].message) << "message " << i;
+        EXPECT_EQ(got[i].wParam, expected[i].wParam) << "message " << i;
+    }
+}
+
+// A destroyed window's handle is recognised everywhere and never reused;
+// DestroyWindow sends WM_DESTROY then WM_NCDESTROY.
+TEST_F(WindowLayerTest, DeadHandles) {
+    RegisterTestClass(RGB(0, 0, 0));
+    HWND window = MakeWindow(RECT{0, 0, 10, 10});
+    ASSERT_TRUE(IsWindow(window));
+    g_received.clear();
+    ASSERT_TRUE(DestroyWindow(window));
+    EXPECT_EQ(g_received, (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+
+    RECT rect;
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(GetWindowRect(window, &rect));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_FALSE(PostMessageA(window, WM_CLOSE, 0, 0));
+    EXPECT_FALSE(DestroyWindow(window));
+    EXPECT_FALSE(ShowWindow(window, SW_SHOW));
+    EXPECT_EQ(SetWindowLongPtrA(window, GWLP_USERDATA, 5), 0);
+    EXPECT_EQ(GetWindowLongPtrA(window, GWLP_USERDATA), 0);
+    g_received.clear();
+    EXPECT_EQ(SendMessageA(window, WM_PAINT, 0, 0), 0);
+    EXPECT_TRUE(g_received.empty());
+
+    HWND next = MakeWindow(RECT{0, 0, 10, 10});
+    EXPECT_NE(next, window);
+}
+
+// Class names are unique without regard to case; a class with windows
+// cannot be unregistered.
+TEST_F(WindowLayerTest, ClassRegistration) {
+    RegisterTestClass(RGB(0, 0, 0));
+    WNDCLASSEXA again = {};
+    again.cbSize = sizeof(again);
+    again.lpfnWndProc = RecordingProc;
+    again.lpszClassName = "layertest";
+    EXPECT_EQ(RegisterClassExA(&again), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
+    EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                              instance, nullptr),
+              nullptr);
+    HWND window = MakeWindow(RECT{0, 0, 4, 4});
+    EXPECT_FALSE(UnregisterClassA("LayerTest", instance));
+    DestroyWindow(window);
+}
+
+// BeginPaint erases only the invalid area, with the class brush; the rest
+// keeps what the window showed.
+TEST_F(WindowLayerTest, EraseFillsOnlyTheInvalidArea) {
+    RegisterTestClass(RGB(255, 0, 0));
+    HWND window = MakeWindow(RECT{0, 0, 64, 48});
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    EXPECT_TRUE(ScreenShows(RECT{0, 0, 64, 48}, RECT{0, 0, 64, 48}, 0xFF0000, 0));
+
+    FillWindow(window, RGB(0, 0, 255));
+    RECT stale{10, 5, 30, 20};
+    InvalidateRect(window, &stale, TRUE);
+    UpdateWindow(window);
+    EXPECT_TRUE(ScreenShows(RECT{0, 0, 64, 48}, stale, 0xFF0000, 0x0000FF));
+
+    g_received.clear();
+    UpdateWindow(window);
+    EXPECT_TRUE(g_received.empty()) << "a valid window was painted again";
+}
+
+// Hidden windows are not on the screen; shown ones stack in the order
+// shown, topmost ones above the rest; a click goes to the window on top at
+// the point, in client coordinates.
+TEST_F(WindowLayerTest, StackingAndClicks) {
+    RegisterTestClass(RGB(0, 0, 0));
+    HWND topmost = MakeWindow(RECT{0, 0, 20, 20}, WS_EX_TOPMOST);
+    HWND plain = MakeWindow(RECT{10, 10, 40, 40});
+    EXPECT_TRUE(ScreenShows(RECT{0, 0, 64, 48}, RECT{0, 0, 0, 0}, 0, 0)) << "hidden windows show";
+    ShowWindow(topmost, SW_SHOW);
+    FillWindow(topmost, RGB(0, 255, 0));
+    ShowWindow(plain, SW_SHOW);
+    FillWindow(plain, RGB(0, 0, 255));
+
+    std::vector<uint32_t> screen = quorvel::headless::ReadScreen(RECT{0, 0, 64, 48});
+    EXPECT_EQ(Hex(screen[15 * 64 + 15]), Hex(0x00FF00)) << "the topmost window is not on top";
+    EXPECT_EQ(Hex(screen[30 * 64 + 30]), Hex(0x0000FF));
+    EXPECT_EQ(Hex(screen[45 * 64 + 50]), Hex(0));
+
+    Drain();
+    quorvel::headless::PushClick(15, 12);
+    quorvel::headless::PushClick(35, 36);
+    std::vector<MSG> got = Drain();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(got[0].hwnd, topmost);
+    EXPECT_EQ(got[0].lParam, MAKELPARAM(15, 12));
+    EXPECT_EQ(got[2].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(got[2].hwnd, plain);
+    EXPECT_EQ(got[2].lParam, MAKELPARAM(25, 26));
+}
+
+// Monitors in Windows coordinates, the primary first and at (0, 0); the
+// work area is the monitor; a clip rectangle limits the enumeration and a
+// FALSE from the callback ends it.
+TEST_F(WindowLayerTest, Monitors) {
+    const std::vector<Monitor> monitors = {{0, 0, 800, 600}, {-1024, -168, 1024, 768}, {800, 0, 600, 800}};
+    quorvel::headless::Start(monitors, 32);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 3);
+
+    struct Visit {
+        HMONITOR monitor;
+        RECT rect;
+    };
+    struct Enumeration {
+        std::vector<Visit> visits;
+        size_t stopAfter;
+    };
+    auto collect = [](HMONITOR monitor, HDC, LPRECT rect, LPARAM data) -> BOOL {
+        auto* enumeration = reinterpret_cast<Enumeration*>(data);
+        enumeration->visits.push_back(Visit{monitor, *rect});
+        return enumeration->visits.size() < enumeration->stopAfter;
+    };
+
+    Enumeration all{{}, 99};
+    EXPECT_TRUE(EnumDisplayMonitors(nullptr, nullptr, collect, reinterpret_cast<LPARAM>(&all)));
+    ASSERT_EQ(all.visits.size(), monitors.size());
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const Monitor& m = monitors[i];
+        MONITORINFO info = {};
+        info.cbSize = sizeof(info);
+        ASSERT_TRUE(GetMonitorInfoA(all.visits[i].monitor, &info)) << "monitor " << i;
+        RECT expected{m.x, m.y, m.x + m.width, m.y + m.height};
+        for (const RECT& actual : {all.visits[i].rect, info.rcMonitor, info.rcWork}) {
+            EXPECT_EQ(actual.left, expected.left) << "monitor " << i;
+            EXPECT_EQ(actual.top, expected.top) << "monitor " << i;
+            EXPECT_EQ(actual.right, expected.right) << "monitor " << i;
+            EXPECT_EQ(actual.bottom, expected.bottom) << "monitor " << i;
+        }
+        EXPECT_EQ(info.dwFlags, i == 0 ? static_cast<DWORD>(MONITORINFOF_PRIMARY) : 0u);
+    }
+
+    Enumeration first{{}, 1};
+    EnumDisplayMonitors(nullptr, nullptr, collect, reinterpret_cast<LPARAM>(&first));
+    EXPECT_EQ(first.visits.size(), 1u);
+
+    Enumeration clipped{{}, 99};
+    RECT clip{-10, 100, 10, 110};
+    EnumDisplayMonitors(nullptr, &clip, collect, reinterpret_cast<LPARAM>(&clipped));
+    ASSERT_EQ(clipped.visits.size(), 2u);
+    EXPECT_EQ(clipped.visits[0].rect.left, 0);
+    EXPECT_EQ(clipped.visits[1].rect.right, 0);
+
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    EXPECT_FALSE(GetMonitorInfoA(nullptr, &info));
+    info.cbSize = 8;
+    EXPECT_FALSE(GetMonitorInfoA(all.visits[0].monitor, &info));
+}
+
+// Strings load by number from our module only, cut to the buffer and always
+// terminated; icons load by number, the arrow cursor from the system.
+TEST_F(WindowLayerTest, Resources) {
+    struct Case {
+        HINSTANCE instance;
+        UINT id;
+        int bufferSize;
+        const char* text;
+    };
+    const Case cases[] = {
+        {instance, 103, 100, "Quorvel"}, {instance, 109, 100, "QUORVEL"},
+        {instance, 103, 4, "Quo"},       {instance, 103, 1, ""},
+        {instance, 104, 100, ""},        {nullptr, 103, 100, ""},
+    };
+    for (const Case& c : cases) {
+        char buffer[100];
+        std::snprintf(buffer, sizeof(buffer), "untouched");
+        int length = LoadStringA(c.instance, c.id, buffer, c.bufferSize);
+        EXPECT_STREQ(buffer, c.text) << "string " << c.id << ", buffer " << c.bufferSize;
+        EXPECT_EQ(length, static_cast<int>(std::string(c.text).size()));
+    }
+    EXPECT_NE(LoadIconA(instance, MAKEINTRESOURCEA(129)), nullptr);
+    EXPECT_EQ(LoadIconA(instance, MAKEINTRESOURCEA(130)), nullptr);
+    EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
+    EXPECT_EQ(LoadCursorA(instance, IDC_ARROW), nullptr);
+}
+
+// The instance lock's directory: $XDG_RUNTIME_DIR when it is ours and
+// private; a private fallback when it is unset; refused (one line, no
+// guard) when others could write to it.
+class LockDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quorvel-lock-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        base = pattern;
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv("TMPDIR", base.c_str(), 1);
+    }
+    void TearDown() override {
+        std::string remove = "rm -rf '" + base + "'";
+        EXPECT_EQ(std::system(remove.c_str()), 0);
+        unsetenv("TMPDIR");
+    }
+    std::string base;
+};
+
+TEST_F(LockDirectoryTest, FallbackDirectoryIsMadePrivate) {
+    EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils"), nullptr);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
+    ASSERT_NE(mutex, nullptr);
+    std::string directory = base + "/quorvel-" + std::to_string(geteuid());
+    struct stat info;
+    ASSERT_EQ(lstat(directory.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(lstat((directory + "/Quorvel_Utils.lock").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // Held: a second open in this process finds it taken, as another copy would.
+    HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils");
+    EXPECT_NE(other, nullptr);
+    CloseHandle(other);
+    EXPECT_TRUE(CloseHandle(mutex));
+    EXPECT_FALSE(CloseHandle(mutex));
+    EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils"), nullptr) << "not released";
+    HANDLE again = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
+    EXPECT_NE(again, nullptr);
+    CloseHandle(again);
+}
+
+TEST_F(LockDirectoryTest, WritableRuntimeDirectoryIsRefusedOnce) {
+    std::string runtime = base + "/shared";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(runtime.c_str(), 0777), 0);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    HANDLE opened = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils");
+    HANDLE created = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
+    std::string err = ::testing::internal::GetCapturedStderr();
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_EQ(created, nullptr);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(runtime), std::string::npos) << err;
+    struct stat info;
+    EXPECT_NE(lstat((runtime + "/Quorvel_Utils.lock").c_str(), &info), 0) << "wrote into it";
+}
+
+}  // namespace
