@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "rendered_window.h"
+#include "reference_model.h"
+#include "resource.h"
 
 namespace pattern_test {
 namespace {
@@ -257,6 +258,112 @@ TEST(Ramps, StepsTileTheAxis) {
         EXPECT_GE(*shortest, 1);
     }
 }
+
+struct DiscCase {
+    int width;
+    int height;
+    RECT centreDisc;
+    POINT largeEmblem;
+    RECT topLeftDisc;
+    POINT topLeftEmblem;
+    RECT bottomRightDisc;  // empty when the worked example gives none
+    POINT bottomRightEmblem;
+};
+
+std::ostream& operator<<(std::ostream& out, const DiscCase& c) {
+    return out << c.width << "x" << c.height;
+}
+
+// Where the grey of a disc begins and ends along one line through it,
+// scanning in from beyond each end of the box (the emblem inside may hold
+// other colours). `horizontal` scans row `line` from `from` to `to`.
+std::pair<int, int> GreyExtent(const Image& screen, bool horizontal, int line, int from, int to) {
+    auto grey = [&](int t) {
+        return (horizontal ? screen.At(t, line) : screen.At(line, t)) == 0xC0C0C0u;
+    };
+    int first = from;
+    while (first < to && !grey(first)) ++first;
+    int last = to;
+    while (last > from && !grey(last)) --last;
+    return {first, last};
+}
+
+// The disc reaches the first and the last pixel of its box (right and bottom
+// left out) along the middle row and the middle column.
+::testing::AssertionResult DiscFillsBox(const Image& screen, const RECT& box) {
+    const int midY = (box.top + box.bottom) / 2, midX = (box.left + box.right) / 2;
+    const auto [left, right] =
+        GreyExtent(screen, true, midY, std::max(0, int(box.left) - 3),
+                   std::min(screen.width - 1, int(box.right) + 2));
+    const auto [top, bottom] =
+        GreyExtent(screen, false, midX, std::max(0, int(box.top) - 3),
+                   std::min(screen.height - 1, int(box.bottom) + 2));
+    const int inLeft = left - box.left, inRight = box.right - 1 - right;
+    const int inTop = top - box.top, inBottom = box.bottom - 1 - bottom;
+    if (inLeft != 0 || inRight != 0 || inTop != 0 || inBottom != 0) {
+        return ::testing::AssertionFailure()
+               << "grey spans x " << left << ".." << right << " and y " << top << ".." << bottom
+               << " in the box (" << box.left << ", " << box.top << ", " << box.right << ", "
+               << box.bottom << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The emblem's pixels appear with their top-left at `at`.
+::testing::AssertionResult EmblemAt(const Image& screen, const Image& emblem, POINT at) {
+    for (int y = 0; y < emblem.height; ++y) {
+        for (int x = 0; x < emblem.width; ++x) {
+            const uint32_t actual = screen.At(at.x + x, at.y + y);
+            if (actual != emblem.At(x, y)) {
+                return ::testing::AssertionFailure()
+                       << "first bad pixel (" << at.x + x << ", " << at.y + y << "): actual "
+                       << Hex(actual) << ", expected " << Hex(emblem.At(x, y));
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const DiscCase kDiscCases[] = {
+    {1024, 768, {384, 256, 640, 512}, {445, 351}, {42, 42, 150, 150}, {63, 78},
+     {874, 618, 982, 726}, {895, 654}},
+    {1920, 1080, {840, 420, 1080, 660}, {893, 507}, {38, 38, 142, 142}, {57, 72},
+     {1778, 938, 1882, 1042}, {1797, 972}},
+    {768, 1024, {256, 384, 512, 640}, {317, 479}, {42, 42, 150, 150}, {63, 78},
+     {618, 874, 726, 982}, {639, 910}},
+    {1024, 600, {437, 225, 587, 375}, {445, 267}, {11, 14, 88, 91}, {16, 34},
+     {936, 510, 1013, 587}, {941, 530}},
+    {832, 688, {338, 268, 494, 420}, {349, 311}, {23, 18, 106, 100}, {31, 41}, {0, 0, 0, 0},
+     {0, 0}},
+};
+
+class Discs : public ::testing::TestWithParam<DiscCase> {};
+
+// The circles layer puts the discs and emblems where the worked examples say.
+TEST_P(Discs, DiscsAndEmblemsAtTheirWorkedPlaces) {
+    const DiscCase c = GetParam();
+    RenderedWindow rendered(c.width, c.height, 32);
+    // The first three layers alone, so no later layer covers part of a disc.
+    PatternWindow& w = rendered.window;
+    w.DrawBackground(w.memDC);
+    w.DrawGrid(w.memDC);
+    w.DrawCircles(w.memDC);
+    const Image screen = rendered.Canvas();
+    const Image small = LoadEmblemImage(IDB_EMBLEM_SMALL);
+    const Image large = LoadEmblemImage(IDB_EMBLEM_LARGE);
+    ASSERT_EQ(small.width, 66);
+    ASSERT_EQ(large.width, 134);
+    EXPECT_TRUE(DiscFillsBox(screen, c.centreDisc)) << "centre disc";
+    EXPECT_TRUE(EmblemAt(screen, large, c.largeEmblem)) << "large emblem";
+    EXPECT_TRUE(DiscFillsBox(screen, c.topLeftDisc)) << "top-left emblem disc";
+    EXPECT_TRUE(EmblemAt(screen, small, c.topLeftEmblem)) << "top-left small emblem";
+    if (c.bottomRightDisc.right > 0) {
+        EXPECT_TRUE(DiscFillsBox(screen, c.bottomRightDisc)) << "bottom-right emblem disc";
+        EXPECT_TRUE(EmblemAt(screen, small, c.bottomRightEmblem)) << "bottom-right small emblem";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Worked, Discs, ::testing::ValuesIn(kDiscCases));
 
 }  // namespace
 }  // namespace pattern_test
