@@ -268,18 +268,21 @@ struct DiscCase {
     POINT topLeftEmblem;
     RECT bottomRightDisc;  // empty when the worked example gives none
     POINT bottomRightEmblem;
+    RECT topLeftCorner;
+    RECT bottomRightCorner;  // ordered; empty when the worked example gives none
 };
 
 std::ostream& operator<<(std::ostream& out, const DiscCase& c) {
     return out << c.width << "x" << c.height;
 }
 
-// Where the grey of a disc begins and ends along one line through it,
+// Where `colour` begins and ends along one line through a shape,
 // scanning in from beyond each end of the box (the emblem inside may hold
 // other colours). `horizontal` scans row `line` from `from` to `to`.
-std::pair<int, int> GreyExtent(const Image& screen, bool horizontal, int line, int from, int to) {
+std::pair<int, int> Extent(const Image& screen, uint32_t colour, bool horizontal, int line,
+                           int from, int to) {
     auto grey = [&](int t) {
-        return (horizontal ? screen.At(t, line) : screen.At(line, t)) == 0xC0C0C0u;
+        return (horizontal ? screen.At(t, line) : screen.At(line, t)) == colour;
     };
     int first = from;
     while (first < to && !grey(first)) ++first;
@@ -288,21 +291,24 @@ std::pair<int, int> GreyExtent(const Image& screen, bool horizontal, int line, i
     return {first, last};
 }
 
-// The disc reaches the first and the last pixel of its box (right and bottom
-// left out) along the middle row and the middle column.
-::testing::AssertionResult DiscFillsBox(const Image& screen, const RECT& box) {
+// The shape of `colour` reaches the first and the last pixel of its box
+// (right and bottom left out) along the middle row and the middle column.
+::testing::AssertionResult ReachesBox(const Image& screen, const RECT& box,
+                                      uint32_t colour = 0xC0C0C0) {
     const int midY = (box.top + box.bottom) / 2, midX = (box.left + box.right) / 2;
-    const auto [left, right] =
-        GreyExtent(screen, true, midY, std::max(0, int(box.left) - 3),
-                   std::min(screen.width - 1, int(box.right) + 2));
-    const auto [top, bottom] =
-        GreyExtent(screen, false, midX, std::max(0, int(box.top) - 3),
-                   std::min(screen.height - 1, int(box.bottom) + 2));
+    // Scan from a little outside the box, but not from the white frame unless
+    // the box itself reaches it.
+    auto from = [](int start) { return std::max(start - 3, start > 0 ? 1 : 0); };
+    auto to = [](int end, int size) { return std::min(end + 2, end < size ? size - 2 : size - 1); };
+    const auto [left, right] = Extent(screen, colour, true, midY, from(box.left),
+                                      to(box.right, screen.width));
+    const auto [top, bottom] = Extent(screen, colour, false, midX, from(box.top),
+                                      to(box.bottom, screen.height));
     const int inLeft = left - box.left, inRight = box.right - 1 - right;
     const int inTop = top - box.top, inBottom = box.bottom - 1 - bottom;
     if (inLeft != 0 || inRight != 0 || inTop != 0 || inBottom != 0) {
         return ::testing::AssertionFailure()
-               << "grey spans x " << left << ".." << right << " and y " << top << ".." << bottom
+               << Hex(colour) << " spans x " << left << ".." << right << " and y " << top << ".." << bottom
                << " in the box (" << box.left << ", " << box.top << ", " << box.right << ", "
                << box.bottom << ")";
     }
@@ -326,15 +332,15 @@ std::pair<int, int> GreyExtent(const Image& screen, bool horizontal, int line, i
 
 const DiscCase kDiscCases[] = {
     {1024, 768, {384, 256, 640, 512}, {445, 351}, {42, 42, 150, 150}, {63, 78},
-     {874, 618, 982, 726}, {895, 654}},
+     {874, 618, 982, 726}, {895, 654}, {0, 0, 192, 192}, {832, 576, 1024, 768}},
     {1920, 1080, {840, 420, 1080, 660}, {893, 507}, {38, 38, 142, 142}, {57, 72},
-     {1778, 938, 1882, 1042}, {1797, 972}},
+     {1778, 938, 1882, 1042}, {1797, 972}, {0, 0, 180, 180}, {1740, 900, 1920, 1080}},
     {768, 1024, {256, 384, 512, 640}, {317, 479}, {42, 42, 150, 150}, {63, 78},
-     {618, 874, 726, 982}, {639, 910}},
+     {618, 874, 726, 982}, {639, 910}, {0, 0, 192, 192}, {576, 832, 768, 1024}},
     {1024, 600, {437, 225, 587, 375}, {445, 267}, {11, 14, 88, 91}, {16, 34},
-     {936, 510, 1013, 587}, {941, 530}},
+     {936, 510, 1013, 587}, {941, 530}, {0, 3, 99, 102}, {924, 498, 1023, 597}},
     {832, 688, {338, 268, 494, 420}, {349, 311}, {23, 18, 106, 100}, {31, 41}, {0, 0, 0, 0},
-     {0, 0}},
+     {0, 0}, {6, 2, 123, 116}, {0, 0, 0, 0}},
 };
 
 class Discs : public ::testing::TestWithParam<DiscCase> {};
@@ -353,13 +359,22 @@ TEST_P(Discs, DiscsAndEmblemsAtTheirWorkedPlaces) {
     const Image large = LoadEmblemImage(IDB_EMBLEM_LARGE);
     ASSERT_EQ(small.width, 66);
     ASSERT_EQ(large.width, 134);
-    EXPECT_TRUE(DiscFillsBox(screen, c.centreDisc)) << "centre disc";
+    EXPECT_TRUE(ReachesBox(screen, c.centreDisc)) << "centre disc";
     EXPECT_TRUE(EmblemAt(screen, large, c.largeEmblem)) << "large emblem";
-    EXPECT_TRUE(DiscFillsBox(screen, c.topLeftDisc)) << "top-left emblem disc";
+    EXPECT_TRUE(ReachesBox(screen, c.topLeftDisc)) << "top-left emblem disc";
     EXPECT_TRUE(EmblemAt(screen, small, c.topLeftEmblem)) << "top-left small emblem";
     if (c.bottomRightDisc.right > 0) {
-        EXPECT_TRUE(DiscFillsBox(screen, c.bottomRightDisc)) << "bottom-right emblem disc";
+        EXPECT_TRUE(ReachesBox(screen, c.bottomRightDisc)) << "bottom-right emblem disc";
         EXPECT_TRUE(EmblemAt(screen, small, c.bottomRightEmblem)) << "bottom-right small emblem";
+    }
+    // The corner circles' white outlines, without the grid's white lines.
+    w.DrawBackground(w.memDC);
+    w.DrawCircles(w.memDC);
+    const Image circles = rendered.Canvas();
+    EXPECT_TRUE(ReachesBox(circles, c.topLeftCorner, 0xFFFFFF)) << "top-left corner circle";
+    if (c.bottomRightCorner.right > 0) {
+        EXPECT_TRUE(ReachesBox(circles, c.bottomRightCorner, 0xFFFFFF))
+            << "bottom-right corner circle";
     }
 }
 
