@@ -2,8 +2,8 @@
 // large emblem, and grey discs with the small emblem in the corner circles.
 #include <algorithm>
 
+#include "pattern_geometry.h"
 #include "resource.h"
-#include "pattern_window.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ int32_t EmblemDiscExtent(int32_t emblemWidth, int32_t cell) {
 void PatternWindow::DrawCircles(HDC dc) {
     const int32_t cx = width / 2;
     const int32_t cy = height / 2;
-    const int32_t shortCount = landscape ? rows : columns;
+    const int32_t shortCount = pattern::ShortCount(*this);
     const int32_t right = width - marginRight;
     const int32_t bottom = height - marginBottom;
     const int32_t blockWidth = 3 * cellWidth;

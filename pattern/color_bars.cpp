@@ -42,7 +42,7 @@ void PatternWindow::DrawColorBars(HDC dc) {
     // The strip row (portrait: column) just beside the stripe block: full
     // colours in the half nearer the top (portrait: the right), dark ones in
     // the other half, at both ends of the long side.
-    const int32_t band = pattern::BandIndex(landscape ? rows : columns);
+    const int32_t band = pattern::BandIndex(pattern::ShortCount(*this));
     int32_t fullFrom, split, darkTo, nearFrom, nearTo, farFrom, farTo;
     if (landscape) {
         fullFrom = pattern::GridY(*this, band - 1);

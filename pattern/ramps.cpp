@@ -32,7 +32,7 @@ int32_t RisingLevel(int32_t k) {
 // grey within each step). The runs share the step edges of the colour bars;
 // their first step starts one pixel past the grid line.
 void PatternWindow::DrawRamps(HDC dc) {
-    const int32_t shortCount = landscape ? rows : columns;
+    const int32_t shortCount = pattern::ShortCount(*this);
     int32_t edge[9];
     pattern::RunEdges(*this, edge);
     const int32_t runTwoCell = shortCount >= 14 ? 2 : 1;
