@@ -40,15 +40,15 @@ StartAndCheckCoverage() {
     local name=$1 depth=$2
     shift 2
     local monitors=("$@") expected actual monitor
+    expected=$(printf '%s\n' "${monitors[@]}" | sort)
     StartProgram "$name" "${g_program[@]}"
     g_programPid=$g_lastPid
-    g_windows=$(WaitForWindows "$g_title" "${#monitors[@]}" "$g_startSeconds")
+    g_windows=$(WaitForWindows "$g_title" "${#monitors[@]}" "$g_startSeconds" "$expected")
     if ! IsRunning "$g_programPid"; then
         WaitForExit "$g_programPid" 1
         Check "$name: the program ended at start with status $g_exitStatus: $(tail -3 "$g_outputDir/$name.log")"
         return 1
     fi
-    expected=$(printf '%s\n' "${monitors[@]}" | sort)
     actual=$(awk '{print $2}' <<<"$g_windows" | sort)
     if [ "$actual" != "$expected" ]; then
         Check "$name: windows $(echo $actual) where the monitors are $(echo $expected)"

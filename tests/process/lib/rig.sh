@@ -108,21 +108,36 @@ IsRunning() {
 }
 
 # A display number in :40-:99 with no lock file or socket, chosen at random
-# so that parallel tests and other people's servers rarely meet.
+# among the free ones so that parallel tests and other people's servers rarely
+# meet. Lock files of servers that died stay and keep their number taken.
 PickDisplayNumber() {
-    local n attempt
-    for attempt in $(seq 1 50); do
-        n=$((40 + RANDOM % 60))
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "$n"; return 0; }
+    local n free=()
+    for n in $(seq 40 99); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || free+=("$n")
     done
-    return 1
+    [ "${#free[@]}" -gt 0 ] || return 1
+    echo "${free[RANDOM % ${#free[@]}]}"
+}
+
+# How many numbers of the range hold lock files, for failure messages.
+LockedDisplays() {
+    local n count=0
+    for n in $(seq 40 99); do
+        [ -e "/tmp/.X$n-lock" ] && count=$((count + 1))
+    done
+    echo "$count of the 60 numbers have lock files"
 }
 
 # Waits until the X server of process `pid` answers on display `display`.
+# The lock file must name that process: when another test took the same
+# number a moment earlier, the server answering is not ours.
 WaitForServer() {
     local pid=$1 display=$2 deadline=$(($(NowMs) + 15000))
     while [ "$(NowMs)" -lt "$deadline" ] && IsRunning "$pid"; do
-        xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
+        if xdpyinfo -display "$display" >/dev/null 2>&1; then
+            [ "$(tr -d ' \n' <"/tmp/.X${display#:}-lock" 2>/dev/null)" = "$pid" ] && IsRunning "$pid"
+            return
+        fi
         sleep 0.05
     done
     return 1
@@ -143,7 +158,7 @@ StopServer() {
 # DISPLAY; false when no display number worked.
 StartServerOnFreeDisplay() {
     local attempt n
-    for attempt in $(seq 1 10); do
+    for attempt in $(seq 1 20); do
         n=$(PickDisplayNumber) || return 1
         StartServerCommand "$n"
         g_serverPids+=("$g_lastServerPid")
@@ -167,7 +182,7 @@ StartXvfb() {
         Xvfb ":$1" -screen 0 "$geometry" -br -nolisten tcp -noreset >"$g_rigDir/xvfb-$1.log" 2>&1 &
         g_lastServerPid=$!
     }
-    StartServerOnFreeDisplay || Fail "could not start Xvfb $geometry on any display in :40-:99"
+    StartServerOnFreeDisplay || Fail "could not start Xvfb $geometry on any display in :40-:99 ($(LockedDisplays))"
     Log "Xvfb $geometry on $g_display"
 }
 
@@ -216,7 +231,7 @@ EOF
         g_lastServerPid=$!
     }
     StartServerOnFreeDisplay ||
-        Fail "could not start Xorg (dummy driver) on any display in :40-:99: $(tail -3 "$g_rigDir"/xorg-*.log 2>/dev/null)"
+        Fail "could not start Xorg (dummy driver) on any display in :40-:99 ($(LockedDisplays)): $(tail -3 "$g_rigDir"/xorg-*.log 2>/dev/null)"
 
     local i=0 mode primary arguments=()
     for spec in "${monitors[@]}"; do
@@ -325,13 +340,21 @@ ListWindows() {
 }
 
 # Waits up to `seconds` until exactly `count` viewable windows titled
-# `title` exist; prints their list (see ListWindows) either way.
+# `title` exist; prints their list (see ListWindows) either way. With
+# `expected` (geometries "WIDTHxHEIGHT+X+Y", one per line, sorted), waits on
+# while the windows are still being placed, up to 5 s after their count is
+# right.
 WaitForWindows() {
-    local title=$1 count=$2 seconds=$3 deadline list=""
+    local title=$1 count=$2 seconds=$3 expected=${4:-} deadline list="" settle=""
     deadline=$(($(NowMs) + seconds * 1000))
     while [ "$(NowMs)" -lt "$deadline" ]; do
         list=$(ListWindows "$title")
-        [ -n "$list" ] && [ "$(echo "$list" | wc -l)" -eq "$count" ] && break
+        if [ -n "$list" ] && [ "$(echo "$list" | wc -l)" -eq "$count" ]; then
+            [ -z "$expected" ] && break
+            [ "$(awk '{print $2}' <<<"$list" | sort)" = "$expected" ] && break
+            [ -n "$settle" ] || settle=$(($(NowMs) + 5000))
+            [ "$(NowMs)" -lt "$settle" ] || break
+        fi
         sleep 0.1
     done
     echo "$list"

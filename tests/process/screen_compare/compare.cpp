@@ -20,7 +20,9 @@ void MarkOutline(Mask* mask, const EllipseOutline& e, int index) {
     const double cy = (top + bottom - 1) / 2.0;
     const double rx = std::max((right - left - 1) / 2.0, 0.5);
     const double ry = std::max((bottom - top - 1) / 2.0, 0.5);
-    const double band = e.penWidth / 2.0 + 1.0;
+    // Half a pixel more than a whole pixel: a curve that two rasterisers place
+    // one pixel apart stays inside the band, everything farther is checked.
+    const double band = e.penWidth / 2.0 + 1.5;
     const int x0 = std::max(0, static_cast<int>(std::floor(cx - rx - band)) - 1);
     const int x1 = std::min(mask->width - 1, static_cast<int>(std::ceil(cx + rx + band)) + 1);
     const int y0 = std::max(0, static_cast<int>(std::floor(cy - ry - band)) - 1);

@@ -40,7 +40,7 @@ struct Mask {
     PixelClass At(int x, int y) const { return classes[size_t(y) * width + x]; }
 };
 
-// Marks the pixels within half the pen width plus one pixel of the ideal
+// Marks the pixels within half the pen width plus 1.5 pixels of the ideal
 // ellipse curve as outline pixels of ellipse number `index` (pixels already
 // classed keep their class and owner).
 void MarkOutline(Mask* mask, const EllipseOutline& ellipse, int index = 0);
