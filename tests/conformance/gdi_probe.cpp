@@ -318,6 +318,30 @@ void StaticColorScenes(Probe& probe) {
     EndScene(probe, scene, "static_colors");
 }
 
+// The two emblem bitmaps of the program's resources, loaded with LoadBitmapA
+// and copied into scenes of their own size.
+void EmblemScenes(Probe& probe) {
+    for (int id : {131, 129}) {
+        HBITMAP emblem = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id));
+        if (!emblem) {
+            std::fprintf(stderr, "gdi_probe: LoadBitmapA(%d) failed\n", id);
+            ++probe.failures;
+            continue;
+        }
+        BITMAP size;
+        std::memset(&size, 0, sizeof(size));
+        GetObjectA(emblem, sizeof(size), &size);
+        HDC source = CreateCompatibleDC(probe.screen);
+        HGDIOBJ old = SelectObject(source, emblem);
+        Scene scene = BeginScene(probe, size.bmWidth + 4, size.bmHeight + 4);
+        BitBlt(scene.dc, 2, 2, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
+        EndScene(probe, scene, "emblem_" + std::to_string(id));
+        SelectObject(source, old);
+        DeleteDC(source);
+        DeleteObject(emblem);
+    }
+}
+
 }  // namespace
 
 // Writes every scene to the file named on the command line. Exit code 0 on
@@ -341,6 +365,7 @@ int RunGdiProbe(const char* path) {
     LineScenes(probe);
     BitBltScenes(probe);
     StaticColorScenes(probe);
+    EmblemScenes(probe);
     EllipseScenes(probe);
     if (probe.releaseScreen) {
         ReleaseDC(nullptr, probe.screen);
