@@ -4,6 +4,7 @@
 // around the curve; wide lines use the same band around one segment.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -220,9 +221,33 @@ std::vector<Span> WideCurveSpans(const std::vector<Point>& curve, int penWidth) 
             }
         }
     }
-    std::sort(pieces.begin(), pieces.end(), [](const Piece& p, const Piece& q) {
-        return p.y != q.y ? p.y < q.y : p.low < q.low;
-    });
+    // Order by row, then by left end. Rows come by counting (a ring at 4K
+    // has tens of thousands of pieces, but each row only a few dozen), and
+    // only each row's own pieces are sorted.
+    int minY = pieces.empty() ? 0 : pieces.front().y;
+    int maxY = minY;
+    for (const Piece& piece : pieces) {
+        minY = std::min(minY, piece.y);
+        maxY = std::max(maxY, piece.y);
+    }
+    std::vector<size_t> rowStart(static_cast<size_t>(maxY - minY) + 2, 0);
+    for (const Piece& piece : pieces) {
+        ++rowStart[static_cast<size_t>(piece.y - minY) + 1];
+    }
+    for (size_t row = 1; row < rowStart.size(); ++row) {
+        rowStart[row] += rowStart[row - 1];
+    }
+    std::vector<Piece> byRow(pieces.size());
+    std::vector<size_t> next(rowStart.begin(), rowStart.end() - 1);
+    for (const Piece& piece : pieces) {
+        byRow[next[static_cast<size_t>(piece.y - minY)]++] = piece;
+    }
+    for (size_t row = 0; row + 1 < rowStart.size(); ++row) {
+        std::sort(byRow.begin() + static_cast<ptrdiff_t>(rowStart[row]),
+                  byRow.begin() + static_cast<ptrdiff_t>(rowStart[row + 1]),
+                  [](const Piece& p, const Piece& q) { return p.low < q.low; });
+    }
+    pieces.swap(byRow);
     std::vector<Span> spans;
     for (size_t i = 0; i < pieces.size();) {
         Piece merged = pieces[i++];

@@ -17,6 +17,20 @@ namespace {
 void FillClipped(const Pixmap& pixmap, const Rect& rect, uint32_t value) {
     const int width = rect.right - rect.left;
     uint8_t* row = pixmap.pixels + static_cast<ptrdiff_t>(rect.top) * pixmap.stride;
+    // One-pixel columns (stripes, vertical grid lines, outlines): a store
+    // per row, not a memset call per pixel.
+    if (width == 1) {
+        const bool bytes = pixmap.format == Format::Indexed8;
+        row += static_cast<ptrdiff_t>(rect.left) * (bytes ? 1 : 4);
+        for (int y = rect.top; y < rect.bottom; ++y, row += pixmap.stride) {
+            if (bytes) {
+                *row = static_cast<uint8_t>(value);
+            } else {
+                *reinterpret_cast<uint32_t*>(row) = value;
+            }
+        }
+        return;
+    }
     if (pixmap.format == Format::Indexed8) {
         row += rect.left;
         for (int y = rect.top; y < rect.bottom; ++y, row += pixmap.stride) {
