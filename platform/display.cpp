@@ -29,8 +29,10 @@ bool OpenDisplay() {
 }
 
 Display& CurrentDisplay() {
+    // No display: its one line is printed; like a primary window that cannot
+    // be made, this ends the program with status 0.
     if (!OpenDisplay()) {
-        std::exit(1);
+        std::exit(0);
     }
     return *g_display;
 }

@@ -1,5 +1,5 @@
-// main() of the Linux program: opens the display, then runs WinMain as
-// Windows' start-up code would and exits with its result.
+// main() of the Linux program: runs WinMain as Windows' start-up code would
+// and exits with its result.
 #include <cstdio>
 #include <string>
 
@@ -20,11 +20,9 @@ static std::string CommandLine(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    // No display: the one line is printed; like a primary window that cannot
-    // be made, this ends the program with status 0.
-    if (!quorvel::platform::OpenDisplay()) {
-        return 0;
-    }
+    // The display opens on the first call that needs it, after WinMain has
+    // checked the single-instance guard: a second copy leaves at once
+    // without ever connecting to the display.
     std::string commandLine = CommandLine(argc, argv);
     int result = WinMain(GetModuleHandleA(nullptr), nullptr, &commandLine[0], SW_SHOWNORMAL);
     quorvel::platform::CloseDisplay();

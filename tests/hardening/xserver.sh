@@ -183,5 +183,5 @@ ExpectNormalRun() {
         Fail "$what: no window appeared within 5 s ($(cat "$err"))"
     DISPLAY=$g_display xdotool key Escape
     WaitForExit "$g_pid" 2000 || Fail "$what: Esc did not end the program within 2 s"
-    [ "$g_status" -eq 0 ] || Fail "$what: Esc ended it with $(DescribeStatus "$g_status")"
+    [ "$g_status" -eq 0 ] || Fail "$what: Esc ended it with $(DescribeStatus "$g_status"): $(cat "$err")"
 }
