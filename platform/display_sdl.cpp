@@ -70,7 +70,10 @@ public:
     bool UseWindowSurface(int width, int height) {
         SDL_Surface* screen = SDL_GetWindowSurface(window);
         if (!screen) {
-            std::fprintf(stderr, "quorvel: cannot get the window's pixels: %s\n", SDL_GetError());
+            std::fprintf(stderr,
+                         "quorvel: cannot draw into the window (%s); the X display needs a depth "
+                         "of 16 bits or more\n",
+                         SDL_GetError());
             return false;
         }
         if (screen->w != width || screen->h != height) {
@@ -85,8 +88,9 @@ public:
         return UseOwnBuffer(width, height);
     }
 
-    // Wayland/KMSDRM: a streaming texture the size of our pixels, drawn over
-    // the renderer's whole output.
+    // Wayland/KMSDRM: a streaming texture drawn over the renderer's whole
+    // output, sampled nearest. It has the window's size, which is the
+    // output's unless the output is scaled (then WarnIfScaled speaks).
     bool UseRenderer(int width, int height) {
         renderer = SDL_CreateRenderer(window, -1, 0);
         if (!renderer) {
@@ -105,6 +109,15 @@ public:
     }
 
     Surface* Pixels() override { return &surface; }
+
+    // The size of the window on the screen in device pixels.
+    void PixelSize(int& width, int& height) {
+        if (renderer) {
+            SDL_GetRendererOutputSize(renderer, &width, &height);
+        } else {
+            SDL_GetWindowSizeInPixels(window, &width, &height);
+        }
+    }
 
     void Present(const RECT& area) override {
         SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
@@ -207,7 +220,7 @@ public:
         SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags);
         if (!window) {
             std::fprintf(stderr, "quorvel: cannot open a window: %s\n", SDL_GetError());
-            return nullptr;
+            Abandon();
         }
         auto result = std::make_unique<SdlWindow>(ids, window);
         ids[SDL_GetWindowID(window)] = hwnd;
@@ -217,9 +230,9 @@ public:
         }
         bool ready = x11 ? result->UseWindowSurface(width, height) : result->UseRenderer(width, height);
         if (!ready) {
-            return nullptr;
+            Abandon();
         }
-        WarnIfScaled(window, width, height);
+        WarnIfScaled(*result, width, height);
         return result;
     }
 
@@ -238,6 +251,11 @@ public:
     }
 
 private:
+    // A window that cannot be shown could never get the Esc or the click
+    // that ends the program: stop now (the reason is on stderr already)
+    // rather than wait for input that cannot come.
+    [[noreturn]] void Abandon() { std::exit(1); }
+
     SDL_Rect PrimaryOrigin() {
         SDL_Rect bounds{0, 0, 0, 0};
         SDL_GetDisplayBounds(0, &bounds);
@@ -256,10 +274,10 @@ private:
     }
 
     // A scaled output (HiDPI, a Wayland scale above 1) blurs one-pixel lines.
-    void WarnIfScaled(SDL_Window* window, int width, int height) {
+    void WarnIfScaled(SdlWindow& window, int width, int height) {
         int pixelWidth = width;
         int pixelHeight = height;
-        SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
+        window.PixelSize(pixelWidth, pixelHeight);
         if ((pixelWidth != width || pixelHeight != height) && !warnedScale) {
             warnedScale = true;
             std::fprintf(stderr,
