@@ -7,11 +7,14 @@
 # program with status 0 and every window goes; after kill -9 a new copy
 # starts normally.
 #
-#   linux_display_test.sh xvfb|xorg [openbox]
+# On an 8-bit (PseudoColor) Xvfb the program must either show its window or
+# end by itself with status 0 and one line on stderr, never hang.
+#
+#   linux_display_test.sh xvfb|xorg|xvfb8 [openbox]
 source "$(dirname "$0")/lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
-server=${1:?usage: linux_display_test.sh xvfb|xorg [openbox]}
+server=${1:?usage: linux_display_test.sh xvfb|xorg|xvfb8 [openbox]}
 manager=${2:-none}
 RequireCommands xwd xwininfo xdotool xdpyinfo
 UseLinuxProgram
@@ -31,7 +34,32 @@ case $server in
         # On the portrait monitor, a further monitor's window.
         clickAt=(2400 1500)
         ;;
-    *) Fail "unknown server '$server': xvfb or xorg" ;;
+    xvfb8)
+        RequireCommands Xvfb
+        StartXvfb 1024x768x8
+        StartProgram linux-depth8 "${g_program[@]}"
+        pid=$g_lastPid
+        deadline=$(($(NowMs) + g_startSeconds * 1000))
+        while IsRunning "$pid" && [ -z "$(ListWindows "$g_title")" ] && [ "$(NowMs)" -lt "$deadline" ]; do
+            sleep 0.1
+        done
+        if IsRunning "$pid"; then
+            windows=$(WaitForWindows "$g_title" 1 5 1024x768+0+0)
+            if [ "$(awk '{print $2}' <<<"$windows")" != 1024x768+0+0 ]; then
+                Check "on an 8-bit display the program runs on with the windows [$(echo $windows)]: $(head -3 "$g_outputDir/linux-depth8.log")"
+            fi
+            g_programPid=$pid
+            CheckEndsBy linux-depth8 escape
+        else
+            WaitForExit "$pid" 1
+            lines=$(wc -l <"$g_outputDir/linux-depth8.log")
+            [ "$g_exitStatus" = 0 ] || Check "on an 8-bit display the program ended with status $g_exitStatus, not 0"
+            [ "$lines" -eq 1 ] || Check "on an 8-bit display the program wrote $lines lines, not one: $(head -5 "$g_outputDir/linux-depth8.log")"
+            Log "8-bit display refused with status $g_exitStatus: $(head -1 "$g_outputDir/linux-depth8.log")"
+        fi
+        Finish
+        ;;
+    *) Fail "unknown server '$server': xvfb, xorg or xvfb8" ;;
 esac
 if [ "$manager" = openbox ]; then
     RequireCommands openbox xprop
