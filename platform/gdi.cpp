@@ -339,9 +339,10 @@ int GetDeviceCaps(HDC dc, int index) {
     }
 }
 
-// A cosmetic pen; PS_SOLID of any width, or PS_NULL.
+// A solid pen (PS_SOLID) or PS_NULL. Widths up to 256 pixels; wider ones
+// fail, so that a wide outline can never take unbounded time or memory.
 HPEN CreatePen(int style, int width, COLORREF color) {
-    if (style != PS_SOLID && style != PS_NULL) {
+    if ((style != PS_SOLID && style != PS_NULL) || width > quorvel::platform::gdi::kMaxPenWidth) {
         return nullptr;
     }
     auto object = std::make_unique<Object>();

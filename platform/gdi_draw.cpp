@@ -2,6 +2,7 @@
 // raster calls on the DC's pixels.
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "internal/gdi_objects.h"
 
@@ -28,6 +29,16 @@ Paint PaintOf(const Object& dc) {
     paint.fill = brush && brush->brush.style != BS_NULL;
     paint.brushValue = brush ? DeviceValue(dc, brush->brush.color) : 0;
     return paint;
+}
+
+// True when every coordinate lies within the range drawing calls accept.
+bool InRange(std::initializer_list<int> coordinates) {
+    for (int c : coordinates) {
+        if (c < -kMaxCoordinate || c > kMaxCoordinate) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A box with its corners put in order.
@@ -75,7 +86,7 @@ namespace raster = quorvel::raster;
 // Moves the current position, reporting the old one.
 BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
     Object* object = Lookup(dc, Kind::Dc);
-    if (!object) {
+    if (!object || !InRange({x, y})) {
         return FALSE;
     }
     if (previous) {
@@ -90,7 +101,7 @@ BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
 // to (x, y).
 BOOL LineTo(HDC dc, int x, int y) {
     Object* object = Lookup(dc, Kind::Dc);
-    if (!object) {
+    if (!object || !InRange({x, y})) {
         return FALSE;
     }
     const Paint paint = PaintOf(*object);
@@ -116,7 +127,7 @@ static BOOL DrawBoxFigure(HDC dc, int left, int top, int right, int bottom,
                    void (*draw)(const raster::Pixmap&, const raster::Rect&, const raster::Rect&,
                                 int, bool, uint32_t, bool, uint32_t)) {
     Object* object = Lookup(dc, Kind::Dc);
-    if (!object) {
+    if (!object || !InRange({left, top, right, bottom})) {
         return FALSE;
     }
     const Paint paint = PaintOf(*object);
@@ -161,6 +172,9 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
         }
         color = brushObject->brush.color;
     }
+    if (!InRange({rect->left, rect->top, rect->right, rect->bottom})) {
+        return 0;
+    }
     raster::Rect area{rect->left, rect->top, rect->right, rect->bottom};
     if (area.left > area.right) {
         area = raster::Rect{area.right + 1, area.top, area.left + 1, area.bottom};
@@ -179,7 +193,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
             DWORD rop) {
     Object* to = Lookup(dest, Kind::Dc);
     Object* from = Lookup(source, Kind::Dc);
-    if (!to || !from || rop != SRCCOPY) {
+    if (!to || !from || rop != SRCCOPY || !InRange({x, y, width, height, sourceX, sourceY})) {
         return FALSE;
     }
     const raster::Pixmap target = TargetPixmap(*to);

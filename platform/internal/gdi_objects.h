@@ -16,6 +16,13 @@ namespace quorvel::platform::gdi {
 
 enum class Kind { Dc, Bitmap, Pen, Brush, Palette };
 
+// The widest pen CreatePen makes.
+constexpr int kMaxPenWidth = 256;
+
+// Drawing calls take coordinates within +-2^27, as Windows does; beyond that
+// they fail.
+constexpr int kMaxCoordinate = 1 << 27;
+
 struct FreeDeleter {
     void operator()(uint8_t* pointer) const { std::free(pointer); }
 };

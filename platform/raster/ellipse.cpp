@@ -100,16 +100,17 @@ std::vector<Span> TraceTopLeft(int width, int height, std::vector<Point>* points
 }
 
 // The outline of the ellipse in a w x h box as spans (box-relative), and
-// per row the extent of the whole figure (outline and inside).
-void EllipseSpans(int width, int height, std::vector<Span>* outline, std::vector<Span>* extent,
-                  std::vector<Point>* curve) {
+// per row the extent of the whole figure (outline and inside), for rows
+// firstRow..lastRow only; with `curve`, also the whole closed curve.
+void EllipseSpans(int width, int height, int firstRow, int lastRow, std::vector<Span>* outline,
+                  std::vector<Span>* extent, std::vector<Point>* curve) {
     // Boxes one or two pixels thin are all outline; a single pixel is a
     // closed curve of no length and draws nothing.
     if (width <= 2 || height <= 2) {
         if (width == 1 && height == 1) {
             return;
         }
-        for (int y = 0; y < height; ++y) {
+        for (int y = std::max(0, firstRow); y <= std::min(height - 1, lastRow); ++y) {
             outline->push_back(Span{y, 0, width - 1});
             extent->push_back(Span{y, 0, width - 1});
         }
@@ -118,19 +119,19 @@ void EllipseSpans(int width, int height, std::vector<Span>* outline, std::vector
     std::vector<Point> quadrant;
     const std::vector<Span> top = TraceTopLeft(width, height, &quadrant);
     // The whole closed curve, clockwise from the middle of the left side.
-    for (auto it = quadrant.begin(); it != quadrant.end(); ++it) {
+    for (auto it = quadrant.begin(); curve && it != quadrant.end(); ++it) {
         curve->push_back(*it);
     }
-    for (auto it = quadrant.rbegin(); it != quadrant.rend(); ++it) {
+    for (auto it = quadrant.rbegin(); curve && it != quadrant.rend(); ++it) {
         curve->push_back(Point{width - 1 - it->x, it->y});
     }
-    for (auto it = quadrant.begin(); it != quadrant.end(); ++it) {
+    for (auto it = quadrant.begin(); curve && it != quadrant.end(); ++it) {
         curve->push_back(Point{width - 1 - it->x, height - 1 - it->y});
     }
-    for (auto it = quadrant.rbegin(); it != quadrant.rend(); ++it) {
+    for (auto it = quadrant.rbegin(); curve && it != quadrant.rend(); ++it) {
         curve->push_back(Point{it->x, height - 1 - it->y});
     }
-    for (int y = 0; y < height; ++y) {
+    for (int y = std::max(0, firstRow); y <= std::min(height - 1, lastRow); ++y) {
         const int mirrored = y < static_cast<int>(top.size()) ? y : height - 1 - y;
         const Span& row = top[static_cast<size_t>(mirrored)];
         if (row.x0 > row.x1) {
@@ -197,7 +198,8 @@ bool CapsuleRow(Point a, Point b, double radius, int y, double* low, double* hig
 // the pen's width of the curve is covered, and a pixel is painted when its
 // row's covered part reaches into its left half, x - 0.5 < covered <= x.
 // This is how Wine draws wide ellipse outlines, pixel for pixel.
-std::vector<Span> WideCurveSpans(const std::vector<Point>& curve, int penWidth) {
+std::vector<Span> WideCurveSpans(const std::vector<Point>& curve, int penWidth, int firstRow,
+                                 int lastRow) {
     if (curve.empty()) {
         return {};
     }
@@ -213,7 +215,9 @@ std::vector<Span> WideCurveSpans(const std::vector<Point>& curve, int penWidth) 
     for (size_t i = 0; i < count; ++i) {
         const Point a = curve[i];
         const Point b = curve[(i + 1) % count];
-        for (int y = std::min(a.y, b.y) - reach; y <= std::max(a.y, b.y) + reach; ++y) {
+        const int from = std::max(std::min(a.y, b.y) - reach, firstRow);
+        const int to = std::min(std::max(a.y, b.y) + reach, lastRow);
+        for (int y = from; y <= to; ++y) {
             double low;
             double high;
             if (CapsuleRow(a, b, radius, y, &low, &high)) {
@@ -276,7 +280,9 @@ void Offset(std::vector<Span>* spans, int dx, int dy) {
 
 void DrawWideLine(const Pixmap& pixmap, const Rect& clip, int x0, int y0, int x1, int y1,
                   int penWidth, uint32_t value) {
-    const std::vector<Span> spans = WideCurveSpans({Point{x0, y0}, Point{x1, y1}}, penWidth);
+    const Rect area = Intersect(clip, Bounds(pixmap));
+    const std::vector<Span> spans =
+        WideCurveSpans({Point{x0, y0}, Point{x1, y1}}, penWidth, area.top, area.bottom - 1);
     StrokeSpans(pixmap, clip, spans.data(), spans.size(), 1, value);
 }
 
@@ -287,10 +293,21 @@ void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int pe
     }
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
+    // Only the rows the clip lets through (and a wide pen's reach beyond
+    // them) are turned into spans, so a huge, mostly hidden figure stays cheap.
+    const Rect area = Intersect(clip, Bounds(pixmap));
+    const int reach = penWidth / 2 + 1;
+    const int firstRow = static_cast<int>(std::max<int64_t>(int64_t{area.top} - box.top - reach, 0));
+    const int lastRow = static_cast<int>(
+        std::min<int64_t>(int64_t{area.bottom} - 1 - box.top + reach, int64_t{height} - 1));
+    if (area.IsEmpty() || firstRow > lastRow) {
+        return;
+    }
     std::vector<Span> outline;
     std::vector<Span> extent;
     std::vector<Point> curve;
-    EllipseSpans(width, height, &outline, &extent, &curve);
+    EllipseSpans(width, height, firstRow, lastRow, &outline, &extent,
+                 drawOutline && penWidth > 1 ? &curve : nullptr);
     Offset(&outline, box.left, box.top);
     Offset(&extent, box.left, box.top);
     if (fillInside) {
@@ -302,7 +319,7 @@ void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int pe
         return;
     }
     if (penWidth > 1 && !curve.empty()) {
-        std::vector<Span> wide = WideCurveSpans(curve, penWidth);
+        std::vector<Span> wide = WideCurveSpans(curve, penWidth, firstRow - reach, lastRow + reach);
         Offset(&wide, box.left, box.top);
         StrokeSpans(pixmap, clip, wide.data(), wide.size(), 1, penValue);
         return;

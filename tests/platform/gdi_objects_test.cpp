@@ -318,3 +318,39 @@ TEST_F(GdiTest, LoadBitmapAMakesTheResourceIntoADeviceBitmap) {
 
 }  // namespace
 }  // namespace quorvel::gdi_test
+
+namespace quorvel::gdi_test {
+namespace {
+
+// Coordinates beyond Windows' 2^27 limit make the drawing calls fail and
+// leave the pixels alone; large ones within it still draw, clipped.
+TEST_F(GdiTest, ExtremeCoordinatesFailCleanlyAndLargeOnesClip) {
+    Canvas canvas(4, 4);
+    {
+        PenAndBrush paint(canvas.dc(), 1, RGB(255, 255, 255), RGB(255, 0, 0));
+        EXPECT_FALSE(Ellipse(canvas.dc(), INT_MIN, INT_MIN, INT_MAX, INT_MAX));
+        EXPECT_FALSE(Rectangle(canvas.dc(), INT_MIN, 0, INT_MAX, 3));
+        EXPECT_TRUE(MoveToEx(canvas.dc(), 0, 0, nullptr));
+        EXPECT_FALSE(LineTo(canvas.dc(), INT_MAX, 1));
+        RECT huge{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        EXPECT_EQ(FillRect(canvas.dc(), &huge, blue), 0);
+        EXPECT_FALSE(BitBlt(canvas.dc(), INT_MIN, 0, INT_MAX, 4, canvas.dc(), 0, 0, SRCCOPY));
+        EXPECT_TRUE(SamePixels(canvas.Pixels(), Picture({"....", "....", "....", "...."}), 4));
+
+        // Within the limit: a figure far larger than the canvas, clipped.
+        EXPECT_TRUE(Ellipse(canvas.dc(), -(1 << 21), -(1 << 21), 1 << 21, 1 << 21));
+        EXPECT_TRUE(SamePixels(canvas.Pixels(), Picture({"rrrr", "rrrr", "rrrr", "rrrr"}), 4));
+        RECT large{-(1 << 27), -(1 << 27), 1 << 27, 2};
+        EXPECT_EQ(FillRect(canvas.dc(), &large, blue), 1);
+        EXPECT_TRUE(SamePixels(canvas.Pixels(), Picture({"bbbb", "bbbb", "rrrr", "rrrr"}), 4));
+        DeleteObject(blue);
+    }
+    EXPECT_EQ(CreatePen(PS_SOLID, 100000, 0), nullptr);
+    HPEN widest = CreatePen(PS_SOLID, 256, 0);
+    EXPECT_NE(widest, nullptr);
+    DeleteObject(widest);
+}
+
+}  // namespace
+}  // namespace quorvel::gdi_test

@@ -520,3 +520,50 @@ TEST_F(GdiTest, BitBltClipsAtBothEnds) {
 
 }  // namespace
 }  // namespace quorvel::gdi_test
+
+namespace quorvel::gdi_test {
+namespace {
+
+// A figure cut by the canvas edges shows exactly the part of the whole
+// figure that falls on the canvas.
+TEST_F(GdiTest, FiguresCutByTheCanvasEdgesMatchTheWholeFigure) {
+    struct Case {
+        const char* name;
+        bool ellipse;
+        int penWidth;
+        int left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {"ellipse over the top left", true, 1, -9, -7, 15, 12},
+        {"ellipse over the bottom right", true, 5, 6, 4, 30, 25},
+        {"ellipse wider than the canvas", true, 5, -20, 2, 40, 9},
+        {"rectangle over every edge", false, 5, -3, -3, 17, 13},
+    };
+    const int margin = 24;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas whole(12 + 2 * margin, 10 + 2 * margin);
+        Canvas cut(12, 10);
+        auto draw = [&](HDC dc, int shift) {
+            PenAndBrush paint(dc, c.penWidth, RGB(255, 255, 255), RGB(255, 0, 0));
+            if (c.ellipse) {
+                Ellipse(dc, c.left + shift, c.top + shift, c.right + shift, c.bottom + shift);
+            } else {
+                Rectangle(dc, c.left + shift, c.top + shift, c.right + shift, c.bottom + shift);
+            }
+        };
+        draw(whole.dc(), margin);
+        draw(cut.dc(), 0);
+        const std::vector<uint32_t> all = whole.Pixels();
+        std::vector<uint32_t> expected;
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 12; ++x) {
+                expected.push_back(all[static_cast<size_t>(y + margin) * whole.width() + x + margin]);
+            }
+        }
+        EXPECT_TRUE(SamePixels(cut.Pixels(), expected, 12));
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::gdi_test
