@@ -414,10 +414,16 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 
+// A rectangle whose left exceeds its right fills columns right + 1 to left
+// (likewise rows), as Wine does.
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 // ---------------------------------------------------------------------------
-// GDI.
+// GDI. Differences from Windows: drawing calls fail for coordinates beyond
+// +-2^27; CreatePen fails for widths above 256; CreateCompatibleBitmap fails
+// for bitmaps over 2 GiB and makes bitmaps at the display's depth even for
+// a memory DC that still holds its default bitmap (Windows makes them
+// monochrome); BitBlt supports SRCCOPY only.
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
