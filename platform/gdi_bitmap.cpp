@@ -140,9 +140,13 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::CreateCompatibleBitmap)) {
         return nullptr;
     }
+    // The depth of what the DC draws into: its surface, the bitmap it holds,
+    // or (holding only its default bitmap) the display.
     int bitsPerPixel = quorvel::platform::DisplayBitsPerPixel();
     if (object->dc.window) {
         bitsPerPixel = object->dc.surface->format == quorvel::platform::PixelFormat::Indexed8 ? 8 : 32;
+    } else if (object->dc.bitmap != StockBitmap()) {
+        bitsPerPixel = Lookup(object->dc.bitmap, Kind::Bitmap)->bitmap.bitsPerPixel;
     }
     return MakeBitmap(width, height, bitsPerPixel);
 }

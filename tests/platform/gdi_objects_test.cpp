@@ -217,6 +217,21 @@ TEST_F(GdiTest, BitmapsAreAtTheDisplaysDepth) {
         DeleteObject(bitmap);
         DeleteDC(dc);
     }
+    // A memory DC holding a bitmap makes bitmaps of that bitmap's depth.
+    quorvel::platform::SetDisplayBitsPerPixel(8);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP indexed = CreateCompatibleBitmap(dc, 2, 2);
+    HGDIOBJ old = SelectObject(dc, indexed);
+    quorvel::platform::SetDisplayBitsPerPixel(32);
+    HBITMAP made = CreateCompatibleBitmap(dc, 2, 2);
+    BITMAP info{};
+    GetObjectA(made, sizeof(info), &info);
+    EXPECT_EQ(info.bmBitsPixel, 8);
+    SelectObject(dc, old);
+    DeleteObject(made);
+    DeleteObject(indexed);
+    DeleteDC(dc);
+
     // A window DC reports its surface's depth.
     uint8_t pixels[4] = {};
     quorvel::platform::Surface surface{pixels, 2, 2, 2, quorvel::platform::PixelFormat::Indexed8};
