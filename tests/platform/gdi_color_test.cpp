@@ -164,3 +164,45 @@ TEST_F(GdiTest, SelectPaletteReturnsThePreviousPalette) {
 
 }  // namespace
 }  // namespace quorvel::gdi_test
+
+namespace quorvel::gdi_test {
+namespace {
+
+// On an 8-bit window surface the pixels are system palette indices: a
+// PALETTERGB colour drawn through a realised palette lands on the index that
+// holds it, and a canvas copied in keeps its indices.
+TEST_F(GdiTest, EightBitWindowSurfaceHoldsSystemPaletteIndices) {
+    quorvel::platform::SetDisplayBitsPerPixel(8);
+    uint8_t pixels[2 * 4] = {};
+    quorvel::platform::Surface surface{pixels, 4, 2, 4, quorvel::platform::PixelFormat::Indexed8};
+    HDC window = quorvel::platform::CreateSurfaceDC(&surface, RECT{0, 0, 4, 2});
+    HPALETTE ramp = MakePalette({0x112233, 0x445566});
+    HPALETTE old = SelectPalette(window, ramp, FALSE);
+    RealizePalette(window);
+    HBRUSH brush = CreateSolidBrush(PALETTERGB(0x44, 0x55, 0x66));
+    RECT left{0, 0, 2, 2};
+    FillRect(window, &left, brush);
+    DeleteObject(brush);
+    const uint32_t* system = quorvel::platform::SystemPalette();
+    EXPECT_EQ(system[pixels[0]], 0x445566u);
+
+    Canvas canvas(2, 2);
+    HPALETTE canvasOld = SelectPalette(canvas.dc(), ramp, FALSE);
+    RealizePalette(canvas.dc());
+    HBRUSH dark = CreateSolidBrush(PALETTERGB(0x11, 0x22, 0x33));
+    RECT all{0, 0, 2, 2};
+    FillRect(canvas.dc(), &all, dark);
+    DeleteObject(dark);
+    BitBlt(window, 2, 0, 2, 2, canvas.dc(), 0, 0, SRCCOPY);
+    EXPECT_EQ(system[pixels[3]], 0x112233u);
+    EXPECT_EQ(system[pixels[4 + 2]], 0x112233u);
+    EXPECT_EQ(system[pixels[4 + 1]], 0x445566u);
+
+    SelectPalette(canvas.dc(), canvasOld, FALSE);
+    SelectPalette(window, old, FALSE);
+    quorvel::platform::DestroySurfaceDC(window);
+    DeleteObject(ramp);
+}
+
+}  // namespace
+}  // namespace quorvel::gdi_test
