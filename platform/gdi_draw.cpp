@@ -19,6 +19,7 @@ struct Paint {
     uint32_t brushValue;
 };
 
+// The pen and brush selected into `dc`, with their colours as pixel values.
 Paint PaintOf(const Object& dc) {
     const Object* pen = Lookup(dc.dc.pen, Kind::Pen);
     const Object* brush = Lookup(dc.dc.brush, Kind::Brush);
@@ -150,6 +151,10 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 // The ellipse inscribed in the box: outline with the pen, inside with the
 // brush; right and bottom left out with a one-pixel pen.
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (std::abs(int64_t{right} - left) > kMaxEllipseSize ||
+        std::abs(int64_t{bottom} - top) > kMaxEllipseSize) {
+        return FALSE;
+    }
     return DrawBoxFigure(dc, left, top, right, bottom, raster::DrawEllipse);
 }
 

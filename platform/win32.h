@@ -420,7 +420,8 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 // ---------------------------------------------------------------------------
 // GDI. Differences from Windows: drawing calls fail for coordinates beyond
-// +-2^27; CreatePen fails for widths above 256; CreateCompatibleBitmap fails
+// +-2^27, and Ellipse for boxes over 2^18 pixels wide or high; CreatePen
+// fails for widths above 256; CreateCompatibleBitmap fails
 // for bitmaps over 2 GiB and makes bitmaps at the display's depth even for
 // a memory DC that still holds its default bitmap (Windows makes them
 // monochrome); BitBlt supports SRCCOPY only.

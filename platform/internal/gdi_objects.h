@@ -23,6 +23,11 @@ constexpr int kMaxPenWidth = 256;
 // they fail.
 constexpr int kMaxCoordinate = 1 << 27;
 
+// Ellipses are traced step by step along their whole outline, so their
+// boxes are limited to 2^18 pixels each way (far beyond any screen), which
+// keeps every call well under a second.
+constexpr int64_t kMaxEllipseSize = 1 << 18;
+
 struct FreeDeleter {
     void operator()(uint8_t* pointer) const { std::free(pointer); }
 };

@@ -337,13 +337,15 @@ TEST_F(GdiTest, LoadBitmapAMakesTheResourceIntoADeviceBitmap) {
 namespace quorvel::gdi_test {
 namespace {
 
-// Coordinates beyond Windows' 2^27 limit make the drawing calls fail and
-// leave the pixels alone; large ones within it still draw, clipped.
+// Coordinates beyond Windows' 2^27 limit (and ellipses over 2^18 pixels
+// across) make the drawing calls fail and leave the pixels alone; large
+// figures within the limits still draw, clipped.
 TEST_F(GdiTest, ExtremeCoordinatesFailCleanlyAndLargeOnesClip) {
     Canvas canvas(4, 4);
     {
         PenAndBrush paint(canvas.dc(), 1, RGB(255, 255, 255), RGB(255, 0, 0));
         EXPECT_FALSE(Ellipse(canvas.dc(), INT_MIN, INT_MIN, INT_MAX, INT_MAX));
+        EXPECT_FALSE(Ellipse(canvas.dc(), -(1 << 18), 0, 1 << 18, 4));
         EXPECT_FALSE(Rectangle(canvas.dc(), INT_MIN, 0, INT_MAX, 3));
         EXPECT_TRUE(MoveToEx(canvas.dc(), 0, 0, nullptr));
         EXPECT_FALSE(LineTo(canvas.dc(), INT_MAX, 1));
@@ -354,7 +356,7 @@ TEST_F(GdiTest, ExtremeCoordinatesFailCleanlyAndLargeOnesClip) {
         EXPECT_TRUE(SamePixels(canvas.Pixels(), Picture({"....", "....", "....", "...."}), 4));
 
         // Within the limit: a figure far larger than the canvas, clipped.
-        EXPECT_TRUE(Ellipse(canvas.dc(), -(1 << 21), -(1 << 21), 1 << 21, 1 << 21));
+        EXPECT_TRUE(Ellipse(canvas.dc(), -(1 << 17), -(1 << 17), 1 << 17, 1 << 17));
         EXPECT_TRUE(SamePixels(canvas.Pixels(), Picture({"rrrr", "rrrr", "rrrr", "rrrr"}), 4));
         RECT large{-(1 << 27), -(1 << 27), 1 << 27, 2};
         EXPECT_EQ(FillRect(canvas.dc(), &large, blue), 1);
