@@ -295,6 +295,16 @@ TEST(HostileSizes, SeededSweepRendersEverySizeCleanly) {
     }
     for (std::thread& t : pool) t.join();
 
+    size_t tiny = 0, eightBit = 0, large = 0;
+    for (const Size& size : sizes) {
+        tiny += std::min(size.width, size.height) < 10;
+        eightBit += size.depth == 8;
+        large += int64_t{size.width} * size.height >= 4 << 20;
+    }
+    std::printf("swept %zu sizes (seed %u): %zu with a short side below 10, %zu at 8 bpp, "
+                "%zu of 4 megapixels or more\n",
+                sizes.size(), seed, tiny, eightBit, large);
+
     std::string report;
     for (size_t i = 0; i < failures.size() && i < 20; ++i) report += failures[i] + "\n";
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << sizes.size()

@@ -95,7 +95,7 @@ if WaitForWindows 1 3000; then
     DISPLAY=$g_display xdotool key Escape
 fi
 WaitForExit "$g_pid" 3000 || Fail "symlink: the program neither showed a window nor ended"
-[ "$g_status" -eq 0 ] || Fail "symlink: ended with $(DescribeStatus "$g_status")"
+[ "$g_status" -eq 0 ] || Fail "symlink: ended with $(DescribeStatus "$g_status"): $(cat "$g_tempDir/symlink.err")"
 [ "$(stat -c '%s %Y %a %i' "$target")" = "$before" ] || Fail "symlink: the target was changed"
 [ "$(cat "$target")" = "keep me" ] || Fail "symlink: the target's content was changed"
 [ -L "$g_runtimeDir/$LOCK_NAME" ] || Fail "symlink: the planted symlink was replaced"
