@@ -8,12 +8,15 @@
 # wake-ups after painting, and the time from Esc to exit.
 #
 # usage: bench/startup.sh [-r ROUNDS] [-w WARMUP] [-i IDLE_MS] [-b PROGRAM] [-H HARNESS_DIR]
+#                         [-m "WxH+X+Y ..."]
 #   ROUNDS   measured rounds per window-manager setting (default 7)
 #   WARMUP   discarded rounds before them (default 1)
 #   IDLE_MS  idle window after painting for CPU and wake-ups (default 5000)
 #   PROGRAM  the Linux program (default build/linux/app/quorvel)
 #   HARNESS  the time-to-first-paint harness sources (default ../shared/tools/ttfp
 #            beside the repository)
+#   -m       other monitors, primary first, e.g. -m 1024x768+0+0 for the
+#            one-monitor case that other tools are often measured on
 # Needs: xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils
 # openbox, a C compiler and the harness's X libraries (libx11-dev libxext-dev
 # libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev).
@@ -25,14 +28,17 @@ warmup=1
 idleMs=5000
 program=$root/build/linux/app/quorvel
 harness=$root/../shared/tools/ttfp
+# Monitors as width x height + x + y, primary first.
+monitors=(1920x1080+0+0 1080x1920+1920+0 3840x2160+3000+0)
 
-while getopts "r:w:i:b:H:h" option; do
+while getopts "r:w:i:b:H:m:h" option; do
     case $option in
     r) rounds=$OPTARG ;;
     w) warmup=$OPTARG ;;
     i) idleMs=$OPTARG ;;
     b) program=$OPTARG ;;
     H) harness=$OPTARG ;;
+    m) read -r -a monitors <<<"$OPTARG" ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2 ;;
     esac
 done
@@ -81,10 +87,18 @@ cp "$harness/ttfp.c" "$harness/floor.c" "$harness/compare.py" "$harness/Makefile
 make -s -C "$work/ttfp" ttfp floor >"$work/make.log" 2>&1 ||
     Fail "cannot build the harness: $(tail -2 "$work/make.log")"
 
-# Monitors as width x height + x + y, primary first, side by side.
-monitors=(1920x1080+0+0 1080x1920+1920+0 3840x2160+3000+0)
-screenWidth=6840
-screenHeight=2160
+# The screen: the smallest rectangle holding every monitor.
+screenWidth=0
+screenHeight=0
+for spec in "${monitors[@]}"; do
+    [[ $spec =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] ||
+        Fail "monitor '$spec' is not WIDTHxHEIGHT+X+Y"
+    right=$((BASH_REMATCH[1] + BASH_REMATCH[3]))
+    bottom=$((BASH_REMATCH[2] + BASH_REMATCH[4]))
+    [ "$right" -gt "$screenWidth" ] && screenWidth=$right
+    [ "$bottom" -gt "$screenHeight" ] && screenHeight=$bottom
+done
+[ "${monitors[0]#*+}" = "0+0" ] || Fail "the first monitor (the primary) must be at +0+0"
 
 sed "s/^\( *Virtual\).*/\1 $screenWidth $screenHeight/" "$harness/xorg-dummy.conf" >"$work/xorg.conf"
 grep -q "Virtual $screenWidth $screenHeight" "$work/xorg.conf" ||
