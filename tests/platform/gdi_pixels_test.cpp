@@ -527,17 +527,25 @@ namespace {
 // A figure cut by the canvas edges shows exactly the part of the whole
 // figure that falls on the canvas.
 TEST_F(GdiTest, FiguresCutByTheCanvasEdgesMatchTheWholeFigure) {
+    enum Figure { kEllipse, kRectangle, kLine };
     struct Case {
         const char* name;
-        bool ellipse;
+        Figure figure;
         int penWidth;
         int left, top, right, bottom;
     };
     const Case cases[] = {
-        {"ellipse over the top left", true, 1, -9, -7, 15, 12},
-        {"ellipse over the bottom right", true, 5, 6, 4, 30, 25},
-        {"ellipse wider than the canvas", true, 5, -20, 2, 40, 9},
-        {"rectangle over every edge", false, 5, -3, -3, 17, 13},
+        {"ellipse over the top left", kEllipse, 1, -9, -7, 15, 12},
+        {"ellipse over the bottom right", kEllipse, 5, 6, 4, 30, 25},
+        {"ellipse wider than the canvas", kEllipse, 5, -20, 2, 40, 9},
+        {"rectangle over every edge", kRectangle, 5, -3, -3, 17, 13},
+        {"line entering from the left", kLine, 1, -20, -3, 11, 8},
+        {"line leaving at the bottom", kLine, 1, 3, 2, 9, 30},
+        {"line crossing leftwards", kLine, 1, 30, 1, -21, 7},
+        {"line crossing upwards", kLine, 1, 2, 33, 10, -20},
+        {"line rising to the right", kLine, 1, -20, 12, 30, -3},
+        {"line rising to the left", kLine, 1, 11, 33, 2, -20},
+        {"wide line across", kLine, 5, -20, 12, 30, -3},
     };
     const int margin = 24;
     for (const Case& c : cases) {
@@ -546,10 +554,13 @@ TEST_F(GdiTest, FiguresCutByTheCanvasEdgesMatchTheWholeFigure) {
         Canvas cut(12, 10);
         auto draw = [&](HDC dc, int shift) {
             PenAndBrush paint(dc, c.penWidth, RGB(255, 255, 255), RGB(255, 0, 0));
-            if (c.ellipse) {
+            if (c.figure == kEllipse) {
                 Ellipse(dc, c.left + shift, c.top + shift, c.right + shift, c.bottom + shift);
-            } else {
+            } else if (c.figure == kRectangle) {
                 Rectangle(dc, c.left + shift, c.top + shift, c.right + shift, c.bottom + shift);
+            } else {
+                MoveToEx(dc, c.left + shift, c.top + shift, nullptr);
+                LineTo(dc, c.right + shift, c.bottom + shift);
             }
         };
         draw(whole.dc(), margin);
