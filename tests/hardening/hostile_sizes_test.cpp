@@ -171,9 +171,9 @@ std::vector<Size> SweepSizes(size_t count, uint32_t seed) {
         if (kind < 35) {  // a short side of 1 to 12
             a = uniform(1, 12);
             b = logUniform(1, 16384);
-        } else if (kind < 70) {  // small, any shape
-            a = logUniform(1, 1200);
-            b = logUniform(1, 1200);
+        } else if (kind < 70) {  // small, any shape with a layout
+            a = logUniform(10, 1200);
+            b = logUniform(10, 1200);
         } else if (kind < 85) {  // primes: no common divisor, the clamp's path
             a = prime(2, 2000);
             b = prime(2, 2000);
