@@ -6,8 +6,8 @@
 # - SIGTERM and SIGINT: it exits within 2 s with status 0, its windows gone.
 # After each, a new copy with the same lock directory runs normally.
 # - no display at all (DISPLAY unset, or naming a server that is gone): one
-#   line on stderr and status 0 within 2 s, as for a primary window that
-#   cannot be made; the lock is not left behind.
+#   line on stderr within 2 s and a failure status, since nothing could be
+#   shown; the lock is not left behind.
 #   display_loss_test.sh QUORVEL_BINARY
 set -u
 QUORVEL=$1
@@ -74,7 +74,8 @@ for display in "" "$g_display"; do
         StartProgram "$err"
     fi
     WaitForExit "$g_pid" 2000 || Fail "$what: the program still runs after 2 s"
-    [ "$g_status" -eq 0 ] || Problem "$what: ended with $(DescribeStatus "$g_status"), expected 0"
+    [ "$g_status" -gt 0 ] && [ "$g_status" -lt 128 ] ||
+        Problem "$what: ended with $(DescribeStatus "$g_status"), expected a failure status"
     [ "$(wc -l <"$err")" -eq 1 ] || Problem "$what: expected one line on stderr, got: $(cat "$err")"
     echo "   $(tr '\n' ' ' <"$err")"
 done
