@@ -56,19 +56,21 @@ StartAndCheckCoverage() {
     else
         Log "$name: one window per monitor: $(echo $actual)"
     fi
+    # One dump for all monitors; a monitor that differs is dumped again.
+    Screenshot "$g_rigDir/covered.xwd"
     local i=0
     for monitor in "${monitors[@]}"; do
         ComparePattern "$name-monitor$i-${monitor%%+*}" "$monitor" "$depth" \
-            "$(awk -v m="$monitor" '$2 == m {print $1; exit}' <<<"$g_windows")"
+            "$(awk -v m="$monitor" '$2 == m {print $1; exit}' <<<"$g_windows")" "$g_rigDir/covered.xwd"
         i=$((i + 1))
     done
-    Screenshot "$g_rigDir/covered.xwd"
 }
 
 # With the program running: a second copy exits at once with status 0, makes
 # no window and leaves the windows of the first one as they are.
 CheckSecondCopy() {
     local name=$1
+    Screenshot "$g_rigDir/first.xwd"
     StartProgram "$name-second" "${g_program[@]}"
     WaitForExit "$g_lastPid" "$g_exitSeconds"
     [ "$g_exitStatus" = 0 ] || Check "$name: a second copy ended with status $g_exitStatus, not 0"
@@ -79,7 +81,7 @@ CheckSecondCopy() {
     IsRunning "$g_programPid" || Check "$name: the first copy ended when a second one started"
     local status=0 output
     Screenshot "$g_rigDir/second.xwd"
-    output=$("$SCREEN_COMPARE" "$g_rigDir/second.xwd" "$g_rigDir/covered.xwd" --out "$g_outputDir" \
+    output=$("$SCREEN_COMPARE" "$g_rigDir/second.xwd" "$g_rigDir/first.xwd" --out "$g_outputDir" \
         --name "$name-second-copy") || status=$?
     [ "$status" -eq 0 ] || Check "$name: the screen changed when a second copy started: $output"
     Log "$name: second copy exited with status $g_exitStatus, windows and screen unchanged"

@@ -376,19 +376,23 @@ Screenshot() {
     xwd -root -silent -display "$g_display" >"$1" || Fail "xwd could not read $g_display"
 }
 
-# Renders the pattern of a WIDTHxHEIGHT window at `depth` (32 or 8) to
-# NAME-expected.png in the output folder; prints the file name.
+# Renders the pattern of a WIDTHxHEIGHT window at `depth` (32 or 8) once per
+# script and prints the file name.
 RenderExpected() {
-    local size=$1 depth=$2 name=$3 file="$g_outputDir/$3-expected.png"
-    "$QUORVEL_RENDER" "$size" --depth "$depth" -o "$file" >"$g_rigDir/render.log" 2>&1 ||
-        Fail "quorvel-render $size --depth $depth failed: $(cat "$g_rigDir/render.log")"
+    local size=$1 depth=$2 file="$g_rigDir/render-$1-$2.png"
+    if [ ! -e "$file" ]; then
+        "$QUORVEL_RENDER" "$size" --depth "$depth" -o "$file" >"$g_rigDir/render.log" 2>&1 ||
+            Fail "quorvel-render $size --depth $depth failed: $(cat "$g_rigDir/render.log")"
+    fi
     echo "$file"
 }
 
 # Compares the screen area of monitor "WIDTHxHEIGHT+X+Y" with quorvel-render
-# of that size at `depth`; ellipse outlines are counted apart. Screenshots
-# again for a few seconds while it differs (a window may still be painting);
-# records a failure if it never matches. Prints the final report.
+# of that size at `depth`; ellipse outlines are counted apart. Uses the root
+# dump `shot` when given, and screenshots again for a few seconds while it
+# differs (a window may still be painting); records a failure if it never
+# matches, with the expected render beside the actual and diff pictures.
+# Prints the final report.
 #
 # At depth 8 only the static colours are compared: the grey runs and ramps
 # are left out, and so is every pixel whose colour at full depth is not one
@@ -398,21 +402,24 @@ RenderExpected() {
 # installs on a server without a window manager, so the root window's dump
 # shows other colours than the program drew.
 ComparePattern() {
-    local name=$1 monitor=$2 depth=$3 window=${4:-} width height x y expected layout shot attempt output status
+    local name=$1 monitor=$2 depth=$3 window=${4:-} shot=${5:-} width height x y expected layout attempt output status
     IFS='x+' read -r width height x y <<<"$monitor"
-    expected=$(RenderExpected "${width}x${height}" "$depth" "$name") || exit 1
+    expected=$(RenderExpected "${width}x${height}" "$depth") || exit 1
     layout=$("$QUORVEL_RENDER" "${width}x${height}" --layout) || Fail "quorvel-render --layout failed"
     local options=(--at "$x,$y")
     if [ "$depth" -le 8 ]; then
         [ -n "$window" ] || Fail "$name: a depth-8 comparison needs the window"
-        options=(--static-colours-only --static-in "$(RenderExpected "${width}x${height}" 32 "$name-full")")
+        options=(--static-colours-only --static-in "$(RenderExpected "${width}x${height}" 32)")
+        shot=""
     fi
-    shot=$g_rigDir/$name.xwd
     for attempt in $(seq 1 10); do
-        if [ "$depth" -le 8 ]; then
-            xwd -id "$window" -silent -display "$g_display" >"$shot" || Fail "xwd could not read window $window"
-        else
-            Screenshot "$shot"
+        if [ -z "$shot" ] || [ "$attempt" -gt 1 ]; then
+            shot=$g_rigDir/$name.xwd
+            if [ "$depth" -le 8 ]; then
+                xwd -id "$window" -silent -display "$g_display" >"$shot" || Fail "xwd could not read window $window"
+            else
+                Screenshot "$shot"
+            fi
         fi
         status=0
         output=$("$SCREEN_COMPARE" "$shot" "$expected" --pattern "$layout" "${options[@]}" \
@@ -422,8 +429,9 @@ ComparePattern() {
         sleep 0.3
     done
     echo "$output"
+    [ "$status" -eq 0 ] || cp "$expected" "$g_outputDir/$name-expected.png"
     case $status in
-        0) rm -f "$expected" "$g_outputDir/$name-full-expected.png" ;;
+        0) ;;
         1) Check "$name: the screen differs from quorvel-render ${width}x${height} --depth $depth" ;;
         *) Check "$name: comparison failed" ;;
     esac
