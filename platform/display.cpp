@@ -29,10 +29,10 @@ bool OpenDisplay() {
 }
 
 Display& CurrentDisplay() {
-    // No display: its one line is printed; like a primary window that cannot
-    // be made, this ends the program with status 0.
+    // No display: its one line is printed. The program cannot do what it is
+    // for, so it does not report success.
     if (!OpenDisplay()) {
-        std::exit(0);
+        std::exit(1);
     }
     return *g_display;
 }

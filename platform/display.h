@@ -61,8 +61,7 @@ public:
 
 // The display of the process: headless once quorvel::headless::Start ran,
 // else SDL2, opened on first use. If no display can be opened, prints one
-// line on stderr and ends the process with status 0, as for a primary window
-// that cannot be made.
+// line on stderr and ends the process with status 1.
 Display& CurrentDisplay();
 
 // Opens the display now; on failure prints one line on stderr and returns

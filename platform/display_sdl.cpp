@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -367,8 +368,24 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // Without a runtime directory no Wayland compositor can be reached, and
+    // libwayland would say so on stderr on top of our own line.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("XDG_RUNTIME_DIR")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "quorvel: no display to show the pattern on (%s)\n", SDL_GetError());
+        return nullptr;
+    }
+    // SDL falls back to drivers that show nothing to anyone when no screen
+    // is reachable; the pattern would run unseen and never get its Esc.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        std::fprintf(stderr, "quorvel: no display to show the pattern on (only SDL's %s driver "
+                             "started; is DISPLAY or WAYLAND_DISPLAY set?)\n",
+                     driver ? driver : "no");
+        SDL_Quit();
         return nullptr;
     }
     // A write to a closed X connection must come back as an error, not kill
@@ -379,6 +396,16 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     }
     if (SDL_GetNumVideoDisplays() < 1) {
         std::fprintf(stderr, "quorvel: the display reports no monitors\n");
+        SDL_Quit();
+        return nullptr;
+    }
+    // SDL has no window pixels for palette (8-bit) screens.
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) < 15) {
+        std::fprintf(stderr,
+                     "quorvel: cannot show the pattern on a screen of this pixel format (%s); "
+                     "it needs a depth of 16 bits or more\n",
+                     SDL_GetPixelFormatName(mode.format));
         SDL_Quit();
         return nullptr;
     }
