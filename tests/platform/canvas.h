@@ -1,4 +1,4 @@
-// Test helpers for the GDI: a memory DC over a fresh bitmap, its pixels read
+// Test support for the GDI: a memory DC over a fresh bitmap, its pixels read
 // back through GetDIBits, pictures written as text, and a comparison that
 // names the first bad pixel.
 #pragma once
