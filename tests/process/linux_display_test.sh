@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Linux program on real X servers: on Xvfb (one 1024x768 screen) or on an
-# Xorg dummy server with three monitors (1920x1080 primary, 1080x1920
-# portrait right of it, 3840x2160 beyond), optionally under openbox. Every
+# Xorg dummy server with three monitors, 1920x1080 (primary), 1080x1920 and
+# 3840x2160: without a window manager the primary at the origin with the
+# others right of it; under openbox the 3840x2160 left of the primary (negative
+# Windows coordinates) and the primary lower than the others. Every
 # monitor is covered exactly by the pattern of its size; a second copy exits
 # at once with status 0 and changes nothing; Esc and a left click end the
 # program with status 0 and every window goes; after kill -9 a new copy
@@ -29,10 +31,16 @@ case $server in
     xorg)
         RequireCommands Xorg xrandr
         [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] || Skip "the Xorg dummy driver is not installed"
-        monitors=(1920x1080+0+0 1080x1920+1920+0 3840x2160+3000+0)
+        if [ "$manager" = openbox ]; then
+            monitors=(1920x1080+3840+540 1080x1920+5760+0 3840x2160+0+0)
+            # On the monitor left of the primary.
+            clickAt=(1000 1500)
+        else
+            monitors=(1920x1080+0+0 1080x1920+1920+0 3840x2160+3000+0)
+            # On the portrait monitor.
+            clickAt=(2400 1500)
+        fi
         StartXorgDummy "${monitors[@]}"
-        # On the portrait monitor, a further monitor's window.
-        clickAt=(2400 1500)
         ;;
     xvfb8)
         RequireCommands Xvfb
