@@ -57,7 +57,7 @@ for tool in Xorg xrandr xsetroot xprop openbox python3 make cc; do
     command -v "$tool" >/dev/null || Fail "$tool is not installed"
 done
 
-work=$(mktemp -d /tmp/quorvel-startup-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-startup-XXXXXX")
 serverPid=
 wmPid=
 
@@ -90,9 +90,9 @@ make -s -C "$work/ttfp" ttfp floor >"$work/make.log" 2>&1 ||
 # The screen: the smallest rectangle holding every monitor.
 screenWidth=0
 screenHeight=0
-for spec in "${monitors[@]}"; do
-    [[ $spec =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] ||
-        Fail "monitor '$spec' is not WIDTHxHEIGHT+X+Y"
+for geometry in "${monitors[@]}"; do
+    [[ $geometry =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] ||
+        Fail "monitor '$geometry' is not WIDTHxHEIGHT+X+Y"
     right=$((BASH_REMATCH[1] + BASH_REMATCH[3]))
     bottom=$((BASH_REMATCH[2] + BASH_REMATCH[4]))
     [ "$right" -gt "$screenWidth" ] && screenWidth=$right
@@ -132,9 +132,9 @@ StartServer() {
 # Gives the outputs DUMMY0.. the monitors' modes and places, switches the
 # others off, and paints the root a colour no pattern uses.
 PlaceMonitors() {
-    local i=0 spec width height x y mode arguments=() output
-    for spec in "${monitors[@]}"; do
-        IFS='x+' read -r width height x y <<<"$spec"
+    local i=0 geometry width height x y mode arguments=() output
+    for geometry in "${monitors[@]}"; do
+        IFS='x+' read -r width height x y <<<"$geometry"
         mode="${width}x${height}_bench"
         # 60 Hz with minimal blanking: a mode the dummy driver accepts.
         xrandr --newmode "$mode" $((((width + 24) * (height + 3) * 60 + 500000) / 1000000)) \
