@@ -1,4 +1,4 @@
-// Start-up and shutdown: WinMain's helpers and the program's globals.
+// Start-up and shutdown: the functions WinMain calls and the program's globals.
 #pragma once
 
 #include <vector>

@@ -227,8 +227,8 @@ HWND FocusWindow() {
     return g_focus;
 }
 
-// Drops every queued message, pending WM_QUIT and focus: a new headless
-// session starts with an empty queue.
+// Drops every queued message and a pending WM_QUIT: a newly started
+// headless display begins with an empty queue.
 void ResetMessageQueue() {
     g_posted.clear();
     g_input.clear();
