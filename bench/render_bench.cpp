@@ -1,13 +1,13 @@
 // Render benchmark: the first paint of one pattern window (layout, canvas,
 // the six layers and the copy to the window) and a repaint (the copy alone),
 // each beside the cheapest code that touches the same bytes, measured in the
-// same run. The ratios are reported as counters and in a summary at the end.
+// same run; also the six layers alone and one by one, to show where a first
+// paint's time goes. A summary table of times and ratios ends the output.
 //
 //   render_bench                      every case, with the summary
 //   render_bench --benchmark_filter=4K
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
