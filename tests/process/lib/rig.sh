@@ -15,7 +15,7 @@ g_outputDir=${TEST_OUTPUT_DIR:-$g_rigDir/output}
 rm -rf "$g_outputDir"
 mkdir -p "$g_outputDir"
 g_programPids=()
-g_helperPids=()
+g_managerPids=()
 g_serverPids=()
 g_winePrefixes=()
 g_display=""
@@ -29,7 +29,7 @@ RigCleanup() {
     for pid in "${g_programPids[@]}"; do
         kill -9 "$pid" 2>/dev/null || true
     done
-    for pid in "${g_helperPids[@]}"; do
+    for pid in "${g_managerPids[@]}"; do
         kill -TERM "$pid" 2>/dev/null || true
     done
     for prefix in "${g_winePrefixes[@]}"; do
@@ -39,7 +39,7 @@ RigCleanup() {
         kill -TERM "$pid" 2>/dev/null || true
     done
     # Braces: the shell's own "Killed" notice goes to /dev/null as well.
-    for pid in "${g_programPids[@]}" "${g_helperPids[@]}" "${g_serverPids[@]}"; do
+    for pid in "${g_programPids[@]}" "${g_managerPids[@]}" "${g_serverPids[@]}"; do
         { wait "$pid"; } 2>/dev/null || true
     done
     rm -rf "$g_rigDir"
@@ -190,9 +190,9 @@ StartXvfb() {
 # "WIDTHxHEIGHT+X+Y" in X root coordinates; the first is the primary. Sets
 # g_display and exports DISPLAY.
 StartXorgDummy() {
-    local monitors=("$@") spec width height x y right=0 bottom=0
-    for spec in "${monitors[@]}"; do
-        IFS='x+' read -r width height x y <<<"$spec"
+    local monitors=("$@") monitor width height x y right=0 bottom=0
+    for monitor in "${monitors[@]}"; do
+        IFS='x+' read -r width height x y <<<"$monitor"
         [ $((x + width)) -gt "$right" ] && right=$((x + width))
         [ $((y + height)) -gt "$bottom" ] && bottom=$((y + height))
     done
@@ -234,8 +234,8 @@ EOF
         Fail "could not start Xorg (dummy driver) on any display in :40-:99 ($(LockedDisplays)): $(tail -3 "$g_rigDir"/xorg-*.log 2>/dev/null)"
 
     local i=0 mode primary arguments=()
-    for spec in "${monitors[@]}"; do
-        IFS='x+' read -r width height x y <<<"$spec"
+    for monitor in "${monitors[@]}"; do
+        IFS='x+' read -r width height x y <<<"$monitor"
         mode="${width}x${height}_q"
         if ! xrandr --query | grep -q "^   $mode "; then
             # A mode the dummy accepts: 60 Hz with minimal blanking.
@@ -265,7 +265,7 @@ EOF
 StartWindowManager() {
     openbox --sm-disable >"$g_rigDir/openbox.log" 2>&1 &
     local pid=$! deadline=$(($(NowMs) + 10000))
-    g_helperPids+=("$pid")
+    g_managerPids+=("$pid")
     while [ "$(NowMs)" -lt "$deadline" ]; do
         IsRunning "$pid" || Fail "openbox ended at start: $(tail -2 "$g_rigDir/openbox.log")"
         if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then

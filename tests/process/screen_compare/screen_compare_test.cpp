@@ -10,7 +10,7 @@
 
 namespace {
 
-struct XwdSpec {
+struct XwdFormat {
     uint32_t bitsPerPixel;
     uint32_t byteOrder;  // 0: least significant byte first, 1: most
     uint32_t visualClass;
@@ -24,17 +24,17 @@ void PutBig32(std::vector<uint8_t>* out, uint32_t value) {
 
 // Writes a dump as xwd does: big-endian header with a window name, the
 // colormap entries, then rows of raw pixel values in the given byte order.
-std::vector<uint8_t> MakeXwd(const XwdSpec& spec, int width, int height, const std::vector<uint32_t>& values,
+std::vector<uint8_t> MakeXwd(const XwdFormat& format, int width, int height, const std::vector<uint32_t>& values,
                              const std::vector<std::pair<uint32_t, uint32_t>>& colormap = {}) {
     const std::string windowName = "xwdump";
     const uint32_t headerSize = 100 + uint32_t(windowName.size()) + 1;
-    const uint32_t bytesPerPixel = spec.bitsPerPixel / 8;
-    const uint32_t bytesPerLine = width * bytesPerPixel + spec.padBytes;
+    const uint32_t bytesPerPixel = format.bitsPerPixel / 8;
+    const uint32_t bytesPerLine = width * bytesPerPixel + format.padBytes;
     std::vector<uint8_t> out;
-    const uint32_t header[25] = {headerSize, 7, 2, spec.bitsPerPixel == 32 ? 24 : spec.bitsPerPixel,
-                                 uint32_t(width), uint32_t(height), 0, spec.byteOrder, 32, spec.byteOrder, 32,
-                                 spec.bitsPerPixel, bytesPerLine, spec.visualClass, spec.redMask, spec.greenMask,
-                                 spec.blueMask, 8, 256, uint32_t(colormap.size()), uint32_t(width),
+    const uint32_t header[25] = {headerSize, 7, 2, format.bitsPerPixel == 32 ? 24 : format.bitsPerPixel,
+                                 uint32_t(width), uint32_t(height), 0, format.byteOrder, 32, format.byteOrder, 32,
+                                 format.bitsPerPixel, bytesPerLine, format.visualClass, format.redMask, format.greenMask,
+                                 format.blueMask, 8, 256, uint32_t(colormap.size()), uint32_t(width),
                                  uint32_t(height), 0, 0, 0};
     for (uint32_t field : header) PutBig32(&out, field);
     for (char c : windowName) out.push_back(uint8_t(c));
@@ -54,11 +54,11 @@ std::vector<uint8_t> MakeXwd(const XwdSpec& spec, int width, int height, const s
         for (int x = 0; x < width; ++x) {
             const uint32_t v = values[size_t(y) * width + x];
             for (uint32_t i = 0; i < bytesPerPixel; ++i) {
-                const uint32_t shift = spec.byteOrder == 1 ? 8 * (bytesPerPixel - 1 - i) : 8 * i;
+                const uint32_t shift = format.byteOrder == 1 ? 8 * (bytesPerPixel - 1 - i) : 8 * i;
                 out.push_back(uint8_t(v >> shift));
             }
         }
-        for (uint32_t i = 0; i < spec.padBytes; ++i) out.push_back(0xEE);
+        for (uint32_t i = 0; i < format.padBytes; ++i) out.push_back(0xEE);
     }
     return out;
 }
@@ -85,7 +85,7 @@ const std::vector<uint32_t> kRgb = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFF
 TEST(XwdDecode, TrueColorLayouts) {
     struct Case {
         const char* name;
-        XwdSpec spec;
+        XwdFormat format;
     };
     const Case cases[] = {
         {"32 bpp, LSB first, padded rows", {32, 0, 4, 0xFF0000, 0x00FF00, 0x0000FF, 4}},
@@ -99,12 +99,12 @@ TEST(XwdDecode, TrueColorLayouts) {
         std::vector<uint32_t> values;
         for (uint32_t rgb : kRgb) {
             const uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-            const bool bgr = c.spec.redMask == 0x0000FF;
+            const bool bgr = c.format.redMask == 0x0000FF;
             values.push_back(bgr ? (b << 16) | (g << 8) | r : rgb);
         }
         Image image;
         std::string error;
-        ASSERT_TRUE(DecodeXwd(MakeXwd(c.spec, 4, 3, values), &image, &error)) << error;
+        ASSERT_TRUE(DecodeXwd(MakeXwd(c.format, 4, 3, values), &image, &error)) << error;
         EXPECT_EQ(image.width, 4);
         EXPECT_EQ(image.height, 3);
         EXPECT_TRUE(SamePixels(image, kRgb));
@@ -112,10 +112,10 @@ TEST(XwdDecode, TrueColorLayouts) {
 }
 
 TEST(XwdDecode, SixteenBitChannelsScaleToFullRange) {
-    const XwdSpec spec = {16, 0, 4, 0xF800, 0x07E0, 0x001F, 2};
+    const XwdFormat format = {16, 0, 4, 0xF800, 0x07E0, 0x001F, 2};
     Image image;
     std::string error;
-    ASSERT_TRUE(DecodeXwd(MakeXwd(spec, 3, 1, {0xF800, 0x07E0, 0xFFFF}), &image, &error)) << error;
+    ASSERT_TRUE(DecodeXwd(MakeXwd(format, 3, 1, {0xF800, 0x07E0, 0xFFFF}), &image, &error)) << error;
     EXPECT_TRUE(SamePixels(image, {0xFF0000, 0x00FF00, 0xFFFFFF}));
 }
 
@@ -123,15 +123,15 @@ TEST(XwdDecode, PseudoColorGoesThroughTheColormap) {
     // Entries out of order and not starting at 0, as a server's colormap may be.
     const std::vector<std::pair<uint32_t, uint32_t>> colormap = {
         {246, 0xFFFBF0}, {0, 0x000000}, {255, 0xFFFFFF}, {7, 0xC0C0C0}, {1, 0x800000}, {9, 0xA6CAF0}};
-    const XwdSpec spec = {8, 0, 3, 0, 0, 0, 3};
+    const XwdFormat format = {8, 0, 3, 0, 0, 0, 3};
     Image image;
     std::string error;
-    ASSERT_TRUE(DecodeXwd(MakeXwd(spec, 3, 2, {255, 0, 7, 1, 246, 9}, colormap), &image, &error)) << error;
+    ASSERT_TRUE(DecodeXwd(MakeXwd(format, 3, 2, {255, 0, 7, 1, 246, 9}, colormap), &image, &error)) << error;
     EXPECT_TRUE(SamePixels(image, {0xFFFFFF, 0x000000, 0xC0C0C0, 0x800000, 0xFFFBF0, 0xA6CAF0}));
 }
 
 TEST(XwdDecode, RefusesBrokenDumps) {
-    const XwdSpec trueColor = {32, 0, 4, 0xFF0000, 0x00FF00, 0x0000FF, 0};
+    const XwdFormat trueColor = {32, 0, 4, 0xFF0000, 0x00FF00, 0x0000FF, 0};
     const std::vector<uint8_t> good = MakeXwd(trueColor, 4, 3, kRgb);
     struct Case {
         const char* name;
