@@ -15,6 +15,7 @@ g_outputDir=${TEST_OUTPUT_DIR:-$g_rigDir/output}
 rm -rf "$g_outputDir"
 mkdir -p "$g_outputDir"
 g_programPids=()
+g_waiterPids=()
 g_managerPids=()
 g_serverPids=()
 g_winePrefixes=()
@@ -39,7 +40,7 @@ RigCleanup() {
         kill -TERM "$pid" 2>/dev/null || true
     done
     # Braces: the shell's own "Killed" notice goes to /dev/null as well.
-    for pid in "${g_programPids[@]}" "${g_managerPids[@]}" "${g_serverPids[@]}"; do
+    for pid in "${g_waiterPids[@]}" "${g_managerPids[@]}" "${g_serverPids[@]}"; do
         { wait "$pid"; } 2>/dev/null || true
     done
     rm -rf "$g_rigDir"
@@ -300,32 +301,47 @@ StopWine() {
 }
 
 # Starts a program in the background with its output in NAME.log. Sets
-# g_lastPid.
+# g_lastPid to the program's process. A small waiter subshell reaps it and
+# writes its exit status to a file, so that a program killed by a signal
+# leaves no "Killed" notice of the shell in the test's output.
 StartProgram() {
     local name=$1
     shift
-    "$@" >"$g_outputDir/$name.log" 2>&1 &
-    g_lastPid=$!
+    local pidFile=$g_rigDir/$name.$RANDOM.pid
+    (
+        "$@" >"$g_outputDir/$name.log" 2>&1 &
+        child=$!
+        echo "$child" >"$pidFile"
+        status=0
+        wait "$child" || status=$?
+        echo "$status" >"$g_rigDir/status-$child"
+    ) 2>/dev/null &
+    g_waiterPids+=("$!")
+    while [ ! -s "$pidFile" ]; do
+        sleep 0.01
+    done
+    g_lastPid=$(cat "$pidFile")
     g_programPids+=("$g_lastPid")
 }
 
-# Waits up to `seconds` for the process to end and sets g_exitStatus to its
-# exit status, or to "timeout" after killing it. Runs in the shell that
-# started the process (not in a command substitution), so that it can reap it.
+# Waits up to `seconds` for a process started by StartProgram to end and sets
+# g_exitStatus to its exit status, or to "timeout" after killing it.
 WaitForExit() {
     local pid=$1 seconds=$2 deadline
     deadline=$(($(NowMs) + seconds * 1000))
-    while IsRunning "$pid"; do
+    while [ ! -e "$g_rigDir/status-$pid" ]; do
         if [ "$(NowMs)" -ge "$deadline" ]; then
             kill -9 "$pid" 2>/dev/null || true
-            { wait "$pid"; } 2>/dev/null || true
             g_exitStatus=timeout
             return 0
         fi
         sleep 0.05
     done
-    g_exitStatus=0
-    { wait "$pid"; } 2>/dev/null || g_exitStatus=$?
+    # The waiter writes the file in one short line; read it once complete.
+    while [ ! -s "$g_rigDir/status-$pid" ]; do
+        sleep 0.01
+    done
+    g_exitStatus=$(cat "$g_rigDir/status-$pid")
 }
 
 # Viewable windows titled `title`, one line each: "ID WIDTHxHEIGHT+X+Y"
