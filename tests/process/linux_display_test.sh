@@ -10,7 +10,8 @@
 # starts normally.
 #
 # On an 8-bit (PseudoColor) Xvfb the program must either show its window or
-# end by itself with status 0 and one line on stderr, never hang.
+# end by itself with one line on stderr and a failure status, since nothing
+# could be shown (as with no display at all); never hang.
 #
 #   linux_display_test.sh xvfb|xorg|xvfb8 [openbox]
 source "$(dirname "$0")/lib/rig.sh"
@@ -61,7 +62,8 @@ case $server in
         else
             WaitForExit "$pid" 1
             lines=$(wc -l <"$g_outputDir/linux-depth8.log")
-            [ "$g_exitStatus" = 0 ] || Check "on an 8-bit display the program ended with status $g_exitStatus, not 0"
+            [ "$g_exitStatus" != 0 ] || Check "on an 8-bit display nothing was shown, yet the program reported success"
+            [ "$g_exitStatus" -lt 128 ] || Check "on an 8-bit display the program died of signal $((g_exitStatus - 128))"
             [ "$lines" -eq 1 ] || Check "on an 8-bit display the program wrote $lines lines, not one: $(head -5 "$g_outputDir/linux-depth8.log")"
             Log "8-bit display refused with status $g_exitStatus: $(head -1 "$g_outputDir/linux-depth8.log")"
         fi
