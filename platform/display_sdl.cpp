@@ -15,6 +15,7 @@
 #include <string>
 
 #include "display.h"
+#include "internal/x11_errors.h"
 
 namespace quorvel::platform {
 
@@ -374,6 +375,7 @@ std::unique_ptr<Display> MakeSdlDisplay() {
         !std::getenv("XDG_RUNTIME_DIR")) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     }
+    IgnoreStaleWindowErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "quorvel: no display to show the pattern on (%s)\n", SDL_GetError());
         return nullptr;
