@@ -172,9 +172,9 @@ class FailurePaths : public ::testing::TestWithParam<Scenario> {};
 TEST_P(FailurePaths, FirstPaintFailsThenTheProgramRecovers) {
     const Scenario& s = GetParam();
     PrepareReferences(kThreeMonitors, s.depth);
+    hardening::PrivateRuntimeDir lockDir;
     const std::string report = hardening::RunIsolated([&] {
         std::vector<std::string> failures;
-        hardening::PrivateRuntimeDir lockDir;
         quorvel::headless::Start(kThreeMonitors, s.depth);
         quorvel::testing::FailCall(s.call, s.count, s.skip);
         const int result = hardening::RunProgram(
@@ -226,9 +226,9 @@ TEST(WindowCreation, FailedWindowEndsTheEnumeration) {
     } cases[] = {{0, 0}, {1, 1}, {2, 2}};
     PrepareReferences(kThreeMonitors, 32);
     for (const auto& c : cases) {
+        hardening::PrivateRuntimeDir lockDir;
         const std::string report = hardening::RunIsolated([&] {
             std::vector<std::string> failures;
-            hardening::PrivateRuntimeDir lockDir;
             quorvel::headless::Start(kThreeMonitors, 32);
             quorvel::testing::FailCall(FailingCall::CreateWindowExA, 1, c.skip);
             std::vector<std::function<void()>> steps;
@@ -265,9 +265,9 @@ TEST(TinyMonitors, StayBlackAndTheOthersShowThePattern) {
     const std::set<size_t> black = {1, 2, 3};
     for (int depth : {32, 8}) {
         PrepareReferences(monitors, depth);
+        hardening::PrivateRuntimeDir lockDir;
         const std::string report = hardening::RunIsolated([&] {
             std::vector<std::string> failures;
-            hardening::PrivateRuntimeDir lockDir;
             quorvel::headless::Start(monitors, depth);
             const int result = hardening::RunProgram(
                 {[&] {

@@ -40,6 +40,7 @@ std::string FirstPixelNot(const Image& actual, uint32_t colour);
 
 // A fresh lock directory (mode 0700) as XDG_RUNTIME_DIR for the lifetime of
 // the object, so the in-process WinMain never meets another copy's lock.
+// Made before RunIsolated forks, so it goes however the child ends.
 class PrivateRuntimeDir {
 public:
     PrivateRuntimeDir();
