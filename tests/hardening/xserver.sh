@@ -1,4 +1,4 @@
-# Shared helpers of the process-level hardening tests: a private Xvfb on a
+# Shared functions of the process-level hardening tests: a private Xvfb on a
 # free display number, a private runtime directory for the instance lock,
 # starting the program, waiting for it with a deadline, counting its windows,
 # and cleanup of everything started here on every path. Sourced, not run.
