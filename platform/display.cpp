@@ -1,9 +1,11 @@
 // Which display the process uses: headless once a test selected it, else
-// SDL2, opened on first use.
+// Xlib or SDL2, opened on first use.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "display.h"
+#include "display_x11.h"
 #include "internal/surface.h"
 
 namespace quorvel::platform {
@@ -11,6 +13,27 @@ namespace quorvel::platform {
 namespace {
 
 std::unique_ptr<Display> g_display;
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Xlib on an X session (the fastest start and exit there), SDL2 on Wayland
+// (its scaling detection and fullscreen path) and KMSDRM, or when Xlib
+// cannot open the display.
+std::unique_ptr<Display> MakeSystemDisplay() {
+    // QUORVEL_DISPLAY=sdl or QUORVEL_DISPLAY=x11 forces that backend.
+    const char* forced = std::getenv("QUORVEL_DISPLAY");
+    bool x11 = forced && *forced ? std::strcmp(forced, "x11") == 0
+                                 : IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
+    if (x11) {
+        if (std::unique_ptr<Display> display = MakeX11Display()) {
+            return display;
+        }
+    }
+    return MakeSdlDisplay();
+}
 
 }  // namespace
 
@@ -20,7 +43,7 @@ void UseDisplay(std::unique_ptr<Display> display) {
 
 bool OpenDisplay() {
     if (!g_display) {
-        g_display = MakeSdlDisplay();
+        g_display = MakeSystemDisplay();
         if (g_display) {
             SetDisplayBitsPerPixel(g_display->BitsPerPixel());
         }

@@ -1,0 +1,515 @@
+// The Xlib display. Each shown window is an override-redirect window at its
+// monitor's exact rectangle, raised and given the keyboard, whose pixels are
+// a private buffer in the screen's own pixel layout: BGRx8888 on a 24/32-bit
+// TrueColor screen, system palette indices on an 8-bit PseudoColor screen
+// (through a private colormap that holds the system palette). Present is a
+// straight XPutImage of the buffer in bands of rows, with no conversion.
+// Input waits in poll() on the X connection and a self-pipe that SIGTERM and
+// SIGINT write to: no timers, no wake-ups while idle. The process ends with
+// one XCloseDisplay; no per-window round trips.
+#include "display_x11.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "internal/surface.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+// Xlib names its event types with macros; Expose would rewrite the
+// DisplayEvent kind of the same name.
+constexpr int kXExposeEvent = Expose;
+#undef Expose
+
+namespace quorvel::platform {
+
+namespace {
+
+// The SetInputFocus request's major opcode (Xproto.h's X_SetInputFocus;
+// that header's BOOL clashes with the Win32 one).
+constexpr unsigned char kSetInputFocusRequest = 42;
+
+// Write end of the self-pipe; the signal handler needs it as a plain global.
+int g_wakeWrite = -1;
+
+// SIGTERM/SIGINT: wakes WaitForInput, which turns the byte into Quit.
+void WakeForQuit(int) {
+    int saved = errno;
+    if (g_wakeWrite >= 0) {
+        char byte = 1;
+        ssize_t written = write(g_wakeWrite, &byte, 1);
+        (void)written;
+    }
+    errno = saved;
+}
+
+// Xlib's default handler for a lost connection calls exit(), whose
+// destructors would talk to the dead connection. Ours leaves at once with a
+// failure status; the kernel drops the instance lock with the process.
+int ConnectionLost(::Display*) {
+    static const char message[] = "quorvel: lost the connection to the X server\n";
+    ssize_t written = write(STDERR_FILENO, message, sizeof(message) - 1);
+    (void)written;
+    _exit(1);
+}
+
+// Protocol errors never end the program. A focus request racing the map of
+// its window (BadMatch) is harmless and silent; anything else gets one line.
+int ProtocolError(::Display* x, XErrorEvent* error) {
+    if (error->request_code == kSetInputFocusRequest) {
+        return 0;
+    }
+    char text[128];
+    XGetErrorText(x, error->error_code, text, sizeof(text));
+    std::fprintf(stderr, "quorvel: the X server refused request %d: %s\n",
+                 static_cast<int>(error->request_code), text);
+    return 0;
+}
+
+int VirtualKeyOf(KeySym key) {
+    switch (key) {
+    case XK_Escape:
+        return VK_ESCAPE;
+    case XK_Return:
+    case XK_KP_Enter:
+        return VK_RETURN;
+    case XK_space:
+        return VK_SPACE;
+    case XK_Tab:
+        return VK_TAB;
+    case XK_BackSpace:
+        return VK_BACK;
+    default:
+        break;
+    }
+    if (key >= XK_a && key <= XK_z) {
+        return 'A' + static_cast<int>(key - XK_a);
+    }
+    if (key >= XK_A && key <= XK_Z) {
+        return 'A' + static_cast<int>(key - XK_A);
+    }
+    if (key >= XK_0 && key <= XK_9) {
+        return '0' + static_cast<int>(key - XK_0);
+    }
+    return 0;
+}
+
+DisplayEvent Event(DisplayEvent::Kind kind, HWND window) {
+    return DisplayEvent{kind, window, 0, {0, 0}, {0, 0, 0, 0}};
+}
+
+// The connection and what every window shares; the windows keep it, so a
+// window destroyed after the display closed only frees its memory.
+struct Connection {
+    ::Display* x = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    bool indexed = false;  // 8-bit PseudoColor: pixels are palette indices
+    Colormap colormap = 0;  // the private colormap of an indexed screen
+    uint32_t storedColors[256] = {};
+    GC gc = nullptr;
+    std::map<Window, HWND> windows;
+
+    // An indexed screen shows palette indices through our colormap: it
+    // follows the system palette as palettes are realised.
+    void StorePalette(bool always) {
+        const uint32_t* colors = SystemPalette();
+        if (!always && std::memcmp(colors, storedColors, sizeof(storedColors)) == 0) {
+            return;
+        }
+        std::memcpy(storedColors, colors, sizeof(storedColors));
+        XColor cells[256];
+        for (int i = 0; i < 256; ++i) {
+            cells[i].pixel = static_cast<unsigned long>(i);
+            cells[i].red = static_cast<unsigned short>(((colors[i] >> 16) & 0xFF) * 257);
+            cells[i].green = static_cast<unsigned short>(((colors[i] >> 8) & 0xFF) * 257);
+            cells[i].blue = static_cast<unsigned short>((colors[i] & 0xFF) * 257);
+            cells[i].flags = DoRed | DoGreen | DoBlue;
+        }
+        XStoreColors(x, colormap, cells, 256);
+    }
+};
+
+// Rows per XPutImage request: bands of about 1 MiB let the server copy one
+// band while the next is on its way.
+int BandRows(int stride) {
+    int rows = (1 << 20) / (stride > 0 ? stride : 1);
+    return rows < 1 ? 1 : rows;
+}
+
+class X11Window : public DisplayWindow {
+public:
+    X11Window(std::shared_ptr<Connection> connection, Window window, XImage* image,
+              uint8_t* pixels, int width, int height, int stride)
+        : connection(std::move(connection)), window(window), image(image), buffer(pixels) {
+        surface.pixels = pixels;
+        surface.width = width;
+        surface.height = height;
+        surface.stride = stride;
+        surface.format = this->connection->indexed ? PixelFormat::Indexed8 : PixelFormat::BGRx8888;
+    }
+
+    // Queues the window's destruction (no round trip; it goes out with the
+    // next request that flushes) and frees the pixels.
+    ~X11Window() override {
+        if (connection->x) {
+            connection->windows.erase(window);
+            XDestroyWindow(connection->x, window);
+        }
+        image->data = nullptr;  // the buffer is ours, freed below
+        XDestroyImage(image);
+        std::free(buffer);
+    }
+
+    Surface* Pixels() override { return &surface; }
+
+    void Present(const RECT& area) override {
+        ::Display* x = connection->x;
+        if (!x) {
+            return;
+        }
+        int left = area.left < 0 ? 0 : area.left;
+        int top = area.top < 0 ? 0 : area.top;
+        int right = area.right > surface.width ? surface.width : area.right;
+        int bottom = area.bottom > surface.height ? surface.height : area.bottom;
+        if (right <= left || bottom <= top) {
+            return;
+        }
+        if (connection->indexed) {
+            connection->StorePalette(false);
+        }
+        int band = BandRows(surface.stride);
+        for (int y = top; y < bottom; y += band) {
+            int rows = bottom - y < band ? bottom - y : band;
+            XPutImage(x, window, connection->gc, image, left, y, left, y,
+                      static_cast<unsigned>(right - left), static_cast<unsigned>(rows));
+        }
+        XFlush(x);
+    }
+
+    void Raise() override {
+        if (!connection->x) {
+            return;
+        }
+        XRaiseWindow(connection->x, window);
+        XSetInputFocus(connection->x, window, RevertToPointerRoot, CurrentTime);
+        if (connection->indexed) {
+            // No window manager installs the colormap of an override-redirect
+            // window.
+            XInstallColormap(connection->x, connection->colormap);
+        }
+        XFlush(connection->x);
+    }
+
+private:
+    std::shared_ptr<Connection> connection;
+    Window window;
+    XImage* image;
+    uint8_t* buffer;
+    Surface surface{};
+};
+
+enum AtomIndex {
+    kWindowType,
+    kWindowTypeNormal,
+    kState,
+    kStateAbove,
+    kAtomCount,
+};
+
+class X11Display : public Display {
+public:
+    X11Display(std::shared_ptr<Connection> connection, int wakeRead,
+               std::vector<MonitorArea> monitors, POINT origin)
+        : connection(std::move(connection)), wakeRead(wakeRead), monitors(std::move(monitors)),
+          origin(origin) {
+        char names[kAtomCount][32] = {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                      "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"};
+        char* pointers[kAtomCount];
+        for (int i = 0; i < kAtomCount; ++i) {
+            pointers[i] = names[i];
+        }
+        XInternAtoms(this->connection->x, pointers, kAtomCount, False, atoms);
+    }
+
+    // One XCloseDisplay: the server destroys whatever windows are left.
+    ~X11Display() override {
+        ::Display* x = connection->x;
+        if (connection->colormap) {
+            XFreeColormap(x, connection->colormap);
+        }
+        XFreeGC(x, connection->gc);
+        connection->x = nullptr;
+        connection->windows.clear();
+        XCloseDisplay(x);
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        close(g_wakeWrite);
+        g_wakeWrite = -1;
+        close(wakeRead);
+    }
+
+    std::vector<MonitorArea> Monitors() override { return monitors; }
+
+    int BitsPerPixel() override { return connection->indexed ? 8 : 32; }
+
+    std::unique_ptr<DisplayWindow> ShowWindow(HWND hwnd, const RECT& rect, const char* title,
+                                              bool topmost) override {
+        int width = rect.right - rect.left;
+        int height = rect.bottom - rect.top;
+        if (width <= 0 || height <= 0) {
+            return nullptr;
+        }
+        ::Display* x = connection->x;
+        int stride = connection->indexed ? (width + 3) & ~3 : width * 4;
+        auto* pixels = static_cast<uint8_t*>(
+            std::calloc(static_cast<size_t>(stride) * static_cast<size_t>(height), 1));
+        XImage* image = pixels ? XCreateImage(x, connection->visual,
+                                              static_cast<unsigned>(connection->depth), ZPixmap, 0,
+                                              reinterpret_cast<char*>(pixels),
+                                              static_cast<unsigned>(width),
+                                              static_cast<unsigned>(height), 32, stride)
+                               : nullptr;
+        if (!image) {
+            // Without its window the program could never get the Esc or the
+            // click that ends it.
+            std::fprintf(stderr, "quorvel: out of memory for a %dx%d window\n", width, height);
+            std::exit(1);
+        }
+        // The buffer holds B, G, R, x bytes: least significant byte first,
+        // whatever the server's own order (Xlib swaps if they differ).
+        image->byte_order = LSBFirst;
+
+        XSetWindowAttributes attributes{};
+        attributes.background_pixmap = None;  // no flash of a background before the pattern
+        attributes.border_pixel = 0;
+        attributes.override_redirect = True;
+        attributes.event_mask = KeyPressMask | ButtonPressMask | ExposureMask;
+        unsigned long mask = CWBackPixmap | CWBorderPixel | CWOverrideRedirect | CWEventMask;
+        if (connection->indexed) {
+            attributes.colormap = connection->colormap;
+            mask |= CWColormap;
+        }
+        Window window = XCreateWindow(x, DefaultRootWindow(x), rect.left + origin.x,
+                                      rect.top + origin.y, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, connection->depth,
+                                      InputOutput, connection->visual, mask, &attributes);
+        XStoreName(x, window, title);
+        char resName[] = "quorvel";
+        char resClass[] = "Quorvel";
+        XClassHint classHint{resName, resClass};
+        XSetClassHint(x, window, &classHint);
+        // For compositors and pagers; override-redirect keeps window
+        // managers from placing or framing it.
+        XChangeProperty(x, window, atoms[kWindowType], XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&atoms[kWindowTypeNormal]), 1);
+        if (topmost) {
+            XChangeProperty(x, window, atoms[kState], XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&atoms[kStateAbove]), 1);
+        }
+        XMapRaised(x, window);
+        connection->windows[window] = hwnd;
+        return std::make_unique<X11Window>(connection, window, image, pixels, width, height, stride);
+    }
+
+    // Takes every event Xlib has queued or can read; when there is none,
+    // sleeps in poll() until the server or a signal says something.
+    bool WaitForInput(std::vector<DisplayEvent>& events) override {
+        ::Display* x = connection->x;
+        for (;;) {
+            while (XPending(x) > 0) {
+                XEvent event;
+                XNextEvent(x, &event);
+                Translate(event, events);
+            }
+            if (DrainWakePipe()) {
+                events.push_back(Event(DisplayEvent::Kind::Quit, nullptr));
+            }
+            if (!events.empty()) {
+                return true;
+            }
+            pollfd fds[2] = {{ConnectionNumber(x), POLLIN, 0}, {wakeRead, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+                std::fprintf(stderr, "quorvel: cannot wait for input: %s\n", std::strerror(errno));
+                events.push_back(Event(DisplayEvent::Kind::Quit, nullptr));
+                return true;
+            }
+        }
+    }
+
+private:
+    // True if a signal asked the program to end.
+    bool DrainWakePipe() {
+        bool woken = false;
+        char bytes[16];
+        while (read(wakeRead, bytes, sizeof(bytes)) > 0) {
+            woken = true;
+        }
+        return woken;
+    }
+
+    HWND WindowOf(Window window) {
+        auto found = connection->windows.find(window);
+        return found == connection->windows.end() ? nullptr : found->second;
+    }
+
+    void Translate(XEvent& event, std::vector<DisplayEvent>& events) {
+        switch (event.type) {
+        case KeyPress:
+            if (HWND hwnd = WindowOf(event.xkey.window)) {
+                if (int key = VirtualKeyOf(XLookupKeysym(&event.xkey, 0))) {
+                    events.push_back(Event(DisplayEvent::Kind::Key, hwnd));
+                    events.back().virtualKey = key;
+                }
+            }
+            break;
+        case ButtonPress:
+            if (event.xbutton.button == Button1) {
+                if (HWND hwnd = WindowOf(event.xbutton.window)) {
+                    events.push_back(Event(DisplayEvent::Kind::Click, hwnd));
+                    events.back().point = POINT{event.xbutton.x, event.xbutton.y};
+                }
+            }
+            break;
+        case kXExposeEvent:
+            if (HWND hwnd = WindowOf(event.xexpose.window)) {
+                events.push_back(Event(DisplayEvent::Kind::Expose, hwnd));
+                events.back().area = RECT{event.xexpose.x, event.xexpose.y,
+                                          event.xexpose.x + event.xexpose.width,
+                                          event.xexpose.y + event.xexpose.height};
+            }
+            break;
+        case MappingNotify:
+            XRefreshKeyboardMapping(&event.xmapping);
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::shared_ptr<Connection> connection;
+    int wakeRead;
+    std::vector<MonitorArea> monitors;
+    POINT origin;  // root coordinates of the primary monitor's top-left corner
+    Atom atoms[kAtomCount] = {};
+};
+
+// The monitors in root coordinates, primary first: RandR 1.5 monitors when
+// the server has them, else the whole screen as one monitor.
+std::vector<RECT> RootMonitors(::Display* x) {
+    std::vector<RECT> result;
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (XRRQueryExtension(x, &eventBase, &errorBase) && XRRQueryVersion(x, &major, &minor) &&
+        (major > 1 || (major == 1 && minor >= 5))) {
+        int count = 0;
+        XRRMonitorInfo* list = XRRGetMonitors(x, DefaultRootWindow(x), True, &count);
+        for (int i = 0; i < count; ++i) {
+            const XRRMonitorInfo& monitor = list[i];
+            if (monitor.width <= 0 || monitor.height <= 0) {
+                continue;
+            }
+            RECT rect{monitor.x, monitor.y, monitor.x + monitor.width, monitor.y + monitor.height};
+            result.insert(monitor.primary ? result.begin() : result.end(), rect);
+        }
+        if (list) {
+            XRRFreeMonitors(list);
+        }
+    }
+    if (result.empty()) {
+        int screen = DefaultScreen(x);
+        result.push_back(RECT{0, 0, DisplayWidth(x, screen), DisplayHeight(x, screen)});
+    }
+    return result;
+}
+
+// Bits per pixel of the server's ZPixmap images of `depth`, or 0.
+int PixmapBits(::Display* x, int depth) {
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(x, &count);
+    int bits = 0;
+    for (int i = 0; i < count; ++i) {
+        if (formats[i].depth == depth) {
+            bits = formats[i].bits_per_pixel;
+        }
+    }
+    if (formats) {
+        XFree(formats);
+    }
+    return bits;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> MakeX11Display() {
+    ::Display* x = XOpenDisplay(nullptr);
+    if (!x) {
+        return nullptr;
+    }
+    int screen = DefaultScreen(x);
+    auto connection = std::make_shared<Connection>();
+    connection->x = x;
+    connection->visual = DefaultVisual(x, screen);
+    connection->depth = DefaultDepth(x, screen);
+    Visual* visual = connection->visual;
+    bool trueColor = visual->c_class == TrueColor &&
+                     (connection->depth == 24 || connection->depth == 32) &&
+                     visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                     visual->blue_mask == 0xFF && PixmapBits(x, connection->depth) == 32;
+    bool pseudoColor = visual->c_class == PseudoColor && connection->depth == 8 &&
+                       visual->map_entries >= 256 && PixmapBits(x, 8) == 8;
+    int pipeFds[2];
+    if ((!trueColor && !pseudoColor) || pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        XCloseDisplay(x);
+        return nullptr;
+    }
+    XSetIOErrorHandler(ConnectionLost);
+    XSetErrorHandler(ProtocolError);
+    // A write to a closed X connection must come back as an error (and so to
+    // ConnectionLost), not kill the process with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    g_wakeWrite = pipeFds[1];
+    struct sigaction action {};
+    action.sa_handler = WakeForQuit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    XGCValues values{};
+    values.graphics_exposures = False;
+    connection->gc = XCreateGC(x, DefaultRootWindow(x), GCGraphicsExposures, &values);
+    if (pseudoColor) {
+        connection->indexed = true;
+        connection->colormap = XCreateColormap(x, DefaultRootWindow(x), visual, AllocAll);
+        connection->StorePalette(true);
+    }
+
+    std::vector<RECT> roots = RootMonitors(x);
+    POINT origin{roots[0].left, roots[0].top};
+    std::vector<MonitorArea> monitors;
+    for (const RECT& root : roots) {
+        monitors.push_back(MonitorArea{RECT{root.left - origin.x, root.top - origin.y,
+                                            root.right - origin.x, root.bottom - origin.y},
+                                       monitors.empty()});
+    }
+    return std::make_unique<X11Display>(connection, pipeFds[0], std::move(monitors), origin);
+}
+
+}  // namespace quorvel::platform
