@@ -2,7 +2,10 @@
 // GetDIBits read-back, and LoadBitmapA from the embedded resources.
 #include <climits>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 #include "internal/failures.h"
 #include "internal/gdi_objects.h"
@@ -15,6 +18,27 @@ namespace {
 // Bytes per row of our pixels: a multiple of 4.
 int64_t StrideFor(int64_t width, int bitsPerPixel) {
     return (width * (bitsPerPixel / 8) + 3) / 4 * 4;
+}
+
+// Zeroed memory for `bytes` of pixels, to be released with free; null when
+// memory runs out. Canvas-sized buffers (4 MiB and more) are 2 MiB-aligned
+// and asked to be backed by huge pages: a fresh 4 KiB page costs a fault of
+// a few microseconds, which at 4K and 8K outweighs drawing the whole
+// pattern, and freeing such a buffer unmaps a handful of pages, not
+// thousands.
+uint8_t* AllocatePixels(size_t bytes) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (bytes < 2 * kHugePage) {
+        return static_cast<uint8_t*>(std::calloc(bytes, 1));
+    }
+    void* pixels = nullptr;
+    if (posix_memalign(&pixels, kHugePage, bytes) != 0) {
+        return nullptr;
+    }
+    // Without transparent huge pages this fails and the 4 KiB pages stay.
+    madvise(pixels, bytes, MADV_HUGEPAGE);
+    std::memset(pixels, 0, bytes);
+    return static_cast<uint8_t*>(pixels);
 }
 
 // A zeroed (black) bitmap, or null when the size is negative, its pixels
@@ -37,8 +61,8 @@ HBITMAP MakeBitmap(int width, int height, int bitsPerPixel) {
     object->bitmap.height = height;
     object->bitmap.bitsPerPixel = bitsPerPixel;
     object->bitmap.stride = static_cast<int>(stride);
-    object->bitmap.pixels.reset(static_cast<uint8_t*>(
-        std::calloc(static_cast<size_t>(stride) * static_cast<size_t>(height), 1)));
+    object->bitmap.pixels.reset(
+        AllocatePixels(static_cast<size_t>(stride) * static_cast<size_t>(height)));
     if (!object->bitmap.pixels) {
         return nullptr;
     }
