@@ -34,6 +34,19 @@ void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const 
     const int firstSourceY = static_cast<int>(area.top - offsetY);
     const int destBytes = BytesPerPixel(dest.format);
     const int sourceBytes = BytesPerPixel(source.format);
+    // Whole rows between pixmaps of one layout (a canvas to its window) are
+    // one block: a single copy that large bypasses the caches instead of
+    // reading every destination line in before overwriting it.
+    if (!convert && dest.format == source.format && dest.stride == source.stride &&
+        area.left == 0 && firstSourceX == 0 && columns == dest.width &&
+        columns == source.width) {
+        const ptrdiff_t rows = area.bottom - area.top;
+        std::memmove(dest.pixels + static_cast<ptrdiff_t>(area.top) * dest.stride,
+                     source.pixels + static_cast<ptrdiff_t>(firstSourceY) * source.stride,
+                     static_cast<size_t>((rows - 1) * dest.stride) +
+                         static_cast<size_t>(columns) * destBytes);
+        return;
+    }
     for (int y = area.top; y < area.bottom; ++y) {
         uint8_t* to = dest.pixels + static_cast<ptrdiff_t>(y) * dest.stride +
                       static_cast<ptrdiff_t>(area.left) * destBytes;
