@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs one of the benchmarks.
 #
-# usage: bench/run-benchmarks.sh [-B BUILD_DIR] render  [render_bench options...]
-#        bench/run-benchmarks.sh [-B BUILD_DIR] startup [startup.sh options...]
+# usage: bench/run-benchmarks.sh [-B BUILD_DIR] render  [-B BUILD_DIR] [render_bench options...]
+#        bench/run-benchmarks.sh [-B BUILD_DIR] startup [-B BUILD_DIR] [startup.sh options...]
 #   render   the render benchmark: first paint, layers and repaint at 1080p,
 #            4K and 8K, each beside its memset or memcpy floor
 #   startup  the start-up benchmark on a three-monitor Xorg dummy server,
@@ -27,6 +27,12 @@ fi
 [ $# -ge 1 ] || Usage
 which=$1
 shift
+# The build tree may also be named after the benchmark's name.
+if [ "${1:-}" = -B ]; then
+    [ $# -ge 2 ] || Usage
+    build=$2
+    shift 2
+fi
 
 # Configures the build tree if needed and builds `target` in it.
 Build() {
