@@ -51,7 +51,14 @@ HBITMAP MakeBitmap(int width, int height, int bitsPerPixel) {
         width = 1;
         height = 1;
     }
-    const int64_t stride = StrideFor(width, bitsPerPixel);
+    // A row length that is a multiple of 256 bytes (every common screen
+    // width at 32 bpp) maps each pixel of a column to the same few cache
+    // sets, so a vertical line misses the cache on every row; one spare
+    // cache line per row spreads a column over all of them.
+    int64_t stride = StrideFor(width, bitsPerPixel);
+    if (stride % 256 == 0) {
+        stride += 64;
+    }
     if (stride > INT_MAX / height) {
         return nullptr;
     }

@@ -3,9 +3,50 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pixmap.h"
 
 namespace quorvel::raster {
+
+namespace {
+
+// Copies `bytes` from `from` to `to` (not overlapping), the aligned middle
+// with streaming stores; StreamFence must follow before the pixels are read.
+void StreamRow(uint8_t* to, const uint8_t* from, size_t bytes) {
+#if defined(__SSE2__)
+    size_t head = (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15;
+    if (head > bytes) {
+        head = bytes;
+    }
+    std::memcpy(to, from, head);
+    size_t done = head;
+    for (; bytes - done >= 64; done += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + done), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + done + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + done + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + done + 48), d);
+    }
+    std::memcpy(to + done, from + done, bytes - done);
+#else
+    std::memcpy(to, from, bytes);
+#endif
+}
+
+// Orders the streaming stores before whatever reads the pixels next.
+void StreamFence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+}  // namespace
 
 void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const Pixmap& source,
           int sourceX, int sourceY, int width, int height,
@@ -34,17 +75,21 @@ void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const 
     const int firstSourceY = static_cast<int>(area.top - offsetY);
     const int destBytes = BytesPerPixel(dest.format);
     const int sourceBytes = BytesPerPixel(source.format);
-    // Whole rows between pixmaps of one layout (a canvas to its window) are
-    // one block: a single copy that large bypasses the caches instead of
-    // reading every destination line in before overwriting it.
-    if (!convert && dest.format == source.format && dest.stride == source.stride &&
-        area.left == 0 && firstSourceX == 0 && columns == dest.width &&
-        columns == source.width) {
-        const ptrdiff_t rows = area.bottom - area.top;
-        std::memmove(dest.pixels + static_cast<ptrdiff_t>(area.top) * dest.stride,
-                     source.pixels + static_cast<ptrdiff_t>(firstSourceY) * source.stride,
-                     static_cast<size_t>((rows - 1) * dest.stride) +
-                         static_cast<size_t>(columns) * destBytes);
+    // Copies larger than the caches between two buffers (a canvas to its
+    // window) go straight to memory: streaming stores skip reading each
+    // destination line in before overwriting it.
+    const size_t rowBytes = static_cast<size_t>(columns) * destBytes;
+    if (!convert && dest.format == source.format && dest.pixels != source.pixels &&
+        rowBytes * static_cast<size_t>(area.bottom - area.top) >= (size_t{1} << 20)) {
+        for (int y = area.top; y < area.bottom; ++y) {
+            StreamRow(dest.pixels + static_cast<ptrdiff_t>(y) * dest.stride +
+                          static_cast<ptrdiff_t>(area.left) * destBytes,
+                      source.pixels +
+                          static_cast<ptrdiff_t>(firstSourceY + (y - area.top)) * source.stride +
+                          static_cast<ptrdiff_t>(firstSourceX) * sourceBytes,
+                      rowBytes);
+        }
+        StreamFence();
         return;
     }
     for (int y = area.top; y < area.bottom; ++y) {

@@ -1,6 +1,7 @@
 // Pixel rules of the drawing calls. Pictures marked "as Wine draws it" were
 // measured from the Windows build under Wine; the others follow from the
 // rules themselves (end points left out, right and bottom excluded, ...).
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -573,6 +574,65 @@ TEST_F(GdiTest, FiguresCutByTheCanvasEdgesMatchTheWholeFigure) {
             }
         }
         EXPECT_TRUE(SamePixels(cut.Pixels(), expected, 12));
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::gdi_test
+
+namespace quorvel::gdi_test {
+namespace {
+
+// BitBlt of more than a megabyte (a canvas to a window) between bitmaps
+// whose rows start at every alignment: each destination pixel is its source
+// pixel, and the pixels around the copied block stay black.
+TEST_F(GdiTest, LargeBitBltCopiesEveryPixelAtAnyAlignment) {
+    const COLORREF kColors[] = {RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),
+                                RGB(255, 255, 0), RGB(255, 0, 255), RGB(0, 255, 255),
+                                RGB(255, 255, 255), RGB(128, 0, 0), RGB(0, 128, 0),
+                                RGB(0, 0, 128),   RGB(128, 128, 0), RGB(192, 192, 192)};
+    const int kWidth = 1031;
+    const int kHeight = 1030;
+    struct Case {
+        int x, y, sourceX, sourceY;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {1, 2, 0, 0}, {3, 1, 5, 7}, {0, 0, 13, 1}, {6, 0, 1, 3}};
+    for (int bits : {32, 8}) {
+        quorvel::platform::SetDisplayBitsPerPixel(bits);
+        // Columns in seven colours, every third row across them in five others.
+        Canvas source(kWidth, kHeight);
+        for (int x = 0; x < kWidth; ++x) {
+            HBRUSH brush = CreateSolidBrush(kColors[x % 7]);
+            RECT column{x, 0, x + 1, kHeight};
+            FillRect(source.dc(), &column, brush);
+            DeleteObject(brush);
+        }
+        for (int y = 0; y < kHeight; y += 3) {
+            HBRUSH brush = CreateSolidBrush(kColors[7 + (y / 3) % 5]);
+            RECT row{(y * 7) % 64, y, kWidth - y % 29, y + 1};
+            FillRect(source.dc(), &row, brush);
+            DeleteObject(brush);
+        }
+        const std::vector<uint32_t> sourcePixels = source.Pixels();
+        for (const Case& c : cases) {
+            SCOPED_TRACE("blit to (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                         ") from (" + std::to_string(c.sourceX) + ", " +
+                         std::to_string(c.sourceY) + ") at " + std::to_string(bits) + " bpp");
+            Canvas dest(kWidth, kHeight);
+            const int width = kWidth - std::max(c.x, c.sourceX) - 2;
+            const int height = kHeight - std::max(c.y, c.sourceY) - 1;
+            EXPECT_TRUE(BitBlt(dest.dc(), c.x, c.y, width, height, source.dc(), c.sourceX,
+                               c.sourceY, SRCCOPY));
+            std::vector<uint32_t> expected(static_cast<size_t>(kWidth) * kHeight, 0);
+            for (int y = c.y; y < c.y + height; ++y) {
+                for (int x = c.x; x < c.x + width; ++x) {
+                    expected[static_cast<size_t>(y) * kWidth + x] =
+                        sourcePixels[static_cast<size_t>(c.sourceY + y - c.y) * kWidth +
+                                     c.sourceX + x - c.x];
+                }
+            }
+            EXPECT_TRUE(SamePixels(dest.Pixels(), expected, kWidth));
+        }
     }
 }
 
