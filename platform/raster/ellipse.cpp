@@ -149,20 +149,18 @@ void EllipseSpans(int width, int height, int firstRow, int lastRow, std::vector<
     }
 }
 
-// The part of row y within `radius` of the segment a-b (a capsule), as
-// [low, high]; false when the row misses it.
-bool CapsuleRow(Point a, Point b, double radius, int y, double* low, double* high) {
-    double lo = HUGE_VAL;
-    double hi = -HUGE_VAL;
-    for (const Point& end : {a, b}) {
-        const double dy = y - end.y;
-        const double room = radius * radius - dy * dy;
-        if (room >= 0) {
-            const double half = std::sqrt(room);
-            lo = std::min(lo, end.x - half);
-            hi = std::max(hi, end.x + half);
-        }
-    }
+// The points within `radius` of the segment a-b (a capsule), with what its
+// rows need worked out once: the band's corners along the segment.
+struct Capsule {
+    Point a;
+    Point b;
+    bool hasBand;
+    double corners[4][2];
+};
+
+// The capsule around a-b.
+Capsule MakeCapsule(Point a, Point b, double radius) {
+    Capsule capsule{a, b, false, {}};
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
     const double length = std::sqrt(dx * dx + dy * dy);
@@ -170,13 +168,51 @@ bool CapsuleRow(Point a, Point b, double radius, int y, double* low, double* hig
         // The band along the segment: a rectangle with these corners.
         const double nx = -dy / length * radius;
         const double ny = dx / length * radius;
-        const double corners[4][2] = {{a.x + nx, a.y + ny},
-                                      {b.x + nx, b.y + ny},
-                                      {b.x - nx, b.y - ny},
-                                      {a.x - nx, a.y - ny}};
+        capsule.hasBand = true;
+        capsule.corners[0][0] = a.x + nx;
+        capsule.corners[0][1] = a.y + ny;
+        capsule.corners[1][0] = b.x + nx;
+        capsule.corners[1][1] = b.y + ny;
+        capsule.corners[2][0] = b.x - nx;
+        capsule.corners[2][1] = b.y - ny;
+        capsule.corners[3][0] = a.x - nx;
+        capsule.corners[3][1] = a.y - ny;
+    }
+    return capsule;
+}
+
+// Half the width of a pen's disc on the rows around its centre: for the row
+// offsets 0..reach, sqrt(radius^2 - offset^2), or -1 where the row misses
+// the disc (and every offset beyond reach misses it).
+std::vector<double> DiscHalfWidths(double radius, int reach) {
+    std::vector<double> halves(static_cast<size_t>(reach) + 1);
+    for (int offset = 0; offset <= reach; ++offset) {
+        const double dy = offset;
+        const double room = radius * radius - dy * dy;
+        halves[static_cast<size_t>(offset)] = room >= 0 ? std::sqrt(room) : -1;
+    }
+    return halves;
+}
+
+// The part of row y inside the capsule, as [low, high]; false when the row
+// misses it.
+bool CapsuleRow(const Capsule& capsule, const std::vector<double>& halves, int y, double* low,
+                double* high) {
+    double lo = HUGE_VAL;
+    double hi = -HUGE_VAL;
+    for (const Point& end : {capsule.a, capsule.b}) {
+        const int64_t offset = std::abs(int64_t{y} - end.y);
+        if (offset < static_cast<int64_t>(halves.size()) &&
+            halves[static_cast<size_t>(offset)] >= 0) {
+            const double half = halves[static_cast<size_t>(offset)];
+            lo = std::min(lo, end.x - half);
+            hi = std::max(hi, end.x + half);
+        }
+    }
+    if (capsule.hasBand) {
         for (int i = 0; i < 4; ++i) {
-            const double* p = corners[i];
-            const double* q = corners[(i + 1) % 4];
+            const double* p = capsule.corners[i];
+            const double* q = capsule.corners[(i + 1) % 4];
             if (p[1] == q[1]) {
                 if (p[1] == y) {
                     lo = std::min({lo, p[0], q[0]});
@@ -194,10 +230,41 @@ bool CapsuleRow(Point a, Point b, double radius, int y, double* low, double* hig
     return lo <= hi;
 }
 
+// A closed interval of a row's covered part.
+struct Covered {
+    double low;
+    double high;
+};
+
+// Adds [low, high] to a row's covered part, kept as disjoint intervals in
+// order: the new one swallows every interval it overlaps or touches.
+void Cover(std::vector<Covered>* row, double low, double high) {
+    auto first = row->begin();
+    while (first != row->end() && first->high < low) {
+        ++first;
+    }
+    auto last = first;
+    while (last != row->end() && last->low <= high) {
+        low = std::min(low, last->low);
+        high = std::max(high, last->high);
+        ++last;
+    }
+    if (first == last) {
+        row->insert(first, Covered{low, high});
+        return;
+    }
+    *first = Covered{low, high};
+    row->erase(first + 1, last);
+}
+
 // A wide pen along a closed curve of pixel centres: every point within half
 // the pen's width of the curve is covered, and a pixel is painted when its
 // row's covered part reaches into its left half, x - 0.5 < covered <= x.
 // This is how Wine draws wide ellipse outlines, pixel for pixel.
+//
+// Each segment between neighbouring points covers a capsule; each row keeps
+// the union of what the capsules cover on it as it grows, which stays a few
+// intervals, so a ring at 8K needs no list of every (segment, row) piece.
 std::vector<Span> WideCurveSpans(const std::vector<Point>& curve, int penWidth, int firstRow,
                                  int lastRow) {
     if (curve.empty()) {
@@ -205,63 +272,40 @@ std::vector<Span> WideCurveSpans(const std::vector<Point>& curve, int penWidth, 
     }
     const double radius = penWidth / 2.0;
     const int reach = penWidth / 2 + 1;
-    struct Piece {
-        int y;
-        double low;
-        double high;
-    };
-    std::vector<Piece> pieces;
+    int top = curve.front().y;
+    int bottom = top;
+    for (const Point& point : curve) {
+        top = std::min(top, point.y);
+        bottom = std::max(bottom, point.y);
+    }
+    top = static_cast<int>(std::max<int64_t>(int64_t{top} - reach, firstRow));
+    bottom = static_cast<int>(std::min<int64_t>(int64_t{bottom} + reach, lastRow));
+    if (top > bottom) {
+        return {};
+    }
+    const std::vector<double> halves = DiscHalfWidths(radius, reach);
+    std::vector<std::vector<Covered>> rows(static_cast<size_t>(bottom - top) + 1);
     const size_t count = curve.size();
     for (size_t i = 0; i < count; ++i) {
-        const Point a = curve[i];
-        const Point b = curve[(i + 1) % count];
-        const int from = std::max(std::min(a.y, b.y) - reach, firstRow);
-        const int to = std::min(std::max(a.y, b.y) + reach, lastRow);
+        const Capsule capsule = MakeCapsule(curve[i], curve[(i + 1) % count], radius);
+        const int from = std::max(std::min(capsule.a.y, capsule.b.y) - reach, top);
+        const int to = std::min(std::max(capsule.a.y, capsule.b.y) + reach, bottom);
         for (int y = from; y <= to; ++y) {
             double low;
             double high;
-            if (CapsuleRow(a, b, radius, y, &low, &high)) {
-                pieces.push_back(Piece{y, low, high});
+            if (CapsuleRow(capsule, halves, y, &low, &high)) {
+                Cover(&rows[static_cast<size_t>(y - top)], low, high);
             }
         }
     }
-    // Order by row, then by left end. Rows come by counting (a ring at 4K
-    // has tens of thousands of pieces, but each row only a few dozen), and
-    // only each row's own pieces are sorted.
-    int minY = pieces.empty() ? 0 : pieces.front().y;
-    int maxY = minY;
-    for (const Piece& piece : pieces) {
-        minY = std::min(minY, piece.y);
-        maxY = std::max(maxY, piece.y);
-    }
-    std::vector<size_t> rowStart(static_cast<size_t>(maxY - minY) + 2, 0);
-    for (const Piece& piece : pieces) {
-        ++rowStart[static_cast<size_t>(piece.y - minY) + 1];
-    }
-    for (size_t row = 1; row < rowStart.size(); ++row) {
-        rowStart[row] += rowStart[row - 1];
-    }
-    std::vector<Piece> byRow(pieces.size());
-    std::vector<size_t> next(rowStart.begin(), rowStart.end() - 1);
-    for (const Piece& piece : pieces) {
-        byRow[next[static_cast<size_t>(piece.y - minY)]++] = piece;
-    }
-    for (size_t row = 0; row + 1 < rowStart.size(); ++row) {
-        std::sort(byRow.begin() + static_cast<ptrdiff_t>(rowStart[row]),
-                  byRow.begin() + static_cast<ptrdiff_t>(rowStart[row + 1]),
-                  [](const Piece& p, const Piece& q) { return p.low < q.low; });
-    }
-    pieces.swap(byRow);
     std::vector<Span> spans;
-    for (size_t i = 0; i < pieces.size();) {
-        Piece merged = pieces[i++];
-        while (i < pieces.size() && pieces[i].y == merged.y && pieces[i].low <= merged.high) {
-            merged.high = std::max(merged.high, pieces[i++].high);
-        }
-        const int first = static_cast<int>(std::floor(merged.low - 0.5)) + 1;
-        const int last = static_cast<int>(std::floor(merged.high));
-        if (first <= last) {
-            spans.push_back(Span{merged.y, first, last});
+    for (size_t row = 0; row < rows.size(); ++row) {
+        for (const Covered& covered : rows[row]) {
+            const int first = static_cast<int>(std::floor(covered.low - 0.5)) + 1;
+            const int last = static_cast<int>(std::floor(covered.high));
+            if (first <= last) {
+                spans.push_back(Span{top + static_cast<int>(row), first, last});
+            }
         }
     }
     return spans;
