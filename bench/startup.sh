@@ -53,108 +53,33 @@ Fail() {
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 [ -f "$harness/ttfp.c" ] && [ -f "$harness/floor.c" ] && [ -f "$harness/compare.py" ] ||
     Fail "no time-to-first-paint harness in $harness (pass -H DIR)"
-for tool in Xorg xrandr xsetroot xprop openbox python3 make cc; do
+for tool in Xorg xrandr xdpyinfo xsetroot xprop openbox python3 make cc; do
     command -v "$tool" >/dev/null || Fail "$tool is not installed"
 done
+[ "${monitors[0]#*+}" = "0+0" ] || Fail "the first monitor (the primary) must be at +0+0"
 
+source "$root/tests/lib/xserver.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-startup-XXXXXX")
-serverPid=
 wmPid=
 
 # Stops the window manager and the X server started here, then removes the
-# temporary folder; runs on every exit path.
+# temporary folders; runs on every exit path.
 Cleanup() {
-    local pid
-    for pid in $wmPid $serverPid; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in $wmPid $serverPid; do
-        wait "$pid" 2>/dev/null || true
-    done
+    if [ -n "$wmPid" ]; then
+        kill "$wmPid" 2>/dev/null || true
+        wait "$wmPid" 2>/dev/null || true
+    fi
+    XServerCleanup
     rm -rf "$work"
 }
 trap Cleanup EXIT
 trap 'exit 1' INT TERM HUP
-
-# Milliseconds since the epoch.
-NowMs() {
-    date +%s%3N
-}
 
 # The harness, built from its sources in the temporary folder.
 mkdir "$work/ttfp"
 cp "$harness/ttfp.c" "$harness/floor.c" "$harness/compare.py" "$harness/Makefile" "$work/ttfp/"
 make -s -C "$work/ttfp" ttfp floor >"$work/make.log" 2>&1 ||
     Fail "cannot build the harness: $(tail -2 "$work/make.log")"
-
-# The screen: the smallest rectangle holding every monitor.
-screenWidth=0
-screenHeight=0
-for geometry in "${monitors[@]}"; do
-    [[ $geometry =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] ||
-        Fail "monitor '$geometry' is not WIDTHxHEIGHT+X+Y"
-    right=$((BASH_REMATCH[1] + BASH_REMATCH[3]))
-    bottom=$((BASH_REMATCH[2] + BASH_REMATCH[4]))
-    [ "$right" -gt "$screenWidth" ] && screenWidth=$right
-    [ "$bottom" -gt "$screenHeight" ] && screenHeight=$bottom
-done
-[ "${monitors[0]#*+}" = "0+0" ] || Fail "the first monitor (the primary) must be at +0+0"
-
-sed "s/^\( *Virtual\).*/\1 $screenWidth $screenHeight/" "$harness/xorg-dummy.conf" >"$work/xorg.conf"
-grep -q "Virtual $screenWidth $screenHeight" "$work/xorg.conf" ||
-    Fail "cannot size the dummy screen from $harness/xorg-dummy.conf"
-mkdir "$work/xorg.conf.d"
-
-# Starts Xorg on a free display in :40-:99 and sets DISPLAY.
-StartServer() {
-    local attempt n deadline
-    for attempt in $(seq 1 20); do
-        n=$((40 + RANDOM % 60))
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xorg ":$n" -noreset -nolisten tcp -config "$work/xorg.conf" \
-            -configdir "$work/xorg.conf.d" -logfile "$work/xorg.log" >/dev/null 2>&1 &
-        serverPid=$!
-        deadline=$(($(NowMs) + 10000))
-        while [ "$(NowMs)" -lt "$deadline" ] && kill -0 "$serverPid" 2>/dev/null; do
-            if DISPLAY=":$n" xrandr >/dev/null 2>&1; then
-                export DISPLAY=":$n"
-                return 0
-            fi
-            sleep 0.1
-        done
-        kill "$serverPid" 2>/dev/null || true
-        wait "$serverPid" 2>/dev/null || true
-        serverPid=
-    done
-    Fail "could not start Xorg (dummy driver) on a free display in :40-:99"
-}
-
-# Gives the outputs DUMMY0.. the monitors' modes and places, switches the
-# others off, and paints the root a colour no pattern uses.
-PlaceMonitors() {
-    local i=0 geometry width height x y mode arguments=() output
-    for geometry in "${monitors[@]}"; do
-        IFS='x+' read -r width height x y <<<"$geometry"
-        mode="${width}x${height}_bench"
-        # 60 Hz with minimal blanking: a mode the dummy driver accepts.
-        xrandr --newmode "$mode" $((((width + 24) * (height + 3) * 60 + 500000) / 1000000)) \
-            "$width" $((width + 8)) $((width + 16)) $((width + 24)) \
-            "$height" $((height + 1)) $((height + 2)) $((height + 3)) ||
-            Fail "xrandr cannot make the mode $mode"
-        xrandr --addmode "DUMMY$i" "$mode" || Fail "xrandr cannot give DUMMY$i the mode $mode"
-        arguments+=(--output "DUMMY$i" --mode "$mode" --pos "${x}x${y}")
-        [ "$i" -eq 0 ] && arguments+=(--primary)
-        i=$((i + 1))
-    done
-    xrandr --fb "${screenWidth}x${screenHeight}" "${arguments[@]}" ||
-        Fail "xrandr cannot place the monitors ${monitors[*]}"
-    for output in $(xrandr --query | awk '/^DUMMY[0-9]+ connected/ {print $1}'); do
-        [ "${output#DUMMY}" -ge "$i" ] && xrandr --output "$output" --off
-    done
-    [ "$(xrandr --listactivemonitors | awk 'NR > 1' | wc -l)" -eq "$i" ] ||
-        Fail "the server shows $(xrandr --listactivemonitors | head -1), not $i monitors"
-    xsetroot -solid '#11c963'
-}
 
 # Starts openbox and waits until it manages the screen.
 StartWindowManager() {
@@ -186,8 +111,9 @@ floor   | $work/ttfp | ./floor
 quorvel | $work/ttfp | $program
 EOF
 
-StartServer
-PlaceMonitors
+XorgDummyLaunch "${monitors[@]}" || Fail "$g_xError"
+# The root a colour no pattern uses.
+xsetroot -solid '#11c963'
 echo "Xorg dummy on $DISPLAY: monitors ${monitors[*]}; $(nproc) cores; $rounds rounds after $warmup warm-up"
 
 for setting in none openbox; do

@@ -26,7 +26,7 @@ fi
 rm -rf "$out"
 mkdir -p "$out" || exit 1
 "$native_probe" "$bits" "$out/ours.dump" || { echo "error: our probe failed"; exit 1; }
-sh "$here/run_wine_probe.sh" "$probe_exe" "$depth" "$out/wine.dump"
+bash "$here/run_wine_probe.sh" "$probe_exe" "$depth" "$out/wine.dump"
 status=$?
 if [ "$status" -ne 0 ]; then
     exit "$status"

@@ -60,6 +60,9 @@ for display in "" "$g_display"; do
         what="DISPLAY unset"
     else
         StopXvfb
+        # The stopped server's number is the lowest free one again, which the
+        # next server started on this machine takes: name one no server gets.
+        display=$(UnusedDisplay)
         what="DISPLAY naming a dead server"
     fi
     echo "-- $what"

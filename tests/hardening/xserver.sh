@@ -1,12 +1,13 @@
-# Shared functions of the process-level hardening tests: a private Xvfb on a
-# free display number, a private runtime directory for the instance lock,
-# starting the program, waiting for it with a deadline, counting its windows,
-# and cleanup of everything started here on every path. Sourced, not run.
+# Shared functions of the process-level hardening tests: a private Xvfb
+# (StartXvfb of tests/lib/xserver.sh), a private runtime directory for the
+# instance lock, starting the program, waiting for it with a deadline,
+# counting its windows, and cleanup of everything started here on every
+# path. Sourced, not run.
 
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/xserver.sh"
 
 g_tempDir=$(mktemp -d /tmp/quorvel-hardening-XXXXXX)
-g_serverPids=()
 g_programPids=()
 
 # Ends every X server and program this script started, then removes the
@@ -19,9 +20,7 @@ Cleanup() {
     for pid in "${g_programPids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
-    for pid in "${g_serverPids[@]}"; do
-        EndServer "$pid"
-    done
+    XServerCleanup
     rm -rf "$g_tempDir"
 }
 trap Cleanup EXIT
@@ -47,72 +46,10 @@ Finish() {
     echo "PASS"
 }
 
-# Milliseconds since the epoch.
-NowMs() {
-    date +%s%3N
-}
-
-# True while the process runs (a zombie counts as ended).
-IsRunning() {
-    local state
-    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-    [ -n "$state" ] && [ "$state" != Z ]
-}
-
-# True when display :$1 is taken: its lock names a process that still runs.
-# A lock left by a server that died is stale, and a new server takes it over.
-DisplayTaken() {
-    local pid
-    [ -e "/tmp/.X$1-lock" ] || return 1
-    pid=$(tr -dc '0-9' <"/tmp/.X$1-lock" 2>/dev/null)
-    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null
-}
-
-# Ends X server $1 started here: SIGTERM, so that it removes its lock and
-# socket, and SIGKILL if it is still there after 2 s, removing them for it.
-EndServer() {
-    local pid=$1 n
-    IsRunning "$pid" || { wait "$pid" 2>/dev/null; return 0; }
-    kill -TERM "$pid" 2>/dev/null
-    WaitForExit "$pid" 2000 && return 0
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    for n in $(seq 40 99); do
-        if [ "$(tr -dc '0-9' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ]; then
-            rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
-        fi
-    done
-}
-
-# Starts Xvfb on a free display in :40-:99 with the given screen geometry
-# (default 1024x768x24). Sets g_display (":N") and g_serverPid.
-StartXvfb() {
-    local geometry=${1:-1024x768x24} attempt n pid
-    for attempt in $(seq 1 40); do
-        n=$((40 + RANDOM % 60))
-        DisplayTaken "$n" && continue
-        Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp -noreset \
-            >"$g_tempDir/xvfb-$n.log" 2>&1 &
-        pid=$!
-        g_serverPids+=("$pid")
-        local deadline=$(($(NowMs) + 5000))
-        while [ "$(NowMs)" -lt "$deadline" ] && IsRunning "$pid"; do
-            if xwininfo -root -display ":$n" >/dev/null 2>&1; then
-                g_display=":$n"
-                g_serverPid=$pid
-                return 0
-            fi
-            sleep 0.05
-        done
-        EndServer "$pid"
-    done
-    Fail "could not start Xvfb on any display in :40-:99"
-}
-
 # Ends the X server started last, as a crash of the display would: its
 # clients lose their connection at once.
 StopXvfb() {
-    EndServer "$g_serverPid"
+    StopServer
 }
 
 # A fresh private runtime directory (mode 0700) for the instance lock, so

@@ -32,6 +32,8 @@ for tool in cmake cpack dpkg dpkg-deb dpkg-query unzip gzip groff od flock; do
     command -v "$tool" >/dev/null || { echo "error: '$tool' is needed and not installed" >&2; exit 2; }
 done
 
+source "$(dirname "$0")/../lib/xserver.sh"
+
 jobs=$(nproc 2>/dev/null || echo 2)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$linux_dir/CMakeCache.txt")
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-package-check.XXXXXX") || exit 2
@@ -42,7 +44,6 @@ passed=0
 failures=()
 installed_by_check=0
 last_log=
-xserver_pid=
 wine_prefix=
 as_root=()
 
@@ -73,10 +74,7 @@ cleanup() {
     if [ -n "$wine_prefix" ]; then
         WINEPREFIX="$wine_prefix" wineserver -k >/dev/null 2>&1
     fi
-    if [ -n "$xserver_pid" ]; then
-        kill "$xserver_pid" 2>/dev/null
-        wait "$xserver_pid" 2>/dev/null
-    fi
+    XServerCleanup
     if [ "$installed_by_check" -eq 1 ]; then
         echo "      removing the quorvel package this check installed" >&3
         as_root_dpkg --purge quorvel >/dev/null 2>&1
@@ -195,30 +193,11 @@ file_exists_on_system() {
     [ -e "$1" ] || [ -L "$1" ]
 }
 
-# Starts Xvfb on a free display number; sets DISPLAY_NUMBER and xserver_pid.
+# Starts a private Xvfb; sets DISPLAY_NUMBER. On failure the reason is in
+# $work/logs/xvfb.log.
 start_xserver() {
-    local n
-    # A high range, drawn at random: other test servers come and go, and stale
-    # locks of killed ones can fill a small range.
-    for _ in $(seq 1 30); do
-        n=$((40 + RANDOM % 960))
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/logs/xvfb.log" 2>&1 &
-        xserver_pid=$!
-        # Up to 30 s for the server to answer: a loaded machine is slow.
-        for _ in $(seq 1 300); do
-            if [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-                DISPLAY_NUMBER=$n
-                return 0
-            fi
-            kill -0 "$xserver_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$xserver_pid" 2>/dev/null
-        wait "$xserver_pid" 2>/dev/null
-        xserver_pid=
-    done
-    return 1
+    XvfbLaunch 800x600x24 || { echo "$g_xError" >"$work/logs/xvfb.log"; return 1; }
+    DISPLAY_NUMBER=${g_display#:}
 }
 
 # The installed quorvel shows its window and exits with status 0 on Esc.
@@ -405,9 +384,7 @@ if [ -n "$deb" ]; then
                 mkdir -m 700 "$work/runtime"
                 if start_xserver; then
                     check "installed quorvel shows its window and ends on Esc with status 0" quorvel_starts_and_ends
-                    kill "$xserver_pid" 2>/dev/null
-                    wait "$xserver_pid" 2>/dev/null
-                    xserver_pid=
+                    StopServer
                 else
                     fail "start a private X server to run quorvel" "" "$work/logs/xvfb.log"
                 fi
@@ -472,9 +449,7 @@ if [ "$mingw_ok" -eq 1 ]; then
                             windows_exe_starts_and_ends "$work/unzipped/$top/quorvel.exe"
                         WINEPREFIX="$wine_prefix" wineserver -k >/dev/null 2>&1
                         wine_prefix=
-                        kill "$xserver_pid" 2>/dev/null
-                        wait "$xserver_pid" 2>/dev/null
-                        xserver_pid=
+                        StopServer
                     else
                         fail "start a private X server to run quorvel.exe" "" "$work/logs/xvfb.log"
                     fi

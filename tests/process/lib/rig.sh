@@ -1,14 +1,16 @@
 # The process-test rig, sourced by every script of tests/process: private X
-# servers (Xvfb, or Xorg with the dummy driver and monitors placed by
-# xrandr) on free display numbers, a window manager, a fresh Wine prefix,
-# programs started and waited for with deadlines, window lists, screenshots
-# and their comparison with quorvel-render. Everything started here is
-# stopped and removed on every path out of the script.
+# servers (StartXvfb, StartXorgDummy and StopServer of tests/lib/xserver.sh:
+# Xvfb, or Xorg with the dummy driver and monitors placed by xrandr, on
+# display numbers the servers pick themselves), a window manager, a fresh
+# Wine prefix, programs started and waited for with deadlines, window lists,
+# screenshots and their comparison with quorvel-render. Everything started
+# here is stopped and removed on every path out of the script.
 #
 # Inputs (environment): QUORVEL_EXE (Windows executable, may be empty),
 # QUORVEL_LINUX, QUORVEL_RENDER, SCREEN_COMPARE, TEST_OUTPUT_DIR.
 
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../../lib/xserver.sh"
 
 g_rigDir=$(mktemp -d /tmp/quorvel-process-XXXXXX)
 g_outputDir=${TEST_OUTPUT_DIR:-$g_rigDir/output}
@@ -17,10 +19,7 @@ mkdir -p "$g_outputDir"
 g_programPids=()
 g_waiterPids=()
 g_managerPids=()
-g_serverPids=()
 g_winePrefixes=()
-g_display=""
-g_serverPid=""
 g_failures=0
 
 # Stops every program, window manager, Wine prefix and X server started
@@ -36,13 +35,11 @@ RigCleanup() {
     for prefix in "${g_winePrefixes[@]}"; do
         WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
     done
-    for pid in "${g_serverPids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
     # Braces: the shell's own "Killed" notice goes to /dev/null as well.
-    for pid in "${g_waiterPids[@]}" "${g_managerPids[@]}" "${g_serverPids[@]}"; do
+    for pid in "${g_waiterPids[@]}" "${g_managerPids[@]}"; do
         { wait "$pid"; } 2>/dev/null || true
     done
+    XServerCleanup
     rm -rf "$g_rigDir"
 }
 trap RigCleanup EXIT
@@ -95,171 +92,6 @@ RequireProgram() {
     local what=$1 path=$2
     [ -n "$path" ] || Fail "no $what given"
     [ -x "$path" ] || Fail "$what $path has not been built"
-}
-
-NowMs() {
-    date +%s%3N
-}
-
-# True while the process runs (a zombie counts as ended).
-IsRunning() {
-    local state
-    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-    [ -n "$state" ] && [ "$state" != Z ]
-}
-
-# A display number in :40-:99 with no lock file or socket, chosen at random
-# among the free ones so that parallel tests and other people's servers rarely
-# meet. Lock files of servers that died stay and keep their number taken.
-PickDisplayNumber() {
-    local n free=()
-    for n in $(seq 40 99); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || free+=("$n")
-    done
-    [ "${#free[@]}" -gt 0 ] || return 1
-    echo "${free[RANDOM % ${#free[@]}]}"
-}
-
-# How many numbers of the range hold lock files, for failure messages.
-LockedDisplays() {
-    local n count=0
-    for n in $(seq 40 99); do
-        [ -e "/tmp/.X$n-lock" ] && count=$((count + 1))
-    done
-    echo "$count of the 60 numbers have lock files"
-}
-
-# Waits until the X server of process `pid` answers on display `display`.
-# The lock file must name that process: when another test took the same
-# number a moment earlier, the server answering is not ours.
-WaitForServer() {
-    local pid=$1 display=$2 deadline=$(($(NowMs) + 15000))
-    while [ "$(NowMs)" -lt "$deadline" ] && IsRunning "$pid"; do
-        if xdpyinfo -display "$display" >/dev/null 2>&1; then
-            [ "$(tr -d ' \n' <"/tmp/.X${display#:}-lock" 2>/dev/null)" = "$pid" ] && IsRunning "$pid"
-            return
-        fi
-        sleep 0.05
-    done
-    return 1
-}
-
-# Stops the X server started last and waits until it is gone.
-StopServer() {
-    [ -n "$g_serverPid" ] || return 0
-    kill -TERM "$g_serverPid" 2>/dev/null || true
-    wait "$g_serverPid" 2>/dev/null || true
-    g_serverPid=""
-    g_display=""
-}
-
-# Starts an X server on a free display: runs `StartServerCommand N` (which
-# starts the server for display :N in the background and sets its pid in
-# g_lastServerPid) until a server answers. Sets g_display and exports
-# DISPLAY; false when no display number worked.
-StartServerOnFreeDisplay() {
-    local attempt n
-    for attempt in $(seq 1 20); do
-        n=$(PickDisplayNumber) || return 1
-        StartServerCommand "$n"
-        g_serverPids+=("$g_lastServerPid")
-        if WaitForServer "$g_lastServerPid" ":$n"; then
-            g_serverPid=$g_lastServerPid
-            g_display=":$n"
-            export DISPLAY=$g_display
-            return 0
-        fi
-        kill -9 "$g_lastServerPid" 2>/dev/null || true
-        wait "$g_lastServerPid" 2>/dev/null || true
-    done
-    return 1
-}
-
-# Starts Xvfb with one screen of the geometry WxHxDEPTH and a black root
-# window. Sets g_display and exports DISPLAY.
-StartXvfb() {
-    local geometry=$1
-    StartServerCommand() {
-        Xvfb ":$1" -screen 0 "$geometry" -br -nolisten tcp -noreset >"$g_rigDir/xvfb-$1.log" 2>&1 &
-        g_lastServerPid=$!
-    }
-    StartServerOnFreeDisplay || Fail "could not start Xvfb $geometry on any display in :40-:99 ($(LockedDisplays))"
-    Log "Xvfb $geometry on $g_display"
-}
-
-# Starts Xorg with the dummy driver and places one monitor per argument,
-# "WIDTHxHEIGHT+X+Y" in X root coordinates; the first is the primary. Sets
-# g_display and exports DISPLAY.
-StartXorgDummy() {
-    local monitors=("$@") monitor width height x y right=0 bottom=0
-    for monitor in "${monitors[@]}"; do
-        IFS='x+' read -r width height x y <<<"$monitor"
-        [ $((x + width)) -gt "$right" ] && right=$((x + width))
-        [ $((y + height)) -gt "$bottom" ] && bottom=$((y + height))
-    done
-    local config=$g_rigDir/xorg-dummy.conf
-    mkdir -p "$g_rigDir/xorg.conf.d"
-    cat >"$config" <<EOF
-Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "AutoEnableDevices" "false"
-    Option "DontVTSwitch" "true"
-EndSection
-Section "Device"
-    Identifier "dummy"
-    Driver "dummy"
-    VideoRam 256000
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0-1000.0
-    VertRefresh 5.0-200.0
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "dummy"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Virtual $right $bottom
-    EndSubSection
-EndSection
-EOF
-    StartServerCommand() {
-        Xorg ":$1" -br -noreset -nolisten tcp -config "$config" -configdir "$g_rigDir/xorg.conf.d" \
-            -logfile "$g_rigDir/xorg-$1.log" >"$g_rigDir/xorg-$1.out" 2>&1 &
-        g_lastServerPid=$!
-    }
-    StartServerOnFreeDisplay ||
-        Fail "could not start Xorg (dummy driver) on any display in :40-:99 ($(LockedDisplays)): $(tail -3 "$g_rigDir"/xorg-*.log 2>/dev/null)"
-
-    local i=0 mode primary arguments=()
-    for monitor in "${monitors[@]}"; do
-        IFS='x+' read -r width height x y <<<"$monitor"
-        mode="${width}x${height}_q"
-        if ! xrandr --query | grep -q "^   $mode "; then
-            # A mode the dummy accepts: 60 Hz with minimal blanking.
-            xrandr --newmode "$mode" $((((width + 24) * (height + 3) * 60 + 500000) / 1000000)) \
-                "$width" $((width + 8)) $((width + 16)) $((width + 24)) \
-                "$height" $((height + 1)) $((height + 2)) $((height + 3)) 2>/dev/null ||
-                Fail "xrandr could not make the mode $mode"
-        fi
-        xrandr --addmode "DUMMY$i" "$mode" || Fail "xrandr could not give DUMMY$i the mode $mode"
-        primary=""
-        [ "$i" -eq 0 ] && primary="--primary"
-        arguments+=(--output "DUMMY$i" --mode "$mode" --pos "${x}x${y}" $primary)
-        i=$((i + 1))
-    done
-    xrandr --fb "${right}x${bottom}" "${arguments[@]}" || Fail "xrandr could not place the monitors ${monitors[*]}"
-    # Outputs the test did not ask for stay off.
-    local output
-    for output in $(xrandr --query | awk '/^DUMMY[0-9]+ connected/ {print $1}'); do
-        [ "${output#DUMMY}" -ge "$i" ] && xrandr --output "$output" --off
-    done
-    local placed
-    placed=$(xrandr --listactivemonitors | awk 'NR > 1 {print $3}' | sed -E 's#/[0-9]+##g' | sort | tr '\n' ' ')
-    Log "Xorg dummy on $g_display, monitors: $placed"
 }
 
 # Starts openbox on the current display and waits until it manages it.
