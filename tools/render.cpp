@@ -2,12 +2,10 @@
 // the way the program does and writes what the screen shows as a PNG.
 #include "render.h"
 
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "pattern_window.h"
+#include "png_file.h"
 #include "testing.h"
 
 namespace {
@@ -24,60 +23,6 @@ namespace {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "quorvel-render: %s\n", message.c_str());
     return 2;
-}
-
-// libpng reports errors through this: keep the message and unwind to the
-// setjmp in WritePng.
-struct PngErrorState {
-    jmp_buf jump;
-    char message[200];
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-    auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
-    std::snprintf(state->message, sizeof(state->message), "%s", message);
-    longjmp(state->jump, 1);
-}
-
-// Warnings change nothing in the file: dropped.
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG. Only plain locals live
-// between setjmp and longjmp here. False with `error` set on failure.
-bool WritePng(FILE* file, const uint32_t* pixels, int width, int height, uint8_t* row,
-              char* error, size_t errorSize) {
-    PngErrorState state;
-    state.message[0] = '\0';
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError,
-                                              OnPngWarning);
-    if (png == nullptr) {
-        std::snprintf(error, errorSize, "cannot start the PNG encoder");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(state.jump) != 0) {
-        std::snprintf(error, errorSize, "PNG encoding failed: %s",
-                      state.message[0] ? state.message : "out of memory");
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* source = pixels + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = static_cast<uint8_t>(source[x] >> 16);
-            row[3 * x + 1] = static_cast<uint8_t>(source[x] >> 8);
-            row[3 * x + 2] = static_cast<uint8_t>(source[x]);
-        }
-        png_write_row(png, row);
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
 }
 
 // The folder part of `path`, with its trailing slash, or "" for the current one.
@@ -103,15 +48,11 @@ int SavePng(const std::string& path, const std::vector<uint32_t>& pixels, int wi
         return Fail("cannot write '" + path + "': " + reason);
     }
 
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    char error[256] = "";
-    bool written = WritePng(file, pixels.data(), width, height, row.data(), error, sizeof(error));
-    if (written && std::fflush(file) != 0) {
-        std::snprintf(error, sizeof(error), "%s", std::strerror(errno));
-        written = false;
-    }
+    std::string error;
+    bool written =
+        quorvel::WritePng(file, pixels.data(), width, height, quorvel::PngChannels::Rgb, &error);
     if (std::fclose(file) != 0 && written) {
-        std::snprintf(error, sizeof(error), "%s", std::strerror(errno));
+        error = std::strerror(errno);
         written = false;
     }
     // mkstemp makes the file private; a picture is for everyone to read.
@@ -121,7 +62,7 @@ int SavePng(const std::string& path, const std::vector<uint32_t>& pixels, int wi
         chmod(temporary.c_str(), 0666 & ~mask);
     }
     if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::snprintf(error, sizeof(error), "%s", std::strerror(errno));
+        error = std::strerror(errno);
         written = false;
     }
     if (!written) {
