@@ -51,7 +51,7 @@ if(NOT WIN32)
     add_executable(quorvel_ico_to_png ${QUORVEL_PACKAGING_DIR}/ico_to_png.cpp)
     set_target_properties(quorvel_ico_to_png PROPERTIES OUTPUT_NAME ico_to_png
                           RUNTIME_OUTPUT_DIRECTORY ${QUORVEL_PACKAGING_OUT})
-    target_link_libraries(quorvel_ico_to_png PRIVATE PNG::PNG)
+    target_link_libraries(quorvel_ico_to_png PRIVATE quorvel_png)
 
     set(QUORVEL_ICON_SOURCE ${PROJECT_SOURCE_DIR}/res/quorvel.ico)
     set(QUORVEL_ICON_SIZES 32 64 128 256)

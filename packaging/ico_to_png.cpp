@@ -9,8 +9,6 @@
 // a square block of output pixels, so the picture stays sharp. Transparency comes
 // from the icon's AND mask; a 32-bit image with an alpha channel uses that.
 // When the file holds several images, the largest (then the deepest) is used.
-#include <png.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +16,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "png_file.h"
 
 namespace {
 
@@ -228,52 +228,21 @@ bool DecodeEntry(const std::vector<uint8_t>& data, int entry, Picture* picture, 
     return true;
 }
 
-// Writes picture enlarged by scale as an RGBA PNG; false with problem set.
-bool WritePng(const char* path, const Picture& picture, int scale, std::string* problem) {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        *problem = std::strerror(errno);
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::fclose(file);
-        *problem = "out of memory";
-        return false;
-    }
+// Writes picture enlarged by scale as an RGBA PNG, one enlarged row at a
+// time; on failure no file is left at path and problem says why.
+bool WriteEnlarged(const std::string& path, const Picture& picture, int scale, std::string* problem) {
     const int outWidth = picture.width * scale;
-    const int outHeight = picture.height * scale;
-    std::vector<uint8_t> row(static_cast<size_t>(outWidth) * 4);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        *problem = "PNG encoding failed";
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, outWidth, outHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < outHeight; ++y) {
+    std::vector<uint32_t> row(static_cast<size_t>(outWidth));
+    const auto enlargedRow = [&](int y) {
+        const Rgba* source = &picture.pixels[static_cast<size_t>(y / scale) * picture.width];
         for (int x = 0; x < outWidth; ++x) {
-            const Rgba& p = picture.pixels[static_cast<size_t>(y / scale) * picture.width + x / scale];
-            uint8_t* out = &row[static_cast<size_t>(x) * 4];
-            out[0] = p.r;
-            out[1] = p.g;
-            out[2] = p.b;
-            out[3] = p.a;
+            const Rgba& p = source[x / scale];
+            row[x] = (uint32_t(p.a) << 24) | (uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | p.b;
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
-        *problem = std::strerror(errno);
-        return false;
-    }
-    return true;
+        return static_cast<const uint32_t*>(row.data());
+    };
+    return quorvel::WritePngFile(path, outWidth, picture.height * scale,
+                                 quorvel::PngChannels::Rgba, enlargedRow, problem);
 }
 
 // Parses the size argument: a whole number from 1 to kMaximumOutputSide.
@@ -327,8 +296,7 @@ int main(int argc, char** argv) {
 
     // Write beside the target and rename, so a failed run leaves no partial PNG.
     const std::string temporary = std::string(output) + ".tmp";
-    if (!WritePng(temporary.c_str(), picture, scale, &problem)) {
-        std::remove(temporary.c_str());
+    if (!WriteEnlarged(temporary, picture, scale, &problem)) {
         std::fprintf(stderr, "ico_to_png: %s: %s\n", output, problem.c_str());
         return 1;
     }
