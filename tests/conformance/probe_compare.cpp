@@ -17,8 +17,6 @@
 //
 // Usage: probe_compare REFERENCE ACTUAL [IMAGE_FOLDER]
 // Exit codes: 0 match (residual allowed), 1 mismatch, 2 unreadable input.
-#include <png.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -26,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "png_file.h"
 
 namespace {
 
@@ -77,36 +77,15 @@ bool ReadDump(const std::string& path, Dump* dump) {
     return true;
 }
 
-// Writes 0x00RRGGBB pixels as an RGB PNG.
+// Writes 0x00RRGGBB pixels as an RGB PNG; says why on stderr when it cannot.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
+    std::string error;
+    if (quorvel::WritePngFile(path, pixels.data(), width, height, quorvel::PngChannels::Rgb,
+                              &error)) {
+        return true;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = pixels[static_cast<size_t>(y) * width + x];
-            row[x * 3] = static_cast<png_byte>(pixel >> 16);
-            row[x * 3 + 1] = static_cast<png_byte>(pixel >> 8);
-            row[x * 3 + 2] = static_cast<png_byte>(pixel);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    std::fprintf(stderr, "probe_compare: cannot write %s: %s\n", path.c_str(), error.c_str());
+    return false;
 }
 
 // True when a pixel next to (x, y), diagonals included, has the pen colour.
