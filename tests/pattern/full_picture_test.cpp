@@ -52,9 +52,13 @@ TEST_P(FullPicture, EveryPixelMatchesTheModel) {
     if (mismatches != 0) {
         const std::string stem = ::testing::TempDir() + "pattern-" + std::to_string(c.width) +
                                  "x" + std::to_string(c.height) + "-" + std::to_string(c.depth);
-        WritePng(stem + "-actual.png", screen);
-        WritePng(stem + "-diff.png", diff);
-        first += " (actual and diff written to " + stem + "-*.png)";
+        std::string error;
+        if (WritePng(stem + "-actual.png", screen, &error) &&
+            WritePng(stem + "-diff.png", diff, &error)) {
+            first += " (actual and diff written to " + stem + "-*.png)";
+        } else {
+            first += " (cannot write " + stem + "-*.png: " + error + ")";
+        }
     }
     EXPECT_EQ(mismatches, 0) << first;
     // Outlines are a small share of the picture; the model decides the rest.

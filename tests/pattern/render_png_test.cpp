@@ -64,6 +64,8 @@ public:
 };
 
 // Decodes an 8-bit RGB PNG into 0x00RRGGBB pixels; empty image on failure.
+// libpng's simplified reader, so the file is checked by other code than
+// the one that wrote it.
 Image ReadPng(const std::string& path) {
     Image image;
     png_image png = {};

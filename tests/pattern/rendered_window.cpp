@@ -1,8 +1,8 @@
 #include "rendered_window.h"
 
-#include <png.h>
-
 #include <cstdio>
+
+#include "png_file.h"
 
 namespace pattern_test {
 
@@ -62,19 +62,9 @@ Image RenderedWindow::Canvas() const {
     return image;
 }
 
-bool WritePng(const std::string& path, const Image& image) {
-    std::vector<uint8_t> bytes(image.pixels.size() * 3);
-    for (size_t i = 0; i < image.pixels.size(); ++i) {
-        bytes[3 * i] = static_cast<uint8_t>(image.pixels[i] >> 16);
-        bytes[3 * i + 1] = static_cast<uint8_t>(image.pixels[i] >> 8);
-        bytes[3 * i + 2] = static_cast<uint8_t>(image.pixels[i]);
-    }
-    png_image png = {};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+bool WritePng(const std::string& path, const Image& image, std::string* error) {
+    return quorvel::WritePngFile(path, image.pixels.data(), image.width, image.height,
+                                 quorvel::PngChannels::Rgb, error);
 }
 
 uint32_t OnDisplay(COLORREF color, int depth) {

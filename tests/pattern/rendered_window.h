@@ -57,8 +57,8 @@ public:
 // palette selected: the nearest palette entry. Plain colours stay as they are.
 uint32_t OnDisplay(COLORREF color, int depth);
 
-// Writes `image` as an RGB PNG; false if it cannot.
-bool WritePng(const std::string& path, const Image& image);
+// Writes `image` as an RGB PNG; false with `error` set if it cannot.
+bool WritePng(const std::string& path, const Image& image, std::string* error);
 
 // Compares every pixel of `image` inside `area` (right and bottom excluded)
 // with `expected`; on a mismatch names the first bad pixel.
