@@ -200,22 +200,22 @@ start_xserver() {
     DISPLAY_NUMBER=${g_display#:}
 }
 
-# The installed quorvel shows its window and exits with status 0 on Esc.
-quorvel_starts_and_ends() {
-    local pid status
-    (cd "$work" && exec env -i HOME="$work" PATH=/usr/bin:/bin DISPLAY=":$DISPLAY_NUMBER" \
-        XDG_RUNTIME_DIR="$work/runtime" quorvel) &
-    pid=$!
-    if ! DISPLAY=":$DISPLAY_NUMBER" timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' \
-            >"$work/window" 2>&1; then
+# shows_window_and_ends_on_esc PID WINDOW_SECONDS EXIT_SECONDS: the program
+# of background process PID shows a window named Quorvel within
+# WINDOW_SECONDS, and after a real key press of Esc (XTEST, to the focused
+# window, as a user's would be) ends within EXIT_SECONDS with status 0. A
+# program that fails this is killed.
+shows_window_and_ends_on_esc() {
+    local pid=$1 windowSeconds=$2 exitSeconds=$3 status
+    if ! DISPLAY=":$DISPLAY_NUMBER" timeout "$windowSeconds" xdotool search --sync --onlyvisible \
+            --name '^Quorvel$' >"$work/window" 2>&1; then
         echo "no window named Quorvel appeared"
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
         return 1
     fi
-    # A real key press (XTEST) to the focused window, as a user's would be.
     DISPLAY=":$DISPLAY_NUMBER" xdotool key Escape
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 $((exitSeconds * 10))); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
@@ -230,10 +230,17 @@ quorvel_starts_and_ends() {
     [ "$status" -eq 0 ] || { echo "exit status $status"; return 1; }
 }
 
+# The installed quorvel shows its window and exits with status 0 on Esc.
+quorvel_starts_and_ends() {
+    (cd "$work" && exec env -i HOME="$work" PATH=/usr/bin:/bin DISPLAY=":$DISPLAY_NUMBER" \
+        XDG_RUNTIME_DIR="$work/runtime" quorvel) &
+    shows_window_and_ends_on_esc $! 20 10
+}
+
 # quorvel.exe, as unpacked from the zip, shows its window under Wine in a
 # fresh prefix and exits with status 0 on Esc.
 windows_exe_starts_and_ends() {
-    local exe=$1 pid status
+    local exe=$1
     wine_prefix="$work/wine"
     in_wine() { WINEPREFIX="$wine_prefix" WINEDEBUG=-all DISPLAY=":$DISPLAY_NUMBER" "$@"; }
     if ! in_wine timeout 120 wineboot -i >"$work/logs/wineboot.log" 2>&1; then
@@ -241,27 +248,7 @@ windows_exe_starts_and_ends() {
         return 1
     fi
     (cd "$(dirname "$exe")" && in_wine wine "$exe") &
-    pid=$!
-    if ! in_wine timeout 60 xdotool search --sync --onlyvisible --name '^Quorvel$' >/dev/null 2>&1; then
-        echo "no window named Quorvel appeared"
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-        return 1
-    fi
-    in_wine xdotool key Escape
-    for _ in $(seq 1 150); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "still running after Esc"
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-        return 1
-    fi
-    wait "$pid"
-    status=$?
-    [ "$status" -eq 0 ] || { echo "exit status $status"; return 1; }
+    shows_window_and_ends_on_esc $! 60 15
 }
 
 echo "== Debian package ($linux_dir)"
