@@ -40,10 +40,12 @@ void FillClipped(const Pixmap& pixmap, const Rect& rect, uint32_t value) {
     }
     row += static_cast<ptrdiff_t>(rect.left) * 4;
 #if defined(__SSE2__)
-    // Fills larger than the caches go straight to memory, as memset does:
-    // streaming stores skip reading each line in before writing it.
+    // Fills larger than a last-level cache (16 MiB: a whole 4K or 8K canvas)
+    // go straight to memory, as memset does: streaming stores skip reading
+    // each line in before writing it. Smaller ones, such as the frame of the
+    // stripe band, stay in the cache for the drawing that follows over them.
     const int64_t bytes = int64_t{width} * 4 * (rect.bottom - rect.top);
-    if (bytes >= (int64_t{1} << 20)) {
+    if (bytes >= (int64_t{1} << 24)) {
         const __m128i quad = _mm_set1_epi32(static_cast<int>(value));
         for (int y = rect.top; y < rect.bottom; ++y, row += pixmap.stride) {
             uint32_t* pixel = reinterpret_cast<uint32_t*>(row);
