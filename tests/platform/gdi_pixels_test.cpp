@@ -636,5 +636,45 @@ TEST_F(GdiTest, LargeBitBltCopiesEveryPixelAtAnyAlignment) {
     }
 }
 
+// A new bitmap is black, also where a freed one of the same size was white
+// (its memory may come back): small, canvas-sized and larger than 16 MiB.
+TEST_F(GdiTest, NewBitmapIsBlackWhereAFreedOneWasWhite) {
+    const struct {
+        int width, height;
+    } sizes[] = {{300, 200}, {1100, 1000}, {2100, 2000}};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        for (int round = 0; round < 3; ++round) {
+            HBITMAP bitmap = CreateCompatibleBitmap(dc, size.width, size.height);
+            ASSERT_NE(bitmap, nullptr);
+            std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * size.height,
+                                         0xFFFFFFFFu);
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = size.width;
+            info.bmiHeader.biHeight = -size.height;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            EXPECT_EQ(GetDIBits(dc, bitmap, 0, static_cast<UINT>(size.height), pixels.data(),
+                                &info, DIB_RGB_COLORS),
+                      size.height);
+            for (uint32_t& pixel : pixels) {
+                pixel &= 0xFFFFFF;
+            }
+            EXPECT_TRUE(SamePixels(pixels, std::vector<uint32_t>(pixels.size(), 0), size.width));
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            RECT all{0, 0, size.width, size.height};
+            FillRect(dc, &all, white);
+            SelectObject(dc, old);
+            DeleteObject(bitmap);
+        }
+    }
+    DeleteObject(white);
+    DeleteDC(dc);
+}
+
 }  // namespace
 }  // namespace quorvel::gdi_test
