@@ -95,9 +95,22 @@ XvfbLaunch() {
         { g_xError="could not start Xvfb $geometry: $g_xError"; return 1; }
 }
 
+# Sets g_xScreenWidth and g_xScreenHeight to the smallest screen, from the
+# root's origin, that holds every monitor "WIDTHxHEIGHT+X+Y".
+XScreenSize() {
+    local monitor width height x y
+    g_xScreenWidth=0
+    g_xScreenHeight=0
+    for monitor in "$@"; do
+        IFS='x+' read -r width height x y <<<"$monitor"
+        if [ $((x + width)) -gt "$g_xScreenWidth" ]; then g_xScreenWidth=$((x + width)); fi
+        if [ $((y + height)) -gt "$g_xScreenHeight" ]; then g_xScreenHeight=$((y + height)); fi
+    done
+}
+
 # Writes to FILE the Xorg configuration for the dummy driver: one screen at
-# depth 24 with a virtual size of WIDTH x HEIGHT (the sum of the monitors,
-# at most 16 outputs of the driver), and no input devices.
+# depth 24 with a virtual size of WIDTH x HEIGHT (the driver has 16
+# outputs, DUMMY0 to DUMMY15), and no input devices.
 XorgDummyConfig() {
     local file=$1 width=$2 height=$3
     cat >"$file" <<EOF
@@ -134,12 +147,8 @@ EOF
 # the outputs not asked for are switched off. False with g_xError when
 # xrandr refuses, or the server then shows another number of monitors.
 XPlaceMonitors() {
-    local monitors=("$@") monitor width height x y right=0 bottom=0 i=0 mode modes arguments=() output
-    for monitor in "${monitors[@]}"; do
-        IFS='x+' read -r width height x y <<<"$monitor"
-        if [ $((x + width)) -gt "$right" ]; then right=$((x + width)); fi
-        if [ $((y + height)) -gt "$bottom" ]; then bottom=$((y + height)); fi
-    done
+    local monitors=("$@") monitor width height x y i=0 mode modes arguments=() output
+    XScreenSize "${monitors[@]}"
     for monitor in "${monitors[@]}"; do
         IFS='x+' read -r width height x y <<<"$monitor"
         mode="${width}x${height}_q"
@@ -157,7 +166,7 @@ XPlaceMonitors() {
         if [ "$i" -eq 0 ]; then arguments+=(--primary); fi
         i=$((i + 1))
     done
-    XRandr --fb "${right}x${bottom}" "${arguments[@]}" 2>/dev/null ||
+    XRandr --fb "${g_xScreenWidth}x${g_xScreenHeight}" "${arguments[@]}" 2>/dev/null ||
         { g_xError="xrandr could not place the monitors ${monitors[*]}"; return 1; }
     for output in $(XRandr --query | awk '/^DUMMY[0-9]+ connected/ {print $1}'); do
         if [ "${output#DUMMY}" -ge "$i" ]; then XRandr --output "$output" --off; fi
@@ -171,17 +180,15 @@ XPlaceMonitors() {
 # "WIDTHxHEIGHT+X+Y" in X root coordinates; the first, at +0+0, is the
 # primary. As XServerLaunch.
 XorgDummyLaunch() {
-    local monitors=("$@") monitor width height x y right=0 bottom=0
+    local monitors=("$@") monitor
     [ ${#monitors[@]} -gt 0 ] || { g_xError="no monitor given for Xorg"; return 1; }
     for monitor in "${monitors[@]}"; do
         [[ $monitor =~ ^[0-9]+x[0-9]+\+[0-9]+\+[0-9]+$ ]] ||
             { g_xError="monitor '$monitor' is not WIDTHxHEIGHT+X+Y"; return 1; }
-        IFS='x+' read -r width height x y <<<"$monitor"
-        if [ $((x + width)) -gt "$right" ]; then right=$((x + width)); fi
-        if [ $((y + height)) -gt "$bottom" ]; then bottom=$((y + height)); fi
     done
+    XScreenSize "${monitors[@]}"
     local base=$g_xDir/xorg-$((g_xCount + 1))
-    XorgDummyConfig "$base.conf" "$right" "$bottom"
+    XorgDummyConfig "$base.conf" "$g_xScreenWidth" "$g_xScreenHeight"
     mkdir -p "$base.conf.d"
     XServerLaunch xorg "$base.xlog" Xorg -br -noreset -nolisten tcp -config "$base.conf" \
         -configdir "$base.conf.d" -logfile "$base.xlog" ||
