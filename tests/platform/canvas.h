@@ -67,20 +67,27 @@ public:
 
     // The pixels as 0x00RRGGBB, top row first, read with GetDIBits.
     std::vector<uint32_t> Pixels() const {
-        std::vector<uint32_t> pixels(static_cast<size_t>(width_) * height_, 0xFFFFFFFFu);
+        SelectObject(dc_, old_);
+        std::vector<uint32_t> pixels = ReadPixels(dc_, bitmap_, width_, height_);
+        SelectObject(dc_, bitmap_);
+        return pixels;
+    }
+
+    // The pixels of a bitmap selected into no DC, read like Pixels();
+    // unread pixels are 0xFFFFFFFF.
+    static std::vector<uint32_t> ReadPixels(HDC dc, HBITMAP bitmap, int width, int height) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFFFFFFFFu);
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -height_;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        SelectObject(dc_, old_);
-        GetDIBits(dc_, bitmap_, 0, static_cast<UINT>(height_), pixels.data(), &info,
-                  DIB_RGB_COLORS);
-        SelectObject(dc_, bitmap_);
-        for (uint32_t& pixel : pixels) {
-            pixel &= 0xFFFFFF;
+        const int rows = GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
+                                   DIB_RGB_COLORS);
+        for (size_t i = 0; i < static_cast<size_t>(rows) * width; ++i) {
+            pixels[i] &= 0xFFFFFF;
         }
         return pixels;
     }

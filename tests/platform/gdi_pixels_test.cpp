@@ -649,21 +649,8 @@ TEST_F(GdiTest, NewBitmapIsBlackWhereAFreedOneWasWhite) {
         for (int round = 0; round < 3; ++round) {
             HBITMAP bitmap = CreateCompatibleBitmap(dc, size.width, size.height);
             ASSERT_NE(bitmap, nullptr);
-            std::vector<uint32_t> pixels(static_cast<size_t>(size.width) * size.height,
-                                         0xFFFFFFFFu);
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            info.bmiHeader.biWidth = size.width;
-            info.bmiHeader.biHeight = -size.height;
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            EXPECT_EQ(GetDIBits(dc, bitmap, 0, static_cast<UINT>(size.height), pixels.data(),
-                                &info, DIB_RGB_COLORS),
-                      size.height);
-            for (uint32_t& pixel : pixels) {
-                pixel &= 0xFFFFFF;
-            }
+            const std::vector<uint32_t> pixels =
+                Canvas::ReadPixels(dc, bitmap, size.width, size.height);
             EXPECT_TRUE(SamePixels(pixels, std::vector<uint32_t>(pixels.size(), 0), size.width));
             HGDIOBJ old = SelectObject(dc, bitmap);
             RECT all{0, 0, size.width, size.height};
