@@ -32,6 +32,11 @@ struct Rect {
     bool IsEmpty() const { return left >= right || top >= bottom; }
 };
 
+// Zeroed memory for `bytes` of pixels, released with free; null when memory
+// runs out. Canvas-sized buffers are backed by huge pages where the system
+// has them, so a first paint does not pay a page fault per 4 KiB.
+uint8_t* AllocatePixels(size_t bytes);
+
 // Bytes per pixel of `format`.
 inline int BytesPerPixel(Format format) {
     return format == Format::BGRx8888 ? 4 : 1;
