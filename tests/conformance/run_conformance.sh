@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # One GDI conformance run: the Windows probe under Wine at an X depth, our
 # probe at the matching depth, and the comparison of the two dumps.
 # Usage: run_conformance.sh MINGW_BUILD_DIR X_DEPTH BITS NATIVE_PROBE COMPARE OUTPUT_DIR
@@ -31,4 +31,15 @@ status=$?
 if [ "$status" -ne 0 ]; then
     exit "$status"
 fi
-"$compare" "$out/wine.dump" "$out/ours.dump" "$out"
+"$compare" "$out/wine.dump" "$out/ours.dump" "$out" && exit 0
+
+# Under heavy load Wine's own output for a few thin wide-pen ellipses has been
+# seen to change from one run to the next. Ask Wine once more: our dump must
+# match that second reference exactly, or the test fails.
+echo "Wine's dump differed from ours; running the Windows probe under Wine once more"
+bash "$here/run_wine_probe.sh" "$probe_exe" "$depth" "$out/wine-again.dump" || exit 1
+if cmp -s "$out/wine.dump" "$out/wine-again.dump"; then
+    echo "Wine drew the same twice: the difference is ours"
+    exit 1
+fi
+"$compare" "$out/wine-again.dump" "$out/ours.dump" "$out"
