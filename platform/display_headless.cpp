@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "display.h"
+#include "raster/pixmap.h"
 
 namespace quorvel::platform {
 
@@ -18,7 +19,7 @@ public:
         int bytesPerPixel = bitsPerPixel == 8 ? 1 : 4;
         surface.stride = (width * bytesPerPixel + 3) / 4 * 4;
         size_t bytes = static_cast<size_t>(surface.stride) * static_cast<size_t>(height);
-        surface.pixels = bytes ? static_cast<uint8_t*>(std::calloc(bytes, 1)) : nullptr;
+        surface.pixels = bytes ? raster::AllocatePixels(bytes) : nullptr;
     }
     ~HeadlessWindow() override { std::free(surface.pixels); }
 
