@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "internal/surface.h"
+#include "raster/pixmap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -160,43 +160,11 @@ int BandRows(int stride) {
     return rows < 1 ? 1 : rows;
 }
 
-constexpr size_t kHugePage = size_t{2} << 20;
-
-// Zeroed memory for a window's pixels, in 2 MiB-aligned blocks the kernel
-// may back with transparent huge pages: the first paint of a 4K window then
-// takes 16 page faults instead of 8,100 (about 4 ms instead of 23 ms here).
-// Null when out of memory; FreePixels returns it.
-uint8_t* MapPixels(size_t bytes, size_t& mapped) {
-    mapped = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    size_t reserved = mapped + kHugePage;
-    void* start = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (start == MAP_FAILED) {
-        return nullptr;
-    }
-    uintptr_t first = reinterpret_cast<uintptr_t>(start);
-    uintptr_t aligned = (first + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
-    if (aligned > first) {
-        munmap(start, aligned - first);
-    }
-    size_t tail = first + reserved - (aligned + mapped);
-    if (tail > 0) {
-        munmap(reinterpret_cast<void*>(aligned + mapped), tail);
-    }
-    auto* pixels = reinterpret_cast<uint8_t*>(aligned);
-    madvise(pixels, mapped, MADV_HUGEPAGE);
-    return pixels;
-}
-
-void FreePixels(uint8_t* pixels, size_t mapped) {
-    munmap(pixels, mapped);
-}
-
 class X11Window : public DisplayWindow {
 public:
     X11Window(std::shared_ptr<Connection> connection, Window window, XImage* image,
-              uint8_t* pixels, size_t mapped, int width, int height, int stride)
-        : connection(std::move(connection)), window(window), image(image), buffer(pixels),
-          mapped(mapped) {
+              uint8_t* pixels, int width, int height, int stride)
+        : connection(std::move(connection)), window(window), image(image), buffer(pixels) {
         surface.pixels = pixels;
         surface.width = width;
         surface.height = height;
@@ -213,7 +181,7 @@ public:
         }
         image->data = nullptr;  // the buffer is ours, freed below
         XDestroyImage(image);
-        FreePixels(buffer, mapped);
+        std::free(buffer);
     }
 
     Surface* Pixels() override { return &surface; }
@@ -264,7 +232,6 @@ private:
     Window window;
     XImage* image;
     uint8_t* buffer;
-    size_t mapped;
     Surface surface{};
 };
 
@@ -321,8 +288,10 @@ public:
         }
         ::Display* x = connection->x;
         int stride = connection->indexed ? (width + 3) & ~3 : width * 4;
-        size_t mapped = 0;
-        uint8_t* pixels = MapPixels(static_cast<size_t>(stride) * static_cast<size_t>(height), mapped);
+        // Huge pages where the system has them: a 4K window's first paint
+        // does not fault 8,100 pages.
+        uint8_t* pixels =
+            raster::AllocatePixels(static_cast<size_t>(stride) * static_cast<size_t>(height));
         XImage* image = pixels ? XCreateImage(x, connection->visual,
                                               static_cast<unsigned>(connection->depth), ZPixmap, 0,
                                               reinterpret_cast<char*>(pixels),
@@ -330,9 +299,7 @@ public:
                                               static_cast<unsigned>(height), 32, stride)
                                : nullptr;
         if (!image) {
-            if (pixels) {
-                FreePixels(pixels, mapped);
-            }
+            std::free(pixels);
             // Without its window the program could never get the Esc or the
             // click that ends it.
             std::fprintf(stderr, "quorvel: out of memory for a %dx%d window\n", width, height);
@@ -371,8 +338,7 @@ public:
         }
         XMapRaised(x, window);
         connection->windows[window] = WindowEntry{hwnd, 0};
-        return std::make_unique<X11Window>(connection, window, image, pixels, mapped, width, height,
-                                           stride);
+        return std::make_unique<X11Window>(connection, window, image, pixels, width, height, stride);
     }
 
     // Takes every event Xlib has queued or can read; when there is none,
