@@ -173,10 +173,7 @@ HPALETTE StockPalette() {
 
 raster::Pixmap TargetPixmap(const Object& dc) {
     if (dc.dc.window) {
-        const Surface& surface = *dc.dc.surface;
-        return raster::Pixmap{surface.pixels, surface.width, surface.height, surface.stride,
-                              surface.format == PixelFormat::Indexed8 ? raster::Format::Indexed8
-                                                                      : raster::Format::BGRx8888};
+        return *dc.dc.surface;
     }
     const Object* bitmap = Lookup(dc.dc.bitmap, Kind::Bitmap);
     const BitmapData& data = bitmap->bitmap;

@@ -5,22 +5,15 @@
 
 #include <cstdint>
 
+#include "raster/pixmap.h"
 #include "win32.h"
 
 namespace quorvel::platform {
 
-enum class PixelFormat {
-    BGRx8888,  // 32 bits per pixel, blue in the lowest byte
-    Indexed8,  // 8 bits per pixel, indices into the system palette
-};
-
-struct Surface {
-    uint8_t* pixels;
-    int width;
-    int height;
-    int stride;  // bytes per row
-    PixelFormat format;
-};
+// A window's pixels are a raster pixmap: the display owns the memory, the
+// GDI draws into it through a window DC.
+using PixelFormat = raster::Format;
+using Surface = raster::Pixmap;
 
 // The display's depth (32 or 8): what CreateCompatibleDC(NULL),
 // CreateCompatibleBitmap and GetDeviceCaps(BITSPIXEL) report for screen DCs.
