@@ -1,6 +1,6 @@
-// The display: what the window layer (user) needs of a screen. Two
-// implementations: SDL2 for real use, headless (in memory) for tests and
-// quorvel-render. The window layer owns windows, z-order and messages; a
+// The display: what the window layer (user) needs of a screen. Three
+// implementations: Xlib on X11 sessions, SDL2 elsewhere (Wayland, KMSDRM),
+// headless (in memory) for tests and quorvel-render. The window layer owns windows, z-order and messages; a
 // display only lists monitors, holds each shown window's pixels, presents
 // them and waits for input.
 #pragma once
@@ -60,7 +60,7 @@ public:
 };
 
 // The display of the process: headless once quorvel::headless::Start ran,
-// else SDL2, opened on first use. If no display can be opened, prints one
+// else Xlib or SDL2 (see display.cpp), opened on first use. If no display can be opened, prints one
 // line on stderr and ends the process with status 1.
 Display& CurrentDisplay();
 
@@ -68,7 +68,7 @@ Display& CurrentDisplay();
 // false.
 bool OpenDisplay();
 
-// Closes the SDL display if it was opened (at the end of main()).
+// Closes the real display if it was opened (at the end of main()).
 void CloseDisplay();
 
 // Selects the headless display (quorvel::headless::Start).

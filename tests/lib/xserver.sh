@@ -85,6 +85,8 @@ XServerLaunch() {
     g_serverPid=$pid
     g_display=:$number
     export DISPLAY=$g_display
+    # Programs under test must reach this server, never a desktop compositor.
+    unset WAYLAND_DISPLAY
 }
 
 # Starts Xvfb with one screen of the geometry WxHxDEPTH and a black root
