@@ -215,7 +215,11 @@ public:
         int x = rect.left + origin.x;
         int y = rect.top + origin.y;
         if (!x11) {
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+            // Without ALLOW_HIGHDPI, SDL on Wayland hands the compositor a
+            // buffer in logical pixels, which a scaled output enlarges
+            // silently: the renderer's size would then match the window's
+            // and WarnIfScaled could never see the scaling.
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
             x = SDL_WINDOWPOS_UNDEFINED_DISPLAY(display < 0 ? 0 : display);
             y = x;
         }
