@@ -2,7 +2,8 @@
 # The Linux program on a private Weston compositor: at output scale 2 it
 # prints exactly one line on stderr saying that lines will be blurred, keeps
 # running, and ends with status 0 on SIGTERM; at scale 1 it prints no such
-# line.
+# line and the compositor's output is exactly the pattern of its size (but
+# for the compositor's own pointer, which rests at 100,100).
 #
 # Weston runs with its X11 backend on a private Xvfb, because its headless
 # backend offers no seat and SDL's Wayland driver (2.26) crashes in SDL_Init
@@ -13,6 +14,9 @@ source "$(dirname "$0")/lib/rig.sh"
 command -v weston >/dev/null 2>&1 || Skip "weston is not installed"
 RequireCommands Xvfb
 RequireProgram quorvel "${QUORVEL_LINUX:-}"
+RequireProgram quorvel-render "${QUORVEL_RENDER:-}"
+RequireProgram screen-compare "${SCREEN_COMPARE:-}"
+RequireCommands xwd
 
 export XDG_RUNTIME_DIR=$g_rigDir/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -39,6 +43,25 @@ StartWeston() {
     done
 }
 
+# Compares Weston's 512x384 output, its X window at the root's origin, with
+# quorvel-render 512x384, leaving out the pointer sprite. Screenshots again
+# for a few seconds while it differs (the first frame may still be coming).
+ComparePatternOnOutput() {
+    local expected=$g_rigDir/render-512x384.png layout output status=1 attempt
+    "$QUORVEL_RENDER" 512x384 -o "$expected" >/dev/null || Fail "quorvel-render 512x384 failed"
+    layout=$("$QUORVEL_RENDER" 512x384 --layout) || Fail "quorvel-render --layout failed"
+    for attempt in $(seq 1 10); do
+        Screenshot "$g_rigDir/output.xwd"
+        status=0
+        output=$("$SCREEN_COMPARE" "$g_rigDir/output.xwd" "$expected" --pattern "$layout" \
+            --skip 96,96,124,124 --out "$g_outputDir" --name scale-1) || status=$?
+        [ "$status" -eq 1 ] || break
+        sleep 0.3
+    done
+    echo "$output"
+    [ "$status" -eq 0 ] || Check "scale 1: the output differs from quorvel-render 512x384"
+}
+
 # Stops the Weston started last and waits until it is gone.
 StopWeston() {
     kill -TERM "$g_westonPid" 2>/dev/null || true
@@ -58,6 +81,7 @@ CheckScale() {
     if [ -e "$g_rigDir/status-$pid" ]; then
         Check "scale $scale: the program ended by itself with status $(cat "$g_rigDir/status-$pid"): $(cat "$log")"
     else
+        [ "$scale" != 1 ] || ComparePatternOnOutput
         kill -TERM "$pid"
         WaitForExit "$pid" 10
         [ "$g_exitStatus" = 0 ] || Check "scale $scale: SIGTERM ended the program with status $g_exitStatus"
