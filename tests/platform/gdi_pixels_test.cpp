@@ -519,11 +519,6 @@ TEST_F(GdiTest, BitBltClipsAtBothEnds) {
     }
 }
 
-}  // namespace
-}  // namespace quorvel::gdi_test
-
-namespace quorvel::gdi_test {
-namespace {
 
 // A figure cut by the canvas edges shows exactly the part of the whole
 // figure that falls on the canvas.
@@ -577,11 +572,6 @@ TEST_F(GdiTest, FiguresCutByTheCanvasEdgesMatchTheWholeFigure) {
     }
 }
 
-}  // namespace
-}  // namespace quorvel::gdi_test
-
-namespace quorvel::gdi_test {
-namespace {
 
 // BitBlt of more than a megabyte (a canvas to a window) between bitmaps
 // whose rows start at every alignment: each destination pixel is its source
