@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/ensure-packages cmake g++ make pkg-config libsdl2-dev libx11-dev libxrandr-dev libpng-dev
+scripts/ensure-packages cmake g++ make pkg-config libsdl2-dev libx11-dev libxrandr-dev libxss-dev libpng-dev
 
 cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF >/dev/null
 cmake --build build/run -j"$(nproc)" --target quorvel

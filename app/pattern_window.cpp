@@ -3,9 +3,11 @@
 #include "pattern_window.h"
 
 #include "resource.h"
+#include "startup.h"
 
 // Clears the handles; everything else is written before it is read.
-PatternWindow::PatternWindow() : hwnd(nullptr), memDC(nullptr), instance(nullptr), palette(nullptr) {}
+PatternWindow::PatternWindow()
+    : hwnd(nullptr), memDC(nullptr), instance(nullptr), palette(nullptr), retiring(false) {}
 
 // Releases nothing: Close and WM_DESTROY free the canvas.
 PatternWindow::~PatternWindow() {}
@@ -80,7 +82,9 @@ LRESULT CALLBACK PatternWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (patternWindow) {
             patternWindow->ReleaseCanvas();
         }
-        PostQuitMessage(0);
+        if (!patternWindow || !patternWindow->retiring) {
+            PostQuitMessage(0);
+        }
         return 0;
     case WM_LBUTTONDOWN:
         PostQuitMessage(0);
@@ -97,6 +101,20 @@ LRESULT CALLBACK PatternWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) {
             PostMessageA(window, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_DISPLAYCHANGE:
+        // Every window hears of the change; the first one rearranges them
+        // all, and the rest find nothing left to do.
+        FollowDisplayChange(static_cast<int>(wParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        // Someone adjusting a monitor by its own buttons sends no input: the
+        // screen saver and display power-off must not start over the pattern.
+        // (SC_MONITORPOWER with -1 turns the display on: that may go ahead.)
+        if ((wParam & 0xFFF0) == SC_SCREENSAVE ||
+            ((wParam & 0xFFF0) == SC_MONITORPOWER && lParam != -1)) {
             return 0;
         }
         return DefWindowProcA(window, message, wParam, lParam);

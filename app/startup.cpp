@@ -2,6 +2,8 @@
 // message loop and the teardown.
 #include "startup.h"
 
+#include <algorithm>
+
 #include "resource.h"
 
 HINSTANCE g_instance = nullptr;
@@ -33,6 +35,70 @@ void TearDown(HINSTANCE instance, HANDLE mutex) {
     if (mutex) {
         CloseHandle(mutex);
     }
+    SetThreadExecutionState(ES_CONTINUOUS);
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// EnumDisplayMonitors callback: appends the rectangle of every monitor but
+// the primary, once per rectangle, to the vector at `data`.
+BOOL CALLBACK CollectFurtherMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data) {
+    std::vector<RECT>& rects = *reinterpret_cast<std::vector<RECT>*>(data);
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoA(monitor, &info) && !(info.dwFlags & MONITORINFOF_PRIMARY) &&
+        std::none_of(rects.begin(), rects.end(),
+                     [&](const RECT& rect) { return SameRect(rect, info.rcMonitor); })) {
+        rects.push_back(info.rcMonitor);
+    }
+    return TRUE;
+}
+
+// Makes `window` cover `rect` with a pattern for its size and the display's
+// depth, drawing it anew only if either changed.
+void PlaceWindow(PatternWindow& window, const RECT& rect, int bitsPerPixel) {
+    RECT current;
+    if (!GetWindowRect(window.hwnd, &current)) {
+        return;
+    }
+    bool moved = !SameRect(current, rect);
+    bool newDepth = window.memDC && window.bitsPerPixel != bitsPerPixel;
+    if (!moved && !newDepth) {
+        return;
+    }
+    window.ReleaseCanvas();
+    window.width = rect.right - rect.left;
+    window.height = rect.bottom - rect.top;
+    if (moved) {
+        SetWindowPos(window.hwnd, nullptr, rect.left, rect.top, window.width, window.height,
+                     SWP_NOZORDER);
+    }
+    // A smaller window gets no update area from the move alone.
+    InvalidateRect(window.hwnd, nullptr, TRUE);
+    UpdateWindow(window.hwnd);
+}
+
+// A new window at `rect`, shown and painted; null if none could be made.
+PatternWindow* NewMonitorWindow(const RECT& rect) {
+    PatternWindow* patternWindow = new PatternWindow();
+    HWND window = patternWindow->Create(g_instance, rect);
+    if (!window) {
+        delete patternWindow;
+        return nullptr;
+    }
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+    UpdateWindow(window);
+    return patternWindow;
+}
+
+// Closes and deletes the window of a monitor that went, leaving the program
+// running.
+void RetireWindow(PatternWindow* window) {
+    window->retiring = true;
+    window->Close();
+    delete window;
 }
 
 }  // namespace
@@ -49,6 +115,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 0;
     }
     mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+    // No screen saver or display power-off while the pattern is up: a person
+    // adjusting a monitor with its own buttons sends the computer no input.
+    SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
 
     if (!CreatePrimaryWindow(instance)) {
         TearDown(instance, mutex);
@@ -122,4 +191,65 @@ int RunMessageLoop() {
         DispatchMessageA(&msg);
     }
     return static_cast<int>(msg.wParam);
+}
+
+// The primary window takes the new primary screen. Every further window
+// whose monitor is still there at the same rectangle stays; the others move
+// to the monitors left without a window, and those that find none are
+// retired. Monitors still without a window get a new one.
+void FollowDisplayChange(int bitsPerPixel) {
+    if (!g_primaryWindow) {
+        return;
+    }
+    RECT primary;
+    primary.left = 0;
+    primary.top = 0;
+    primary.right = GetSystemMetrics(SM_CXSCREEN);
+    primary.bottom = GetSystemMetrics(SM_CYSCREEN);
+    PlaceWindow(*g_primaryWindow, primary, bitsPerPixel);
+
+    std::vector<RECT> monitors;
+    if (SupportsMultipleMonitors()) {
+        EnumDisplayMonitors(nullptr, nullptr, CollectFurtherMonitor,
+                            reinterpret_cast<LPARAM>(&monitors));
+    }
+    std::vector<PatternWindow*> covering(monitors.size(), nullptr);
+    std::vector<PatternWindow*> spare;
+    for (PatternWindow* window : g_monitorWindows) {
+        RECT rect;
+        if (!GetWindowRect(window->hwnd, &rect)) {
+            // Its window was never made: nothing to reuse.
+            RetireWindow(window);
+            continue;
+        }
+        size_t i = 0;
+        while (i < monitors.size() && (covering[i] || !SameRect(monitors[i], rect))) {
+            ++i;
+        }
+        if (i < monitors.size()) {
+            covering[i] = window;
+        } else {
+            spare.push_back(window);
+        }
+    }
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        if (covering[i]) {
+            PlaceWindow(*covering[i], monitors[i], bitsPerPixel);
+        } else if (!spare.empty()) {
+            covering[i] = spare.back();
+            spare.pop_back();
+            PlaceWindow(*covering[i], monitors[i], bitsPerPixel);
+        } else {
+            covering[i] = NewMonitorWindow(monitors[i]);
+        }
+    }
+    for (PatternWindow* window : spare) {
+        RetireWindow(window);
+    }
+    g_monitorWindows.clear();
+    for (PatternWindow* window : covering) {
+        if (window) {
+            g_monitorWindows.push_back(window);
+        }
+    }
 }

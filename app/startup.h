@@ -20,3 +20,9 @@ bool CreatePrimaryWindow(HINSTANCE instance);
 bool SupportsMultipleMonitors();
 BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC dc, RECT* monitorRect, LPARAM data);
 int RunMessageLoop();
+
+// Follows a change of the desktop's monitors (a new mode, orientation or
+// depth, monitors added or removed, another primary): afterwards every
+// monitor is covered by exactly one window at its rectangle, showing a
+// pattern computed for its size and the display's `bitsPerPixel`.
+void FollowDisplayChange(int bitsPerPixel);

@@ -61,6 +61,10 @@ public:
     int32_t marginTop;
     int32_t marginBottom;
     int32_t landscape;
+
+    // Set while the program closes this window because its monitor went
+    // away: its WM_DESTROY then leaves the program running.
+    bool retiring;
 };
 
 LRESULT CALLBACK PatternWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

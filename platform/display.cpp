@@ -14,6 +14,10 @@ namespace {
 
 std::unique_ptr<Display> g_display;
 
+// What SetThreadExecutionState asked for: screen saver and display
+// power-off held off. Applied to the display when it opens.
+bool g_keepAwake = false;
+
 bool IsSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -46,6 +50,9 @@ bool OpenDisplay() {
         g_display = MakeSystemDisplay();
         if (g_display) {
             SetDisplayBitsPerPixel(g_display->BitsPerPixel());
+            if (g_keepAwake) {
+                g_display->KeepAwake(true);
+            }
         }
     }
     return g_display != nullptr;
@@ -61,7 +68,26 @@ Display& CurrentDisplay() {
 }
 
 void CloseDisplay() {
+    if (g_display && g_keepAwake) {
+        g_display->KeepAwake(false);
+    }
     g_display.reset();
 }
 
 }  // namespace quorvel::platform
+
+using namespace quorvel::platform;
+
+// Holds off the screen saver and display power-off while ES_CONTINUOUS |
+// ES_DISPLAY_REQUIRED is set, on the display that is open or opens later.
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags) {
+    EXECUTION_STATE previous = ES_CONTINUOUS | (g_keepAwake ? ES_DISPLAY_REQUIRED : 0);
+    if (flags & ES_CONTINUOUS) {
+        bool awake = (flags & ES_DISPLAY_REQUIRED) != 0;
+        if (awake != g_keepAwake && g_display) {
+            g_display->KeepAwake(awake);
+        }
+        g_keepAwake = awake;
+    }
+    return previous;
+}

@@ -20,13 +20,17 @@ struct MonitorArea {
 };
 
 // Input that a display reports; the window layer turns it into messages.
+// DisplayChange: the monitors or the depth changed; Monitors() and
+// BitsPerPixel() already answer with the new ones.
 struct DisplayEvent {
-    enum class Kind { Key, Click, Expose, Quit };
+    enum class Kind { Key, Click, Expose, Quit, DisplayChange };
     Kind kind;
-    HWND window;  // the window the event belongs to (null for Quit)
+    HWND window;  // the window the event belongs to (null for Quit; for Key:
+                  // null means the window with the keyboard focus)
     int virtualKey;  // Key: the VK_ code
     POINT point;     // Click: client coordinates
     RECT area;       // Expose: client area to repaint
+    bool alt = false;  // Key: Alt was held down
 };
 
 // The pixels of one shown window, sized to its rectangle.
@@ -57,6 +61,9 @@ public:
     // when no input can come any more (headless, after the idle handler),
     // so the caller stops rather than hang.
     virtual bool WaitForInput(std::vector<DisplayEvent>& events) = 0;
+    // While `awake`, no screen saver or display power-off starts; false
+    // gives the screen back to the user's settings.
+    virtual void KeepAwake(bool awake) { (void)awake; }
 };
 
 // The display of the process: headless once quorvel::headless::Start ran,
@@ -73,6 +80,11 @@ void CloseDisplay();
 
 // Selects the headless display (quorvel::headless::Start).
 void UseDisplay(std::unique_ptr<Display> display);
+
+// What a display reports of a change of its monitors or depth, once the
+// display answers with the new ones: the GDI takes the new depth and every
+// top-level window is sent WM_DISPLAYCHANGE.
+void ReportDisplayChange();
 
 // Makes a headless display with these monitors.
 std::unique_ptr<Display> MakeHeadlessDisplay(const std::vector<MonitorArea>& monitors,

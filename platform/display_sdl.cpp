@@ -47,6 +47,9 @@ int VirtualKeyOf(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9) {
         return '0' + (key - SDLK_0);
     }
+    if (key >= SDLK_F1 && key <= SDLK_F12) {
+        return VK_F1 + (key - SDLK_F1);
+    }
     return 0;
 }
 
@@ -199,6 +202,14 @@ public:
 
     int BitsPerPixel() override { return 32; }
 
+    void KeepAwake(bool awake) override {
+        if (awake) {
+            SDL_DisableScreenSaver();
+        } else {
+            SDL_EnableScreenSaver();
+        }
+    }
+
     std::unique_ptr<DisplayWindow> ShowWindow(HWND hwnd, const RECT& rect, const char* title,
                                               bool topmost) override {
         int width = rect.right - rect.left;
@@ -306,7 +317,8 @@ private:
         case SDL_KEYDOWN:
             if (HWND hwnd = WindowOf(event.key.windowID)) {
                 if (int key = VirtualKeyOf(event.key.keysym.sym)) {
-                    events.push_back(DisplayEvent{DisplayEvent::Kind::Key, hwnd, key, {0, 0}, {0, 0, 0, 0}});
+                    events.push_back(DisplayEvent{DisplayEvent::Kind::Key, hwnd, key, {0, 0},
+                                                  {0, 0, 0, 0}, (event.key.keysym.mod & KMOD_ALT) != 0});
                 }
             }
             break;
@@ -317,6 +329,11 @@ private:
                                                   {event.button.x, event.button.y}, {0, 0, 0, 0}});
                 }
             }
+            break;
+        case SDL_DISPLAYEVENT:
+            // A monitor came, went or turned; Monitors() reads SDL's new list.
+            events.push_back(DisplayEvent{DisplayEvent::Kind::DisplayChange, nullptr, 0, {0, 0},
+                                          {0, 0, 0, 0}});
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -29,6 +30,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 
 // Xlib names its event types with macros; Expose would rewrite the
@@ -97,6 +99,9 @@ int VirtualKeyOf(KeySym key) {
     default:
         break;
     }
+    if (key >= XK_F1 && key <= XK_F12) {
+        return VK_F1 + static_cast<int>(key - XK_F1);
+    }
     if (key >= XK_a && key <= XK_z) {
         return 'A' + static_cast<int>(key - XK_a);
     }
@@ -116,6 +121,7 @@ DisplayEvent Event(DisplayEvent::Kind kind, HWND window) {
 // What the event loop knows of a shown window.
 struct WindowEntry {
     HWND hwnd;
+    RECT rect;  // Windows virtual-screen coordinates
     // Serial of the first request of the window's latest whole-window
     // present: an Expose the server sent before it is already repainted.
     unsigned long presentedSerial;
@@ -235,6 +241,10 @@ private:
     Surface surface{};
 };
 
+std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin);
+bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b);
+int SelectMonitorChanges(::Display* x);
+
 enum AtomIndex {
     kWindowType,
     kWindowTypeNormal,
@@ -245,17 +255,18 @@ enum AtomIndex {
 
 class X11Display : public Display {
 public:
-    X11Display(std::shared_ptr<Connection> connection, int wakeRead,
-               std::vector<MonitorArea> monitors, POINT origin)
-        : connection(std::move(connection)), wakeRead(wakeRead), monitors(std::move(monitors)),
-          origin(origin) {
+    X11Display(std::shared_ptr<Connection> connection, int wakeRead)
+        : connection(std::move(connection)), wakeRead(wakeRead) {
+        ::Display* x = this->connection->x;
+        randrEvents = SelectMonitorChanges(x);
+        monitors = ReadMonitors(x, origin);
         char names[kAtomCount][32] = {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
                                       "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"};
         char* pointers[kAtomCount];
         for (int i = 0; i < kAtomCount; ++i) {
             pointers[i] = names[i];
         }
-        XInternAtoms(this->connection->x, pointers, kAtomCount, False, atoms);
+        XInternAtoms(x, pointers, kAtomCount, False, atoms);
     }
 
     // One XCloseDisplay: the server destroys whatever windows are left.
@@ -278,6 +289,18 @@ public:
     std::vector<MonitorArea> Monitors() override { return monitors; }
 
     int BitsPerPixel() override { return connection->indexed ? 8 : 32; }
+
+    // The MIT-SCREEN-SAVER suspension holds off the server's screen saver
+    // and its display power management alike, for as long as this client
+    // asks or stays connected: a crash can never leave it on.
+    void KeepAwake(bool awake) override {
+        int eventBase = 0;
+        int errorBase = 0;
+        if (XScreenSaverQueryExtension(connection->x, &eventBase, &errorBase)) {
+            XScreenSaverSuspend(connection->x, awake ? True : False);
+            XFlush(connection->x);
+        }
+    }
 
     std::unique_ptr<DisplayWindow> ShowWindow(HWND hwnd, const RECT& rect, const char* title,
                                               bool topmost) override {
@@ -337,7 +360,8 @@ public:
                             reinterpret_cast<unsigned char*>(&atoms[kStateAbove]), 1);
         }
         XMapRaised(x, window);
-        connection->windows[window] = WindowEntry{hwnd, 0};
+        connection->windows[window] = WindowEntry{hwnd, rect, 0};
+        TakeKeyboard();
         return std::make_unique<X11Window>(connection, window, image, pixels, width, height, stride);
     }
 
@@ -351,14 +375,24 @@ public:
                 XNextEvent(x, &event);
                 Translate(event, events);
             }
+            if (monitorsChanged) {
+                monitorsChanged = false;
+                FollowMonitors(events);
+            }
             if (DrainWakePipe()) {
                 events.push_back(Event(DisplayEvent::Kind::Quit, nullptr));
+            }
+            if (!keyboardTaken && !connection->windows.empty()) {
+                TakeKeyboard();
             }
             if (!events.empty()) {
                 return true;
             }
+            // While another client holds the keyboard, ask again now and then;
+            // otherwise sleep until the server or a signal says something.
+            int timeout = keyboardTaken || connection->windows.empty() ? -1 : kKeyboardRetryMs;
             pollfd fds[2] = {{ConnectionNumber(x), POLLIN, 0}, {wakeRead, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+            if (poll(fds, 2, timeout) < 0 && errno != EINTR) {
                 std::fprintf(stderr, "quorvel: cannot wait for input: %s\n", std::strerror(errno));
                 events.push_back(Event(DisplayEvent::Kind::Quit, nullptr));
                 return true;
@@ -367,6 +401,43 @@ public:
     }
 
 private:
+    static constexpr int kKeyboardRetryMs = 250;
+
+    // Takes the whole keyboard while a pattern window is up, whoever has the
+    // focus: a window another program opens behind the pattern (or a window
+    // manager's shortcut) must never get a key press the user meant for the
+    // pattern, such as Alt+F4. Fails while another client holds it; the
+    // event loop then asks again.
+    void TakeKeyboard() {
+        if (keyboardTaken) {
+            return;
+        }
+        ::Display* x = connection->x;
+        keyboardTaken = XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeAsync,
+                                      CurrentTime) == GrabSuccess;
+    }
+
+    // Reads the monitors again after RandR events; a new layout moves the
+    // shown windows with the primary's corner (their Windows coordinates
+    // stay) and is reported for the program to follow.
+    void FollowMonitors(std::vector<DisplayEvent>& events) {
+        ::Display* x = connection->x;
+        POINT newOrigin{0, 0};
+        std::vector<MonitorArea> now = ReadMonitors(x, newOrigin);
+        if (SameMonitors(now, monitors) && newOrigin.x == origin.x && newOrigin.y == origin.y) {
+            return;
+        }
+        monitors = std::move(now);
+        if (newOrigin.x != origin.x || newOrigin.y != origin.y) {
+            origin = newOrigin;
+            for (auto& entry : connection->windows) {
+                XMoveWindow(x, entry.first, entry.second.rect.left + origin.x,
+                            entry.second.rect.top + origin.y);
+            }
+        }
+        events.push_back(Event(DisplayEvent::Kind::DisplayChange, nullptr));
+    }
+
     // True if a signal asked the program to end.
     bool DrainWakePipe() {
         bool woken = false;
@@ -383,15 +454,26 @@ private:
     }
 
     void Translate(XEvent& event, std::vector<DisplayEvent>& events) {
+        if (randrEvents >= 0 && (event.type == randrEvents + RRScreenChangeNotify ||
+                                 event.type == randrEvents + RRNotify)) {
+            XRRUpdateConfiguration(&event);
+            monitorsChanged = true;
+            return;
+        }
         switch (event.type) {
-        case KeyPress:
-            if (HWND hwnd = WindowOf(event.xkey.window)) {
+        case KeyPress: {
+            // Under the keyboard grab keys arrive at the root window: they go
+            // to the window with the focus.
+            HWND hwnd = WindowOf(event.xkey.window);
+            if (hwnd || event.xkey.window == DefaultRootWindow(connection->x)) {
                 if (int key = VirtualKeyOf(XLookupKeysym(&event.xkey, 0))) {
                     events.push_back(Event(DisplayEvent::Kind::Key, hwnd));
                     events.back().virtualKey = key;
+                    events.back().alt = (event.xkey.state & Mod1Mask) != 0;
                 }
             }
             break;
+        }
         case ButtonPress:
             if (event.xbutton.button == Button1) {
                 if (HWND hwnd = WindowOf(event.xbutton.window)) {
@@ -424,7 +506,10 @@ private:
     std::shared_ptr<Connection> connection;
     int wakeRead;
     std::vector<MonitorArea> monitors;
-    POINT origin;  // root coordinates of the primary monitor's top-left corner
+    POINT origin{0, 0};  // root coordinates of the primary monitor's top-left corner
+    int randrEvents = -1;  // RandR's first event number, -1 without RandR
+    bool monitorsChanged = false;
+    bool keyboardTaken = false;
     Atom atoms[kAtomCount] = {};
 };
 
@@ -457,6 +542,42 @@ std::vector<RECT> RootMonitors(::Display* x) {
         result.push_back(RECT{0, 0, DisplayWidth(x, screen), DisplayHeight(x, screen)});
     }
     return result;
+}
+
+// The monitors in Windows coordinates (primary first, at (0, 0)), and the
+// root coordinates of the primary's top-left corner.
+std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin) {
+    std::vector<RECT> roots = RootMonitors(x);
+    origin = POINT{roots[0].left, roots[0].top};
+    std::vector<MonitorArea> monitors;
+    for (const RECT& root : roots) {
+        monitors.push_back(MonitorArea{RECT{root.left - origin.x, root.top - origin.y,
+                                            root.right - origin.x, root.bottom - origin.y},
+                                       monitors.empty()});
+    }
+    return monitors;
+}
+
+bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const MonitorArea& m, const MonitorArea& n) {
+               return m.primary == n.primary && m.rect.left == n.rect.left &&
+                      m.rect.top == n.rect.top && m.rect.right == n.rect.right &&
+                      m.rect.bottom == n.rect.bottom;
+           });
+}
+
+// Asks the server for RandR's screen, CRTC and output change events; their
+// first event number, or -1 when the server has no RandR.
+int SelectMonitorChanges(::Display* x) {
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(x, &eventBase, &errorBase)) {
+        return -1;
+    }
+    XRRSelectInput(x, DefaultRootWindow(x),
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    return eventBase;
 }
 
 // Bits per pixel of the server's ZPixmap images of `depth`, or 0.
@@ -521,15 +642,7 @@ std::unique_ptr<Display> MakeX11Display() {
         connection->StorePalette(true);
     }
 
-    std::vector<RECT> roots = RootMonitors(x);
-    POINT origin{roots[0].left, roots[0].top};
-    std::vector<MonitorArea> monitors;
-    for (const RECT& root : roots) {
-        monitors.push_back(MonitorArea{RECT{root.left - origin.x, root.top - origin.y,
-                                            root.right - origin.x, root.bottom - origin.y},
-                                       monitors.empty()});
-    }
-    return std::make_unique<X11Display>(connection, pipeFds[0], std::move(monitors), origin);
+    return std::make_unique<X11Display>(connection, pipeFds[0]);
 }
 
 }  // namespace quorvel::platform

@@ -30,9 +30,12 @@ namespace quorvel::headless {
 
 using namespace quorvel::platform;
 
-// Checks the monitors (the first at (0, 0), positive sizes) and the depth,
-// then selects the headless display.
-void Start(const std::vector<Monitor>& monitors, int bitsPerPixel) {
+namespace {
+
+// The monitors as the display lists them; ends the process with status 2
+// unless the first is at (0, 0), every size is positive and the depth is
+// 32 or 8.
+std::vector<MonitorArea> CheckedMonitors(const std::vector<Monitor>& monitors, int bitsPerPixel) {
     if (monitors.empty() || monitors[0].x != 0 || monitors[0].y != 0 ||
         (bitsPerPixel != 32 && bitsPerPixel != 8)) {
         std::fprintf(stderr, "quorvel: headless display: needs a primary monitor at (0, 0) and a "
@@ -49,9 +52,24 @@ void Start(const std::vector<Monitor>& monitors, int bitsPerPixel) {
         }
         areas.push_back(MonitorArea{RECT{m.x, m.y, m.x + m.width, m.y + m.height}, i == 0});
     }
+    return areas;
+}
+
+}  // namespace
+
+// Selects the headless display with an empty message queue.
+void Start(const std::vector<Monitor>& monitors, int bitsPerPixel) {
+    std::vector<MonitorArea> areas = CheckedMonitors(monitors, bitsPerPixel);
     ResetMessageQueue();
     SetDisplayBitsPerPixel(bitsPerPixel);
     UseDisplay(MakeHeadlessDisplay(areas, bitsPerPixel));
+}
+
+// The windows keep their pixels; the display answers with the new monitors
+// and depth from now on, and reports the change as a real one would.
+void ChangeMonitors(const std::vector<Monitor>& monitors, int bitsPerPixel) {
+    UseDisplay(MakeHeadlessDisplay(CheckedMonitors(monitors, bitsPerPixel), bitsPerPixel));
+    ReportDisplayChange();
 }
 
 // Composes the visible windows, bottom to top, straight into the result:

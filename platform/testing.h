@@ -26,6 +26,11 @@ struct Monitor {
 // called before the first such call; without it the SDL display is used.
 void Start(const std::vector<Monitor>& monitors, int bitsPerPixel);
 
+// Changes the headless display's monitors and depth while windows exist, as
+// a mode change, a monitor plugged in or out or a new primary would: every
+// top-level window is sent WM_DISPLAYCHANGE.
+void ChangeMonitors(const std::vector<Monitor>& monitors, int bitsPerPixel);
+
 // What the screen shows inside `area` (virtual-screen coordinates), row by
 // row, as 0x00RRGGBB. Where no window is, the screen is black.
 std::vector<uint32_t> ReadScreen(const RECT& area);

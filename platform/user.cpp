@@ -173,12 +173,16 @@ void InvalidateAll(Window& window, bool erase) {
 void QueueDisplayEvents(const std::vector<DisplayEvent>& events) {
     for (const DisplayEvent& event : events) {
         switch (event.kind) {
-        case DisplayEvent::Kind::Key:
-            if (Find(event.window)) {
-                g_input.push_back(MakeMessage(event.window, WM_KEYDOWN,
-                                              static_cast<WPARAM>(event.virtualKey), 1));
+        case DisplayEvent::Kind::Key: {
+            // Keys held with Alt are system keys, as on Windows (Alt+F4).
+            HWND target = event.window ? event.window : g_focus;
+            if (Find(target)) {
+                LPARAM flags = 1 | (event.alt ? static_cast<LPARAM>(KF_ALTDOWN) << 16 : 0);
+                g_input.push_back(MakeMessage(target, event.alt ? WM_SYSKEYDOWN : WM_KEYDOWN,
+                                              static_cast<WPARAM>(event.virtualKey), flags));
             }
             break;
+        }
         case DisplayEvent::Kind::Click:
             if (Find(event.window)) {
                 LPARAM at = MAKELPARAM(event.point.x, event.point.y);
@@ -191,6 +195,9 @@ void QueueDisplayEvents(const std::vector<DisplayEvent>& events) {
             break;
         case DisplayEvent::Kind::Quit:
             PostQuitMessage(0);
+            break;
+        case DisplayEvent::Kind::DisplayChange:
+            ReportDisplayChange();
             break;
         }
     }
@@ -225,6 +232,32 @@ std::vector<VisibleWindow> VisibleWindowsBottomToTop() {
 
 HWND FocusWindow() {
     return g_focus;
+}
+
+// Posts WM_DISPLAYCHANGE (the depth, and the primary monitor's size) to
+// every top-level window, as Windows sends it. Posted rather than sent: the
+// program may create and destroy windows while it follows the change.
+void ReportDisplayChange() {
+    Display& display = CurrentDisplay();
+    int bitsPerPixel = display.BitsPerPixel();
+    if (bitsPerPixel != DisplayBitsPerPixel()) {
+        // Shown windows take pixels of the new depth, to be painted anew.
+        SetDisplayBitsPerPixel(bitsPerPixel);
+        for (auto& entry : g_windows) {
+            Window& window = *entry.second;
+            if (window.visible && !window.destroying) {
+                AttachPixels(window);
+                InvalidateAll(window, true);
+            }
+        }
+    }
+    LPARAM size = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    for (auto& entry : g_windows) {
+        if (!entry.second->destroying) {
+            g_posted.push_back(MakeMessage(entry.second->hwnd, WM_DISPLAYCHANGE,
+                                           static_cast<WPARAM>(bitsPerPixel), size));
+        }
+    }
 }
 
 // Drops every queued message and a pending WM_QUIT: a newly started
@@ -491,10 +524,12 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     return slot ? *slot : 0;
 }
 
-// WM_CLOSE destroys the window; WM_ERASEBKGND fills the update area with the
-// class brush (returns 1 when it did); WM_PAINT validates; WM_NCCREATE
-// agrees; everything else returns 0.
-LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+// WM_CLOSE destroys the window; Alt+F4 (WM_SYSKEYDOWN) becomes
+// WM_SYSCOMMAND SC_CLOSE, which becomes WM_CLOSE; WM_ERASEBKGND fills the
+// update area with the class brush (returns 1 when it did); WM_PAINT
+// validates; WM_NCCREATE agrees; everything else returns 0 (no other
+// system command does anything here).
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* window = Find(hwnd);
     if (!window) {
         return 0;
@@ -504,6 +539,16 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         return TRUE;
     case WM_CLOSE:
         DestroyWindow(hwnd);
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN)) {
+            SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        }
         return 0;
     case WM_ERASEBKGND: {
         HBRUSH brush = window->windowClass->background;

@@ -23,6 +23,23 @@ int ResourceNumber(LPCSTR name) {
     return IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<uintptr_t>(name)) : 0;
 }
 
+// The display's monitors, primary first, each rectangle once: two monitors
+// showing the same area (a clone) are one monitor, as Windows counts them.
+std::vector<MonitorArea> DesktopMonitors() {
+    std::vector<MonitorArea> monitors;
+    for (const MonitorArea& area : CurrentDisplay().Monitors()) {
+        const RECT& r = area.rect;
+        bool seen = std::any_of(monitors.begin(), monitors.end(), [&](const MonitorArea& kept) {
+            return kept.rect.left == r.left && kept.rect.top == r.top &&
+                   kept.rect.right == r.right && kept.rect.bottom == r.bottom;
+        });
+        if (!seen) {
+            monitors.push_back(area);
+        }
+    }
+    return monitors;
+}
+
 bool IsOurModule(HINSTANCE instance) {
     return instance && instance == GetModuleHandleA(nullptr);
 }
@@ -31,7 +48,7 @@ bool IsOurModule(HINSTANCE instance) {
 
 // SM_CXSCREEN/SM_CYSCREEN: the primary monitor; SM_CMONITORS: their number.
 int GetSystemMetrics(int index) {
-    std::vector<MonitorArea> monitors = CurrentDisplay().Monitors();
+    std::vector<MonitorArea> monitors = DesktopMonitors();
     switch (index) {
     case SM_CXSCREEN:
         return monitors.empty() ? 0 : monitors[0].rect.right - monitors[0].rect.left;
@@ -50,7 +67,7 @@ BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM 
     if (!callback) {
         return FALSE;
     }
-    std::vector<MonitorArea> monitors = CurrentDisplay().Monitors();
+    std::vector<MonitorArea> monitors = DesktopMonitors();
     for (size_t i = 0; i < monitors.size(); ++i) {
         RECT rect = monitors[i].rect;
         if (clip) {
@@ -74,7 +91,7 @@ BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
         SetLastError(87);  // ERROR_INVALID_PARAMETER
         return FALSE;
     }
-    std::vector<MonitorArea> monitors = CurrentDisplay().Monitors();
+    std::vector<MonitorArea> monitors = DesktopMonitors();
     uintptr_t value = reinterpret_cast<uintptr_t>(monitor);
     if (value < kMonitorBase || value - kMonitorBase >= monitors.size()) {
         SetLastError(1461);  // ERROR_INVALID_MONITOR_HANDLE

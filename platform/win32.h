@@ -119,11 +119,15 @@ typedef const RECT* LPCRECT;
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
+#define WM_DISPLAYCHANGE 0x007E
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_SYSCOMMAND 0x0112
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -136,6 +140,17 @@ typedef const RECT* LPCRECT;
 #define VK_RETURN 0x0D
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
+#define VK_MENU 0x12
+#define VK_F1 0x70
+#define VK_F4 0x73
+
+// WM_SYSCOMMAND commands (wParam & 0xFFF0).
+#define SC_CLOSE 0xF060
+#define SC_SCREENSAVE 0xF140
+#define SC_MONITORPOWER 0xF170
+
+// lParam bit of a key message: Alt was held down.
+#define KF_ALTDOWN 0x2000
 
 #define MK_LBUTTON 0x0001
 
@@ -229,6 +244,10 @@ typedef const RECT* LPCRECT;
 #define ERROR_CLASS_HAS_WINDOWS 1412
 #define ERROR_INVALID_INDEX 1413
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814
+
+// SetThreadExecutionState flags.
+#define ES_DISPLAY_REQUIRED 0x00000002u
+#define ES_CONTINUOUS 0x80000000u
 
 // ---------------------------------------------------------------------------
 // Structures.
@@ -369,6 +388,12 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info);
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 DWORD GetLastError();
 void SetLastError(DWORD error);
+typedef DWORD EXECUTION_STATE;
+// ES_CONTINUOUS | ES_DISPLAY_REQUIRED keeps the screen saver and display
+// power-off from starting until ES_CONTINUOUS alone; other flags are
+// accepted and ignored (there is no system sleep to hold off here).
+// Returns the previous state.
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags);
 
 // ---------------------------------------------------------------------------
 // USER: classes, windows, messages.

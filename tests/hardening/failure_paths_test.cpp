@@ -21,18 +21,8 @@ using Monitors = std::vector<quorvel::headless::Monitor>;
 // Primary, a portrait monitor to its right, a smaller one left of it.
 const Monitors kThreeMonitors = {{0, 0, 1024, 768}, {1024, 0, 768, 1024}, {-800, 0, 800, 600}};
 
-// The pattern of a window of this size and depth, rendered once per process.
 const Image& Reference(int width, int height, int depth) {
-    static std::map<std::tuple<int, int, int>, Image> cache;
-    const auto key = std::make_tuple(width, height, depth);
-    auto found = cache.find(key);
-    if (found == cache.end()) {
-        std::string error;
-        Image image = hardening::RenderReference(QUORVEL_RENDER_PATH, width, height, depth, &error);
-        EXPECT_EQ(error, "") << width << "x" << height << " at " << depth << " bpp";
-        found = cache.emplace(key, std::move(image)).first;
-    }
-    return found->second;
+    return hardening::CachedReference(QUORVEL_RENDER_PATH, width, height, depth);
 }
 
 // Renders every monitor's reference before a child is forked, so that children
@@ -152,15 +142,6 @@ void CheckWindows(const std::string& when, int depth, const std::set<size_t>& bl
     }
 }
 
-// Checks what must hold once WinMain has returned.
-void CheckAfterEnd(int result, std::vector<std::string>* failures) {
-    if (result != 0) failures->push_back("WinMain returned " + std::to_string(result));
-    const auto left = quorvel::headless::Windows().size();
-    if (left != 0) failures->push_back(std::to_string(left) + " windows left after WinMain");
-    const int live = quorvel::testing::LiveGdiObjects();
-    if (live != 0) failures->push_back(std::to_string(live) + " GDI objects alive after WinMain");
-}
-
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 class FailurePaths : public ::testing::TestWithParam<Scenario> {};
@@ -191,7 +172,7 @@ TEST_P(FailurePaths, FirstPaintFailsThenTheProgramRecovers) {
                  quorvel::headless::PushKey(VK_ESCAPE);
              }},
             &failures);
-        CheckAfterEnd(result, &failures);
+        hardening::CheckAfterEnd(result, &failures);
         return failures;
     });
     EXPECT_EQ(report, "") << s.name;
@@ -250,7 +231,7 @@ TEST(WindowCreation, FailedWindowEndsTheEnumeration) {
                     quorvel::headless::PushKey(VK_ESCAPE);
                 });
             }
-            CheckAfterEnd(hardening::RunProgram(steps, &failures), &failures);
+            hardening::CheckAfterEnd(hardening::RunProgram(steps, &failures), &failures);
             return failures;
         });
         EXPECT_EQ(report, "") << "CreateWindowExA failing after " << c.skip << " windows";
@@ -282,7 +263,7 @@ TEST(TinyMonitors, StayBlackAndTheOthersShowThePattern) {
                      quorvel::headless::PushKey(VK_ESCAPE);
                  }},
                 &failures);
-            CheckAfterEnd(result, &failures);
+            hardening::CheckAfterEnd(result, &failures);
             return failures;
         });
         EXPECT_EQ(report, "") << "at " << depth << " bpp";

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <tuple>
 
 namespace hardening {
 
@@ -46,6 +48,30 @@ Image RenderReference(const std::string& renderPath, int width, int height, int 
     std::remove(file.c_str());
     rmdir(dir);
     return image;
+}
+
+const Image& CachedReference(const std::string& renderPath, int width, int height, int depth) {
+    static std::map<std::tuple<int, int, int>, Image> cache;
+    const auto key = std::make_tuple(width, height, depth);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        std::string error;
+        Image image = RenderReference(renderPath, width, height, depth, &error);
+        if (!error.empty()) {
+            // The empty picture then matches no screen.
+            std::fprintf(stderr, "%dx%d at %d bpp: %s\n", width, height, depth, error.c_str());
+        }
+        found = cache.emplace(key, std::move(image)).first;
+    }
+    return found->second;
+}
+
+void CheckAfterEnd(int result, std::vector<std::string>* failures) {
+    if (result != 0) failures->push_back("WinMain returned " + std::to_string(result));
+    const auto left = quorvel::headless::Windows().size();
+    if (left != 0) failures->push_back(std::to_string(left) + " windows left after WinMain");
+    const int live = quorvel::testing::LiveGdiObjects();
+    if (live != 0) failures->push_back(std::to_string(live) + " GDI objects alive after WinMain");
 }
 
 Image ScreenOf(const RECT& rect) {

@@ -21,6 +21,15 @@ using Image = ::Image;
 Image RenderReference(const std::string& renderPath, int width, int height, int depth,
                       std::string* error);
 
+// RenderReference, rendered once per process for each size and depth. On a
+// failure to render, the reason goes to stderr and the picture is empty, so
+// that no screen matches it.
+const Image& CachedReference(const std::string& renderPath, int width, int height, int depth);
+
+// Checks what must hold once WinMain has returned: result 0, no window and
+// no GDI object left.
+void CheckAfterEnd(int result, std::vector<std::string>* failures);
+
 // What the screen shows over `rect`.
 Image ScreenOf(const RECT& rect);
 
