@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,6 +126,7 @@ struct WindowEntry {
     // Serial of the first request of the window's latest whole-window
     // present: an Expose the server sent before it is already repainted.
     unsigned long presentedSerial;
+    long long raisedMs;  // when KeepOnTop last raised it (monotonic), 0: never
 };
 
 // The connection and what every window shares; the windows keep it, so a
@@ -298,6 +300,10 @@ public:
         int errorBase = 0;
         if (XScreenSaverQueryExtension(connection->x, &eventBase, &errorBase)) {
             XScreenSaverSuspend(connection->x, awake ? True : False);
+            if (awake) {
+                // The suspension does not end a screen saver already running.
+                XResetScreenSaver(connection->x);
+            }
             XFlush(connection->x);
         }
     }
@@ -336,7 +342,7 @@ public:
         attributes.background_pixmap = None;  // no flash of a background before the pattern
         attributes.border_pixel = 0;
         attributes.override_redirect = True;
-        attributes.event_mask = KeyPressMask | ButtonPressMask | ExposureMask;
+        attributes.event_mask = KeyPressMask | ButtonPressMask | ExposureMask | VisibilityChangeMask;
         unsigned long mask = CWBackPixmap | CWBorderPixel | CWOverrideRedirect | CWEventMask;
         if (connection->indexed) {
             attributes.colormap = connection->colormap;
@@ -360,7 +366,7 @@ public:
                             reinterpret_cast<unsigned char*>(&atoms[kStateAbove]), 1);
         }
         XMapRaised(x, window);
-        connection->windows[window] = WindowEntry{hwnd, rect, 0};
+        connection->windows[window] = WindowEntry{hwnd, rect, 0, 0};
         TakeKeyboard();
         return std::make_unique<X11Window>(connection, window, image, pixels, width, height, stride);
     }
@@ -402,6 +408,7 @@ public:
 
 private:
     static constexpr int kKeyboardRetryMs = 250;
+    static constexpr long long kRaiseIntervalMs = 100;
 
     // Takes the whole keyboard while a pattern window is up, whoever has the
     // focus: a window another program opens behind the pattern (or a window
@@ -436,6 +443,26 @@ private:
             }
         }
         events.push_back(Event(DisplayEvent::Kind::DisplayChange, nullptr));
+    }
+
+    // Raises a pattern window that another window came to cover (without a
+    // window manager, a newly mapped window lands on top of everything). At
+    // most once per window in kRaiseIntervalMs, so that two programs that
+    // both insist on the top take turns instead of raising each other
+    // without end.
+    void KeepOnTop(Window window) {
+        auto found = connection->windows.find(window);
+        if (found == connection->windows.end()) {
+            return;
+        }
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long ms = now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+        if (found->second.raisedMs && ms - found->second.raisedMs < kRaiseIntervalMs) {
+            return;
+        }
+        found->second.raisedMs = ms;
+        XRaiseWindow(connection->x, window);
     }
 
     // True if a signal asked the program to end.
@@ -495,6 +522,11 @@ private:
             }
             break;
         }
+        case VisibilityNotify:
+            if (event.xvisibility.state != VisibilityUnobscured) {
+                KeepOnTop(event.xvisibility.window);
+            }
+            break;
         case MappingNotify:
             XRefreshKeyboardMapping(&event.xmapping);
             break;

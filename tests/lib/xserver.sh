@@ -19,6 +19,9 @@ g_xCount=0
 g_xError=""
 g_display=""
 g_serverPid=""
+# The largest screen an Xorg dummy server can be given later (WIDTH HEIGHT);
+# empty: just what the first monitors need.
+g_xorgVirtual=()
 # How long a server may take to answer, and to go after SIGTERM.
 g_xStartMs=30000
 g_xGraceMs=3000
@@ -150,6 +153,11 @@ EOF
 # xrandr refuses, or the server then shows another number of monitors.
 XPlaceMonitors() {
     local monitors=("$@") monitor width height x y i=0 mode modes arguments=() output
+    # Outputs not asked for go off first: one left on outside the new
+    # screen size would make xrandr refuse that size.
+    for output in $(XRandr --query | awk '/^DUMMY[0-9]+ connected (primary )?[0-9]/ {print $1}'); do
+        if [ "${output#DUMMY}" -ge "${#monitors[@]}" ]; then XRandr --output "$output" --off; fi
+    done
     XScreenSize "${monitors[@]}"
     for monitor in "${monitors[@]}"; do
         IFS='x+' read -r width height x y <<<"$monitor"
@@ -190,7 +198,7 @@ XorgDummyLaunch() {
     done
     XScreenSize "${monitors[@]}"
     local base=$g_xDir/xorg-$((g_xCount + 1))
-    XorgDummyConfig "$base.conf" "$g_xScreenWidth" "$g_xScreenHeight"
+    XorgDummyConfig "$base.conf" "${g_xorgVirtual[0]:-$g_xScreenWidth}" "${g_xorgVirtual[1]:-$g_xScreenHeight}"
     mkdir -p "$base.conf.d"
     XServerLaunch xorg "$base.xlog" Xorg -br -noreset -nolisten tcp -config "$base.conf" \
         -configdir "$base.conf.d" -logfile "$base.xlog" ||

@@ -88,14 +88,15 @@ CheckSecondCopy() {
 }
 
 # Ends the running program with `how`: "escape" (xdotool key Escape, to
-# whichever window has the keyboard focus) or "click X Y" (left button at the
-# root position). Checks exit status 0, that every window is gone and that the
+# whichever window has the keyboard focus), "key KEYS" (xdotool key KEYS,
+# such as alt+F4) or "click X Y" (left button at the root position). Checks exit status 0, that every window is gone and that the
 # screen is black again (the root window of a fresh server).
 CheckEndsBy() {
     local name=$1 how=$2
     shift 2
     case $how in
         escape) xdotool key Escape ;;
+        key) xdotool key "$1" ;;
         click) xdotool mousemove "$1" "$2" click 1 ;;
     esac
     WaitForExit "$g_programPid" "$g_exitSeconds"
