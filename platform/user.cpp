@@ -28,6 +28,7 @@ namespace {
 
 struct WindowClass {
     std::string name;
+    ATOM atom;
     WNDPROC procedure;
     HINSTANCE instance;
     HBRUSH background;
@@ -69,6 +70,20 @@ std::string Lowered(const char* text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return result;
+}
+
+// The class named `name`, a string (compared without case) or an integer
+// atom from RegisterClassExA; end() when there is none. Null finds none.
+std::map<std::string, std::unique_ptr<WindowClass>>::iterator FindClass(LPCSTR name) {
+    if (!name) {
+        return g_classes.end();
+    }
+    if (IS_INTRESOURCE(name)) {
+        ATOM atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
+        return std::find_if(g_classes.begin(), g_classes.end(),
+                            [atom](const auto& entry) { return entry.second->atom == atom; });
+    }
+    return g_classes.find(Lowered(name));
 }
 
 Window* Find(HWND hwnd) {
@@ -294,19 +309,21 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
         return 0;
     }
     auto entry = std::make_unique<WindowClass>();
+    static ATOM nextAtom = 0xC000;
     entry->name = windowClass->lpszClassName;
+    entry->atom = nextAtom++;
     entry->procedure = windowClass->lpfnWndProc;
     entry->instance = windowClass->hInstance;
     entry->background = windowClass->hbrBackground;
+    ATOM atom = entry->atom;
     g_classes[key] = std::move(entry);
-    static ATOM nextAtom = 0xC000;
-    return nextAtom++;
+    return atom;
 }
 
 // Forgets a class no window uses any more, deleting its background brush.
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
-    auto found = g_classes.find(Lowered(className));
-    if (!className || IS_INTRESOURCE(className) || found == g_classes.end()) {
+    auto found = FindClass(className);
+    if (found == g_classes.end()) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
@@ -335,8 +352,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         SetLastError(8);  // ERROR_NOT_ENOUGH_MEMORY
         return nullptr;
     }
-    auto found = g_classes.find(Lowered(className));
-    if (!className || IS_INTRESOURCE(className) || found == g_classes.end()) {
+    auto found = FindClass(className);
+    if (found == g_classes.end()) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }

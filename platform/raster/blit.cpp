@@ -92,7 +92,12 @@ void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const 
         StreamFence();
         return;
     }
-    for (int y = area.top; y < area.bottom; ++y) {
+    // Within one pixmap, a destination below its source is copied from the
+    // bottom row up, so that no row is read after it was overwritten; within
+    // a row memmove takes care of left and right.
+    const bool bottomUp = dest.pixels == source.pixels && area.top > firstSourceY;
+    for (int row = 0; row < area.bottom - area.top; ++row) {
+        const int y = bottomUp ? area.bottom - 1 - row : area.top + row;
         uint8_t* to = dest.pixels + static_cast<ptrdiff_t>(y) * dest.stride +
                       static_cast<ptrdiff_t>(area.left) * destBytes;
         const uint8_t* from = source.pixels +

@@ -202,6 +202,33 @@ TEST_F(WindowLayerTest, ClassRegistration) {
     DestroyWindow(window);
 }
 
+// A class can be named by the atom RegisterClassExA returned; an atom no
+// class has finds nothing, with the error Windows gives, and crashes nothing.
+TEST_F(WindowLayerTest, ClassesByAtom) {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = RecordingProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = "LayerTest";
+    const ATOM atom = RegisterClassExA(&windowClass);
+    ASSERT_NE(atom, 0);
+    HWND window = CreateWindowExA(0, MAKEINTRESOURCEA(atom), "t", WS_POPUP, 0, 0, 4, 4, nullptr,
+                                  nullptr, instance, nullptr);
+    windows.push_back(window);
+    EXPECT_NE(window, nullptr);
+    for (WORD unknown : {WORD{5}, static_cast<WORD>(atom + 1)}) {
+        SCOPED_TRACE("atom " + std::to_string(unknown));
+        EXPECT_EQ(CreateWindowExA(0, MAKEINTRESOURCEA(unknown), "", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                  nullptr, instance, nullptr),
+                  nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+        EXPECT_FALSE(UnregisterClassA(MAKEINTRESOURCEA(unknown), instance));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_DOES_NOT_EXIST));
+    }
+    DestroyWindow(window);
+    EXPECT_TRUE(UnregisterClassA(MAKEINTRESOURCEA(atom), instance));
+}
+
 // BeginPaint erases only the invalid area, with the class brush; the rest
 // keeps what the window showed.
 TEST_F(WindowLayerTest, EraseFillsOnlyTheInvalidArea) {

@@ -298,6 +298,31 @@ void BitBltScenes(Probe& probe) {
     DeleteDC(source);
 }
 
+// BitBlt within one DC where source and destination overlap, in every
+// direction: each pixel must come from the picture as it was before the copy,
+// never from rows or columns the copy has already overwritten.
+void OverlappingBitBltScenes(Probe& probe) {
+    const int blits[][6] = {
+        {0, 2, 20, 12, 0, 0}, {0, 0, 20, 12, 0, 2}, {3, 0, 15, 16, 0, 0}, {0, 0, 15, 16, 3, 0},
+        {2, 2, 16, 12, 0, 0}, {0, 0, 16, 12, 2, 2}, {0, 3, 16, 12, 2, 0}, {1, 0, 18, 16, 0, 0},
+    };
+    for (const auto& blit : blits) {
+        Scene scene = BeginScene(probe, 20, 16);
+        for (int y = 0; y < scene.height; ++y) {
+            for (int x = 0; x < scene.width; ++x) {
+                HBRUSH brush = CreateSolidBrush(kStaticColors[(x + 3 * y) % 16]);
+                RECT pixel = {x, y, x + 1, y + 1};
+                FillRect(scene.dc, &pixel, brush);
+                DeleteObject(brush);
+            }
+        }
+        BitBlt(scene.dc, blit[0], blit[1], blit[2], blit[3], scene.dc, blit[4], blit[5], SRCCOPY);
+        EndScene(probe, scene, Name("bitblt_overlap", blit[0] + 100, blit[1] + 100, blit[4] + 100,
+                                    blit[5] + 100) +
+                                   "_" + std::to_string(blit[2]) + "x" + std::to_string(blit[3]));
+    }
+}
+
 // Every static colour as a plain RGB and as a PALETTERGB colour, in brushes
 // and pens: on both depths they are the same solid colour.
 void StaticColorScenes(Probe& probe) {
@@ -364,6 +389,7 @@ int RunGdiProbe(const char* path) {
     FillRectScenes(probe);
     LineScenes(probe);
     BitBltScenes(probe);
+    OverlappingBitBltScenes(probe);
     StaticColorScenes(probe);
     EmblemScenes(probe);
     EllipseScenes(probe);

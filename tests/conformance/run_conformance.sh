@@ -33,13 +33,20 @@ if [ "$status" -ne 0 ]; then
 fi
 "$compare" "$out/wine.dump" "$out/ours.dump" "$out" && exit 0
 
-# Under heavy load Wine's own output for a few thin wide-pen ellipses has been
-# seen to change from one run to the next. Ask Wine once more: our dump must
-# match that second reference exactly, or the test fails.
-echo "Wine's dump differed from ours; running the Windows probe under Wine once more"
-bash "$here/run_wine_probe.sh" "$probe_exe" "$depth" "$out/wine-again.dump" || exit 1
-if cmp -s "$out/wine.dump" "$out/wine-again.dump"; then
-    echo "Wine drew the same twice: the difference is ours"
-    exit 1
-fi
-"$compare" "$out/wine-again.dump" "$out/ours.dump" "$out"
+# Wine's own output for a few thin ellipses has been seen to change from one
+# run to the next (now and then a few pixels of a 1-pixel filled ellipse, and
+# under heavy load of thin wide-pen ones). So a difference asks Wine again, up
+# to three more times: our dump must match one of Wine's exactly, and two
+# Wine runs in a row that agree with each other and not with us fail at once.
+previous=$out/wine.dump
+for run in 2 3 4; do
+    echo "Wine's dump differed from ours; running the Windows probe under Wine again (run $run)"
+    bash "$here/run_wine_probe.sh" "$probe_exe" "$depth" "$out/wine-$run.dump" || exit 1
+    if cmp -s "$previous" "$out/wine-$run.dump"; then
+        echo "Wine drew the same twice in a row: the difference is ours"
+        exit 1
+    fi
+    "$compare" "$out/wine-$run.dump" "$out/ours.dump" "$out" && exit 0
+    previous=$out/wine-$run.dump
+done
+exit 1

@@ -475,6 +475,56 @@ TEST_F(PictureTest, FillRectFillsLeftAndTopUpToRightAndBottom) {
     });
 }
 
+// BitBlt within one DC onto an overlapping area copies the picture as it was
+// before the copy, whichever way it moves: no row or column is read after
+// the copy has written over it.
+TEST_F(PictureTest, BitBltWithinOneDcCopiesTheAreaAsItWas) {
+    // Rows red, green, blue, silver; columns white, black, then the same.
+    auto within = [](int x, int y, int width, int height, int sourceX, int sourceY) {
+        return [=](HDC dc) {
+            const COLORREF rows[] = {kRed, RGB(0, 255, 0), kBlue, RGB(192, 192, 192)};
+            for (int row = 0; row < 4; ++row) {
+                RECT area{0, row, 4, row + 1};
+                HBRUSH brush = CreateSolidBrush(rows[row]);
+                FillRect(dc, &area, brush);
+                DeleteObject(brush);
+            }
+            RECT column{4, 0, 5, 4};
+            HBRUSH white = CreateSolidBrush(kWhite);
+            FillRect(dc, &column, white);
+            DeleteObject(white);
+            BitBlt(dc, x, y, width, height, dc, sourceX, sourceY, SRCCOPY);
+        };
+    };
+    Check({
+        {"down by one", within(0, 1, 6, 3, 0, 0),
+         {"rrrr#.",
+          "rrrr#.",
+          "gggg#.",
+          "bbbb#."}},
+        {"up by one", within(0, 0, 6, 3, 0, 1),
+         {"gggg#.",
+          "bbbb#.",
+          "ssss#.",
+          "ssss#."}},
+        {"right by one", within(1, 0, 5, 4, 0, 0),
+         {"rrrrr#",
+          "ggggg#",
+          "bbbbb#",
+          "sssss#"}},
+        {"left by two", within(0, 0, 4, 4, 2, 0),
+         {"rr#.#.",
+          "gg#.#.",
+          "bb#.#.",
+          "ss#.#."}},
+        {"down and right", within(1, 2, 5, 2, 0, 0),
+         {"rrrr#.",
+          "gggg#.",
+          "brrrr#",
+          "sgggg#"}},
+    });
+}
+
 // BitBlt of a 4 x 3 source whose pixels are all different, to positions
 // across the destination's edges and from source positions outside the
 // source: a destination pixel changes exactly when its source pixel exists.
