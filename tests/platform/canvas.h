@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/surface.h"
+#include "gdi/surface.h"
 #include "testing.h"
 #include "win32.h"
 

@@ -6,7 +6,7 @@
 
 #include "canvas.h"
 #include "resource.h"
-#include "resources.h"
+#include "user/resources.h"
 
 namespace quorvel::gdi_test {
 namespace {

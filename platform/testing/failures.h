@@ -2,7 +2,7 @@
 // made to fail ask here before doing their work.
 #pragma once
 
-#include "testing.h"
+#include "testing/testing.h"
 
 namespace quorvel::platform {
 

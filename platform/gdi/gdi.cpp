@@ -2,9 +2,9 @@
 // creation and selection, pens and brushes, the display depth.
 #include <unordered_map>
 
-#include "internal/failures.h"
-#include "internal/gdi_objects.h"
-#include "testing.h"
+#include "testing/failures.h"
+#include "gdi/objects.h"
+#include "testing/testing.h"
 
 namespace quorvel::platform::gdi {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "display.h"
+#include "display/display.h"
 
 namespace quorvel::platform {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "internal/surface.h"
+#include "gdi/surface.h"
 #include "win32.h"
 
 namespace quorvel::platform {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display.h"
-#include "display_x11.h"
-#include "internal/surface.h"
+#include "display/display.h"
+#include "display/x11/display.h"
+#include "gdi/surface.h"
 
 namespace quorvel::platform {
 

@@ -2,8 +2,8 @@
 // logical palettes and their realisation, and how a COLORREF becomes a pixel.
 #include <cstring>
 
-#include "internal/failures.h"
-#include "internal/gdi_objects.h"
+#include "testing/failures.h"
+#include "gdi/objects.h"
 
 namespace quorvel::platform {
 

@@ -14,8 +14,8 @@
 #include <map>
 #include <string>
 
-#include "display.h"
-#include "internal/x11_errors.h"
+#include "display/display.h"
+#include "display/x11/errors.h"
 
 namespace quorvel::platform {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "internal/gdi_objects.h"
+#include "gdi/objects.h"
 
 namespace quorvel::platform::gdi {
 

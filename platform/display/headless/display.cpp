@@ -2,7 +2,7 @@
 // in memory, input pushed by the test (quorvel::headless in testing.h).
 #include <cstdlib>
 
-#include "display.h"
+#include "display/display.h"
 #include "raster/pixmap.h"
 
 namespace quorvel::platform {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "display.h"
+#include "display/display.h"
 #include "win32.h"
 
 // Joins the arguments into one command line, as Windows hands it to WinMain

@@ -7,7 +7,7 @@
 // Input waits in poll() on the X connection and a self-pipe that SIGTERM and
 // SIGINT write to: no timers, no wake-ups while idle. The process ends with
 // one XCloseDisplay; no per-window round trips.
-#include "display_x11.h"
+#include "display/x11/display.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-#include "internal/surface.h"
+#include "gdi/surface.h"
 #include "raster/pixmap.h"
 
 #include <X11/Xatom.h>

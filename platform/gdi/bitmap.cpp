@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "internal/failures.h"
-#include "internal/gdi_objects.h"
-#include "resources.h"
+#include "testing/failures.h"
+#include "gdi/objects.h"
+#include "user/resources.h"
 
 namespace quorvel::platform::gdi {
 

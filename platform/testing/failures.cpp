@@ -1,5 +1,5 @@
 // Pending failures armed by tests, one counter pair per failing call.
-#include "internal/failures.h"
+#include "testing/failures.h"
 
 #include <array>
 

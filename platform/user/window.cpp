@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "internal/failures.h"
-#include "internal/surface.h"
-#include "testing.h"
+#include "display/display.h"
+#include "testing/failures.h"
+#include "gdi/surface.h"
+#include "testing/testing.h"
 
 namespace quorvel::platform {
 

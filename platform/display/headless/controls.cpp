@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "display.h"
-#include "testing.h"
+#include "display/display.h"
+#include "testing/testing.h"
 
 namespace quorvel::platform {
 

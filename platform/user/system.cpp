@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display.h"
-#include "resources.h"
+#include "display/display.h"
+#include "user/resources.h"
 
 using namespace quorvel::platform;
 
