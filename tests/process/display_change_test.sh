@@ -124,6 +124,9 @@ case $program in
         # the monitor's first size and shows the window's new rectangle inside
         # it: only the screen's pixels tell what the program did.
         g_checkGeometry=""
+        # Wine and its server add their own latency, which grows with the
+        # machine's load; the time taken is logged either way.
+        deadlineMs=$((deadlineMs * 3))
         probe=${QUORVEL_CHANGE_MODE_EXE:-}
         RequireProgram change-mode.exe "$probe"
         monitors=(1920x1080+0+0 1080x1920+1920+0)
