@@ -2,10 +2,13 @@
 // the six layers and the copy to the window) and a repaint (the copy alone),
 // each beside the cheapest code that touches the same bytes, measured in the
 // same run; also the six layers alone and one by one, to show where a first
-// paint's time goes. A summary table of times and ratios ends the output.
+// paint's time goes. The library's own output (--benchmark_format,
+// --benchmark_out) is as it always is; a summary table of times and ratios
+// follows the console table, or goes to stderr beside JSON or CSV.
 //
 //   render_bench                      every case, with the summary
 //   render_bench --benchmark_filter=4K
+//   render_bench --benchmark_format=json >figures.json
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -199,9 +202,13 @@ std::string NameOf(const benchmark::BenchmarkReporter::Run& run) {
     return name;
 }
 
-// Remembers each benchmark's time per iteration while printing as usual.
-class SummaryReporter : public benchmark::ConsoleReporter {
+// Remembers each benchmark's time per iteration and hands everything on to
+// the library's own display reporter, the one --benchmark_format chose.
+class SummaryReporter : public benchmark::BenchmarkReporter {
 public:
+    explicit SummaryReporter(benchmark::BenchmarkReporter* display) : display(display) {}
+
+    bool ReportContext(const Context& context) override { return display->ReportContext(context); }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
@@ -209,20 +216,24 @@ public:
                     run.real_accumulated_time / static_cast<double>(run.iterations);
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        display->ReportRuns(runs);
     }
+    void Finalize() override { display->Finalize(); }
+
+private:
+    benchmark::BenchmarkReporter* display;
 };
 
-// Prints one line per case: each measured time in milliseconds beside its
-// floor, and the ratio.
-void PrintSummary() {
+// Prints one line per case to `out`: each measured time in milliseconds
+// beside its floor, and the ratio.
+void PrintSummary(FILE* out) {
     auto ms = [](const std::string& name) {
         auto found = g_seconds.find(name);
         return found == g_seconds.end() ? -1.0 : found->second * 1e3;
     };
     auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; };
-    std::printf("\nsummary, milliseconds (ratio to the floor)\n");
-    std::printf("%-12s %9s %9s %9s %7s %7s  %9s %7s  %9s %9s %7s\n", "case", "first", "memset",
+    std::fprintf(out, "\nsummary, milliseconds (ratio to the floor)\n");
+    std::fprintf(out, "%-12s %9s %9s %9s %7s %7s  %9s %7s  %9s %9s %7s\n", "case", "first", "memset",
                 "fresh", "x mem", "x fresh", "layers", "x mem", "repaint", "memcpy", "x cpy");
     for (const Case& c : kCases) {
         const std::string name = c.name;
@@ -232,11 +243,11 @@ void PrintSummary() {
         const double layers = ms("AllLayers/" + name);
         const double repaint = ms("Repaint/" + name);
         const double memcpy = ms("RepaintFloor/" + name);
-        std::printf("%-12s %9.3f %9.3f %9.3f %7.2f %7.2f  %9.3f %7.2f  %9.3f %9.3f %7.2f\n",
+        std::fprintf(out, "%-12s %9.3f %9.3f %9.3f %7.2f %7.2f  %9.3f %7.2f  %9.3f %9.3f %7.2f\n",
                     c.name, first, memset, fresh, ratio(first, memset), ratio(first, fresh),
                     layers, ratio(layers, memset), repaint, memcpy, ratio(repaint, memcpy));
     }
-    std::printf(
+    std::fprintf(out,
         "first: the first paint (layout, new canvas, six layers, copy to the window);\n"
         "memset: memset of the canvas's bytes, mapped already; fresh: the same memset into\n"
         "new pages from the system; layers: the six layers into the existing canvas;\n"
@@ -273,9 +284,17 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter;
+    // The library's reporter for --benchmark_format; the library makes the
+    // one for --benchmark_out itself. The summary stays out of JSON and CSV.
+    benchmark::BenchmarkReporter* display = benchmark::CreateDefaultDisplayReporter();
+    SummaryReporter reporter(display);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    PrintSummary();
+    // Nothing ran (a filter that matched nothing, --benchmark_list_tests): no summary.
+    if (!g_seconds.empty()) {
+        std::fflush(stdout);
+        PrintSummary(dynamic_cast<benchmark::ConsoleReporter*>(display) != nullptr ? stdout
+                                                                                    : stderr);
+    }
     return 0;
 }

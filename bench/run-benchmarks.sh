@@ -46,7 +46,8 @@ Build() {
 case $which in
 render)
     Build render_bench
-    echo "$(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
+    # On stderr, so that --benchmark_format=json or csv leaves stdout to the library.
+    echo "$(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC')" >&2
     exec "$build/bench/render_bench" "$@"
     ;;
 startup)

@@ -81,6 +81,7 @@ if(NOT WIN32)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     set(CPACK_PRE_BUILD_SCRIPTS ${QUORVEL_PACKAGING_DIR}/package-permissions.cmake)
+    set(CPACK_PROJECT_CONFIG_FILE ${QUORVEL_PACKAGING_DIR}/package-tools.cmake)
     # The summary above is the synopsis line; this is the long description.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
         "Quorvel covers every monitor with a borderless window that shows a

@@ -1,7 +1,7 @@
 // quorvel-render: preview and export of the test pattern for any window size.
 //
+//   quorvel-render WIDTHxHEIGHT [--depth 32|8] [-o FILE.png|-]
 //   quorvel-render WIDTHxHEIGHT --layout            print the grid layout
-//   quorvel-render WIDTHxHEIGHT [--depth 32|8] [-o FILE.png]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +16,21 @@ namespace {
 const int kMaximumSide = 16384;
 
 const char kUsage[] =
-    "usage: quorvel-render WIDTHxHEIGHT [--layout] [--depth 32|8] [-o FILE.png]\n"
-    "Renders the Quorvel test pattern for a window of WIDTH x HEIGHT pixels.\n"
-    "  --layout     print the grid layout as one line instead of rendering\n"
+    "usage: quorvel-render WIDTHxHEIGHT [--depth 32|8] [-o FILE.png|-]\n"
+    "       quorvel-render WIDTHxHEIGHT --layout\n"
+    "Renders the Quorvel test pattern for a window of WIDTH x HEIGHT pixels\n"
+    "(each 1 to 16384, with x, X or \u00d7 between them) and writes it as a PNG.\n"
     "  --depth N    display depth to render for: 32 (default) or 8 bits per pixel\n"
-    "  -o FILE.png  file to write (default quorvel-WIDTHxHEIGHT.png)\n"
-    "  --help       show this text\n";
+    "  -o FILE.png  file to write (default quorvel-WIDTHxHEIGHT.png); - for standard output\n"
+    "  --layout     print the grid layout as one line instead of rendering\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "Exit status:\n"
+    "  0  the PNG was written, or the layout, this text or the version printed\n"
+    "  2  bad input or a file that could not be written, said in one line on stderr\n";
+
+// The multiplication sign, in UTF-8, that may stand between the sides.
+const char kTimes[] = "\u00d7";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "quorvel-render: %s\n", message.c_str());
@@ -39,14 +48,19 @@ bool ParseSide(const std::string& text, long* value) {
     return true;
 }
 
-// Parses WIDTHxHEIGHT; on failure returns a message naming the problem.
+// Parses WIDTHxHEIGHT (or WIDTH×HEIGHT); on failure returns a message
+// naming the problem.
 std::string ParseSize(const std::string& text, int* width, int* height) {
-    const size_t x = text.find_first_of("xX");
+    std::string plain = text;
+    for (size_t at; (at = plain.find(kTimes)) != std::string::npos;) {
+        plain.replace(at, sizeof(kTimes) - 1, "x");
+    }
+    const size_t x = plain.find_first_of("xX");
     long w = 0;
     long h = 0;
     if (x == std::string::npos) return "malformed size '" + text + "': expected WIDTHxHEIGHT";
-    const std::string wText = text.substr(0, x);
-    const std::string hText = text.substr(x + 1);
+    const std::string wText = plain.substr(0, x);
+    const std::string hText = plain.substr(x + 1);
     if ((!wText.empty() && wText[0] == '-') || (!hText.empty() && hText[0] == '-'))
         return "size '" + text + "' is negative: both sides must be 1 to 16384";
     if (!ParseSide(wText, &w) || !ParseSide(hText, &h))
@@ -85,6 +99,9 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == "--version") {
+            std::printf("quorvel-render %s\n", QUORVEL_VERSION);
+            return 0;
         } else if (arg == "--layout") {
             layout = true;
         } else if (arg == "--depth" || arg == "-o") {
@@ -111,6 +128,7 @@ int main(int argc, char** argv) {
     }
     if (!haveSize) return Fail("missing size WIDTHxHEIGHT (see --help)");
 
+    if (layout && haveOutput) return Fail("--layout prints the layout and writes no file: leave out -o");
     if (layout) {
         PrintLayout(options.width, options.height);
         return 0;

@@ -2,17 +2,13 @@
 // the way the program does and writes what the screen shows as a PNG.
 #include "render.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "pattern_window.h"
 #include "png_file.h"
 #include "testing.h"
@@ -25,60 +21,17 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-// The folder part of `path`, with its trailing slash, or "" for the current one.
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Writes the PNG to a temporary file beside `path` and renames it into
-// place, so a failure leaves neither a partial file nor a stray temporary.
-int SavePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
-    std::string temporary = FolderOf(path) + ".quorvel-render-XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return Fail("cannot write '" + path + "': " + std::strerror(errno));
-    temporary = name.data();
-    FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        const std::string reason = std::strerror(errno);
-        close(fd);
-        unlink(temporary.c_str());
-        return Fail("cannot write '" + path + "': " + reason);
-    }
-
-    std::string error;
-    bool written =
-        quorvel::WritePng(file, pixels.data(), width, height, quorvel::PngChannels::Rgb, &error);
-    if (std::fclose(file) != 0 && written) {
-        error = std::strerror(errno);
-        written = false;
-    }
-    // mkstemp makes the file private; a picture is for everyone to read.
-    if (written) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        chmod(temporary.c_str(), 0666 & ~mask);
-    }
-    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        written = false;
-    }
-    if (!written) {
-        unlink(temporary.c_str());
-        return Fail("cannot write '" + path + "': " + error);
-    }
-    return 0;
-}
-
 }  // namespace
 
-// Paints a window of the requested size through Create, ShowWindow and
-// UpdateWindow, repaints it once, and saves the screen.
+// Opens the target, paints a window of the requested size through Create,
+// ShowWindow and UpdateWindow, repaints it once, and saves the screen.
 int RenderToPng(const RenderOptions& options) {
     const int width = options.width;
     const int height = options.height;
+    // First, so that a target that cannot be written costs no render.
+    OutputFile output;
+    const std::string refused = output.Open(options.output);
+    if (!refused.empty()) return Fail(refused);
     quorvel::headless::Start({{0, 0, width, height}}, options.depth);
 
     PatternWindow window;
@@ -109,7 +62,11 @@ int RenderToPng(const RenderOptions& options) {
         if (pixels.size() != static_cast<size_t>(width) * height) {
             return Fail("cannot read back the screen");
         }
-        return SavePng(options.output, pixels, width, height);
+        const std::string problem = output.Write([&](FILE* file, std::string* error) {
+            return quorvel::WritePng(file, pixels.data(), width, height,
+                                     quorvel::PngChannels::Rgb, error);
+        });
+        return problem.empty() ? 0 : Fail(problem);
     } catch (const std::bad_alloc&) {
         window.Close();
         return Fail("out of memory rendering " + std::to_string(width) + "x" +

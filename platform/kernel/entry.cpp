@@ -1,30 +1,73 @@
-// main() of the Linux program: runs WinMain as Windows' start-up code would
-// and exits with its result.
+// main() of the Linux program: answers --help and --version, refuses any
+// other argument, then runs WinMain as Windows' start-up code would and
+// exits with its result.
 #include <cstdio>
 #include <string>
 
 #include "display/display.h"
 #include "win32.h"
 
-// Joins the arguments into one command line, as Windows hands it to WinMain
-// (without the program's name).
-static std::string CommandLine(int argc, char** argv) {
-    std::string line;
+namespace {
+
+const char kUsage[] =
+    "usage: quorvel [--help | --version]\n"
+    "Covers every monitor with a full-screen test pattern for adjusting LCD monitors:\n"
+    "geometry, clock and phase, black and white levels, gamma, banding and colour.\n"
+    "Esc, a left click or Alt+F4 on any of its windows ends it.\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "Environment:\n"
+    "  QUORVEL_DISPLAY=wayland|x11|sdl\n"
+    "       the display to show the pattern on, of those this build has; by default\n"
+    "       the Wayland session, else the X server of DISPLAY, else SDL\n"
+    "Exit status:\n"
+    "  0  ended by Esc, a left click, Alt+F4, SIGINT, SIGTERM or SIGHUP, or another\n"
+    "     copy already shows the pattern on this display\n"
+    "  1  no display could be opened, or the display was lost\n"
+    "  2  a bad command line\n";
+
+// The program takes no arguments: answers --help, -h and --version, and
+// refuses every other word with one line. Returns the exit status when the
+// program ends here, or -1 to show the pattern.
+int HandleArguments(int argc, char** argv) {
+    bool help = false;
+    bool version = false;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) {
-            line += ' ';
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            help = true;
+        } else if (argument == "--version") {
+            version = true;
+        } else {
+            const bool option = !argument.empty() && argument[0] == '-';
+            std::fprintf(stderr, "quorvel: %s '%s' (see --help)\n",
+                         option ? "unknown option" : "unexpected argument", argument.c_str());
+            return 2;
         }
-        line += argv[i];
     }
-    return line;
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (version) {
+        std::printf("quorvel %s\n", QUORVEL_VERSION);
+        return 0;
+    }
+    return -1;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
+    const int handled = HandleArguments(argc, argv);
+    if (handled >= 0) {
+        return handled;
+    }
     // The display opens on the first call that needs it, after WinMain has
     // checked the single-instance guard: a second copy leaves at once
     // without ever connecting to the display.
-    std::string commandLine = CommandLine(argc, argv);
-    int result = WinMain(GetModuleHandleA(nullptr), nullptr, &commandLine[0], SW_SHOWNORMAL);
+    char commandLine[] = "";
+    int result = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL);
     quorvel::platform::CloseDisplay();
     return result;
 }

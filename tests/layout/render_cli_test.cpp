@@ -117,6 +117,13 @@ TEST(RenderCli, BadInputIsOneLineAndStatusTwo) {
         {{"1024x768", "--depth"}, "needs an argument"},
         {{"1024x768", "--depth", "16"}, "unsupported depth"},
         {{"1024x768", "800x600", "--layout"}, "unexpected argument"},
+        {{"1024\u00d7", "--layout"}, "malformed size"},
+        {{"\u00d7768", "--layout"}, "malformed size"},
+        {{"1024\u00d7\u00d7768", "--layout"}, "malformed size"},
+        {{"1024\xc3" "768", "--layout"}, "malformed size"},
+        {{"1024\u00d70", "--layout"}, "zero side"},
+        {{"1024x768", "--layout", "-o", "x.png"}, "--layout prints the layout and writes no file"},
+        {{"-o", "-", "--layout", "1024x768"}, "--layout prints the layout and writes no file"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -136,10 +143,30 @@ TEST(RenderCli, LargestSizeIsAccepted) {
     EXPECT_EQ(r.out, LayoutLine(16384, 16384));
 }
 
-TEST(RenderCli, HelpPrintsUsage) {
-    const Result r = RunRender({"--help"});
+// Every way of writing the size gives the same layout.
+TEST(RenderCli, SizeTakesXCapitalXAndTheMultiplicationSign) {
+    for (const char* size : {"1920x1080", "1920X1080", "1920\u00d71080"}) {
+        const Result r = RunRender({size, "--layout"});
+        EXPECT_EQ(r.status, 0) << size << ": " << r.err;
+        EXPECT_EQ(r.out, LayoutLine(1920, 1080)) << size;
+    }
+}
+
+TEST(RenderCli, HelpPrintsUsageWithBothSpellings) {
+    for (const char* help : {"--help", "-h"}) {
+        const Result r = RunRender({help});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.out.rfind("usage: quorvel-render WIDTHxHEIGHT", 0), 0u) << help << ": " << r.out;
+        EXPECT_NE(r.out.find("-h, --help"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "") << help;
+    }
+}
+
+TEST(RenderCli, VersionIsOneLine) {
+    const Result r = RunRender({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("usage: quorvel-render WIDTHxHEIGHT"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "quorvel-render " QUORVEL_VERSION "\n");
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

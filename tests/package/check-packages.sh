@@ -7,6 +7,10 @@
 #   - the .deb installs on this machine, quorvel-render works from the PATH,
 #     quorvel starts on a private X server and ends on Esc, and removing the
 #     package leaves none of its files behind;
+#   - the package preset, run as the README runs it, builds and packs without
+#     the test and benchmark libraries, from headers, libraries and programs
+#     of run.sh's packages (plus dpkg-dev and file for the .deb, as the README
+#     says), and refuses to pack without dpkg-shlibdeps;
 #   - the zip holds quorvel.exe and its read-me.
 #
 # Usage: check-packages.sh LINUX_BUILD_DIR MINGW_BUILD_DIR
@@ -138,15 +142,17 @@ man_page_covers_help() {
     [ -z "$missing" ] || { echo "not in the manual page:$missing"; return 1; }
 }
 
-# The desktop entry has the keys a menu needs, with the values Quorvel uses.
+# The desktop entry has the keys a menu needs, with the values Quorvel uses,
+# and desktop-file-validate has nothing at all to say about it, not even a hint.
 desktop_entry_valid() {
-    local file=$1 bin_dir=$2 key
+    local file=$1 bin_dir=$2 key said
     if command -v desktop-file-validate >/dev/null; then
-        desktop-file-validate "$file" || return 1
+        said=$(desktop-file-validate "$file" 2>&1) || { echo "$said"; return 1; }
+        [ -z "$said" ] || { echo "$said"; return 1; }
     fi
     [ "$(head -n 1 "$file")" = "[Desktop Entry]" ] || { echo "no [Desktop Entry] group"; return 1; }
     for key in Type=Application Name=Quorvel Exec=quorvel Icon=quorvel Terminal=false \
-               'Categories=Utility;Settings;'; do
+               'Categories=Settings;HardwareSettings;'; do
         grep -qxF "$key" "$file" || { echo "no line '$key'"; return 1; }
     done
     grep -qE '^Comment=.+' "$file" || { echo "no Comment"; return 1; }
@@ -177,6 +183,81 @@ as_root_dpkg() {
     done
     echo "$output"
     return "$status"
+}
+
+# The Debian packages that may provide what the package preset uses: run.sh's
+# own, dpkg-dev and file (for the .deb), everything they depend on, and the
+# essential ones. One name a line.
+allowed_packages() {
+    local root=$1 wanted
+    wanted=$(sed -n 's/^scripts\/ensure-packages //p' "$root/run.sh")
+    [ -n "$wanted" ] || { echo "no ensure-packages line in run.sh" >&2; return 1; }
+    # shellcheck disable=SC2086
+    apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
+        --no-breaks --no-replaces --no-enhances $wanted dpkg-dev file 2>/dev/null |
+        grep -v '^ ' | sed 's/:.*//'
+    dpkg-query -W -f='${Package} ${Essential}\n' | awk '$2 == "yes" {print $1}'
+}
+
+# The package preset, as the README runs it (one workflow command), builds
+# the .deb in build/package without looking for GoogleTest or Google
+# Benchmark, and every header the compiler read, every library the programs
+# link and every program CMake found belongs to an allowed package.
+package_preset_needs_only_run_sh() {
+    local root=$1 build=$1/build/package files owners outside
+    grep -qF 'cmake --workflow --preset package' "$root/README.md" ||
+        { echo "the README does not build the package with the package preset"; return 1; }
+    (cd "$root" && cmake --workflow --preset package --fresh) >"$work/logs/package-preset-build.log" 2>&1 ||
+        { tail -n 20 "$work/logs/package-preset-build.log"; return 1; }
+    ls "$build"/quorvel_"$version"_*.deb >/dev/null || { echo "no .deb in $build"; return 1; }
+    if grep -E '^(GTest|benchmark)_DIR' "$build/CMakeCache.txt"; then
+        echo "the package build looked for a test or benchmark library"
+        return 1
+    fi
+    allowed_packages "$root" | LC_ALL=C sort -u >"$work/allowed.txt" || return 1
+    {
+        find "$build" -name '*.o.d' -exec cat {} + | tr ' \\' '\n\n' | grep '^/usr/'
+        find "$build" -name link.txt -exec cat {} + | tr ' ' '\n' | grep '^/usr/.*\.so'
+        sed -n 's/^[A-Za-z_]*:FILEPATH=\(\/usr\/.*\)$/\1/p' "$build/CMakeCache.txt"
+    } | xargs -r realpath -s -m | LC_ALL=C sort -u | while read -r path; do
+        [ -e "$path" ] && echo "$path"
+    done >"$work/used-files.txt"
+    files=$(wc -l <"$work/used-files.txt")
+    [ "$files" -gt 100 ] || { echo "only $files files found in the build's records"; return 1; }
+    # One dpkg query for all; a file dpkg does not know under its name is
+    # asked for again under its real path and its name before the merged /usr.
+    # shellcheck disable=SC2046
+    dpkg -S $(cat "$work/used-files.txt") 2>/dev/null >"$work/owners.txt"
+    sed 's/^.*: //' "$work/owners.txt" | LC_ALL=C sort -u >"$work/owned-files.txt"
+    : >"$work/unowned.txt"
+    LC_ALL=C comm -23 "$work/used-files.txt" "$work/owned-files.txt" | while read -r path; do
+        dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null ||
+            echo "$path" >>"$work/unowned.txt"
+    done >>"$work/owners.txt"
+    owners=$(grep -v '^diversion ' "$work/owners.txt" | sed 's/: .*//' | tr ',' '\n' |
+        sed 's/^ *//; s/:[a-z0-9]*$//' | LC_ALL=C sort -u)
+    outside=$(LC_ALL=C comm -23 <(echo "$owners") "$work/allowed.txt")
+    echo "$files files from: $(echo $owners)"
+    [ -s "$work/unowned.txt" ] && { echo "of no package: $(cat "$work/unowned.txt")"; return 1; }
+    [ -z "$outside" ] || { echo "from packages run.sh does not bring: $(echo $outside)"; return 1; }
+}
+
+# Without dpkg-shlibdeps CPack would make a .deb that depends on nothing: the
+# packaging refuses with one message naming what to install. The check runs
+# the script CPack runs first, with dpkg-shlibdeps out of the PATH.
+packing_refuses_without_shlibdeps() {
+    local config=$1 script bin="$work/path-without-shlibdeps" tool output
+    script=$(sed -n 's/^set(CPACK_PROJECT_CONFIG_FILE "\(.*\)")$/\1/p' "$config")
+    [ -f "$script" ] || { echo "CPack runs no project script before packing"; return 1; }
+    mkdir -p "$bin"
+    for tool in /usr/bin/* /bin/*; do
+        [ "$(basename "$tool")" = dpkg-shlibdeps ] || ln -sf "$tool" "$bin/" 2>/dev/null
+    done
+    output=$(PATH=$bin cmake -DCPACK_GENERATOR=DEB -P "$script" 2>&1) &&
+        { echo "packing went ahead without dpkg-shlibdeps"; return 1; }
+    # CMake wraps the message; it is read as one line.
+    tr -s ' \n' '  ' <<<"$output" | grep -q 'apt-get install dpkg-dev file' || { echo "$output"; return 1; }
+    cmake -DCPACK_GENERATOR=DEB -P "$script" || { echo "refuses with dpkg-shlibdeps present"; return 1; }
 }
 
 # Windows line ends on every line, and this version named.
@@ -289,7 +370,7 @@ EOF
         check "manual page quorvel-render(1) renders cleanly" man_page_clean "$stage/usr/share/man/man1/quorvel-render.1.gz"
         check "quorvel-render(1) describes every option of --help" \
             man_page_covers_help "$stage/usr/bin/quorvel-render" "$stage/usr/share/man/man1/quorvel-render.1.gz"
-        check "desktop entry" desktop_entry_valid "$stage/usr/share/applications/quorvel.desktop" "$stage/usr/bin"
+        check "desktop entry (desktop-file-validate says nothing)" desktop_entry_valid "$stage/usr/share/applications/quorvel.desktop" "$stage/usr/bin"
         check "hicolor icons 32, 64, 128 and 256 pixels, RGBA" icons_valid "$stage/usr/share/icons/hicolor"
     fi
 fi
@@ -359,6 +440,8 @@ if [ -n "$deb" ]; then
             check "tmp.png is a 64x48 PNG" expect_png "$run/tmp.png" 64 48
             check "quorvel-render 64x48 writes quorvel-64x48.png" \
                 sh -c "cd '$run' && env -i PATH=/usr/bin:/bin quorvel-render 64x48 && test -s quorvel-64x48.png"
+            check "quorvel --version and quorvel-render --version name $version" \
+                sh -c "cd '$run' && test \"\$(env -i PATH=/usr/bin:/bin quorvel --version)\" = 'quorvel $version' && test \"\$(env -i PATH=/usr/bin:/bin quorvel-render --version)\" = 'quorvel-render $version'"
             check "quorvel-render 0x48 fails with status 2 and one line" \
                 sh -c "cd '$run' && env -i PATH=/usr/bin:/bin quorvel-render 0x48 2>err; test \$? -eq 2 && test \$(wc -l <err) -eq 1"
             check "every library of the programs is found" \
@@ -394,6 +477,14 @@ if [ -n "$deb" ]; then
     fi
     flock -u 9
 fi
+
+echo "== The package preset"
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+check "the package preset builds the .deb from run.sh's packages alone (plus dpkg-dev, file)" \
+    package_preset_needs_only_run_sh "$source_dir" && sed 's/^/      /' "$last_log" | tail -n 1
+[ -f "$source_dir/build/package/CPackConfig.cmake" ] &&
+    check "without dpkg-shlibdeps the .deb is refused with what to install" \
+        packing_refuses_without_shlibdeps "$source_dir/build/package/CPackConfig.cmake"
 
 echo "== Windows zip ($mingw_dir)"
 mingw_ok=1

@@ -1,0 +1,12 @@
+# Run by CPack before it makes a package. The Debian package's dependencies
+# come from dpkg-shlibdeps (package dpkg-dev), which CPack runs on what the
+# file program says are executables; without either, CPack would make a
+# package that depends on nothing. Refuse instead, saying what to install.
+if(CPACK_GENERATOR STREQUAL "DEB")
+    find_program(QUORVEL_SHLIBDEPS dpkg-shlibdeps)
+    find_program(QUORVEL_FILE file)
+    if(NOT QUORVEL_SHLIBDEPS OR NOT QUORVEL_FILE)
+        message(FATAL_ERROR "making the Debian package needs dpkg-shlibdeps and file: "
+                            "apt-get install dpkg-dev file")
+    endif()
+endif()
