@@ -1,7 +1,7 @@
 // quorvel-render: preview and export of the test pattern for any window size.
 //
 //   quorvel-render WIDTHxHEIGHT --layout            print the grid layout
-//   quorvel-render WIDTHxHEIGHT [--depth 32|8] [-o FILE.png]
+//   quorvel-render WIDTHxHEIGHT [--depth 32|16|15|8] [-o FILE.png]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +16,11 @@ namespace {
 const int kMaximumSide = 16384;
 
 const char kUsage[] =
-    "usage: quorvel-render WIDTHxHEIGHT [--layout] [--depth 32|8] [-o FILE.png]\n"
+    "usage: quorvel-render WIDTHxHEIGHT [--layout] [--depth 32|16|15|8] [-o FILE.png]\n"
     "Renders the Quorvel test pattern for a window of WIDTH x HEIGHT pixels.\n"
     "  --layout     print the grid layout as one line instead of rendering\n"
-    "  --depth N    display depth to render for: 32 (default) or 8 bits per pixel\n"
+    "  --depth N    display depth to render for: 32 (default), 16 (5-6-5), 15 (5-5-5)\n"
+    "               or 8 bits per pixel\n"
     "  -o FILE.png  file to write (default quorvel-WIDTHxHEIGHT.png)\n"
     "  --help       show this text\n";
 
@@ -94,10 +95,10 @@ int main(int argc, char** argv) {
                 if (value.empty()) return Fail("option -o needs a file name");
                 options.output = value;
                 haveOutput = true;
-            } else if (value == "32" || value == "8") {
+            } else if (value == "32" || value == "16" || value == "15" || value == "8") {
                 options.depth = std::atoi(value.c_str());
             } else {
-                return Fail("unsupported depth '" + value + "': use 32 or 8");
+                return Fail("unsupported depth '" + value + "': use 32, 16, 15 or 8");
             }
         } else if (!arg.empty() && arg[0] == '-' && !(arg.size() > 1 && arg[1] >= '0' && arg[1] <= '9')) {
             return Fail("unknown option '" + arg + "' (see --help)");

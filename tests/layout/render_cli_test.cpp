@@ -115,7 +115,7 @@ TEST(RenderCli, BadInputIsOneLineAndStatusTwo) {
         {{"1024x768", "--frobnicate"}, "unknown option '--frobnicate'"},
         {{"1024x768", "-o"}, "needs an argument"},
         {{"1024x768", "--depth"}, "needs an argument"},
-        {{"1024x768", "--depth", "16"}, "unsupported depth"},
+        {{"1024x768", "--depth", "24"}, "unsupported depth"},
         {{"1024x768", "800x600", "--layout"}, "unexpected argument"},
     };
     for (const auto& c : cases) {
