@@ -1,15 +1,23 @@
-// Pixels at other screen depths: the levels a 16-bit screen shows, and
-// pixels packed into a screen's own layout.
+// Pixels at other screen depths: the levels a 16-bit screen shows, pixels
+// packed into a screen's own layout, and which X screens the Xlib display
+// shows and at what depth the GDI then draws.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "display_x11.h"
 #include "raster/pixmap.h"
+
+// After our headers: X.h's Expose macro would rename a display event kind.
+#include <X11/X.h>
 
 namespace quorvel::gdi_test {
 namespace {
+
+using quorvel::platform::ChooseX11ScreenFormat;
+using quorvel::platform::X11ScreenFormat;
 
 std::string Hex(uint32_t value) {
     char text[16];
@@ -108,6 +116,57 @@ TEST(PackPixels, RefusesMasksThatAreNoChannels) {
         EXPECT_FALSE(raster::MakePackedFormat(c.red, c.green, c.blue, c.bitsPerPixel, &format))
             << c.name;
     }
+}
+
+// Every TrueColor screen of 15 bits or more and 8-bit PseudoColor are shown;
+// 15- and 16-bit screens are 16 bits deep for the GDI (5-5-5 and 5-6-5), all
+// deeper ones 32. Only BGRx8888 pixels go out without conversion.
+TEST(X11ScreenFormat, EveryTrueColorVisualAndEightBitPseudoColor) {
+    using Kind = X11ScreenFormat::Kind;
+    struct Case {
+        const char* name;
+        int visualClass, depth, pixmapBits, mapEntries;
+        unsigned long red, green, blue;
+        Kind kind;
+        int bitsPerPixel;
+    };
+    const Case cases[] = {
+        {"24-bit RGB", TrueColor, 24, 32, 256, 0xFF0000, 0xFF00, 0xFF, Kind::Direct, 32},
+        {"32-bit RGB", TrueColor, 32, 32, 256, 0xFF0000, 0xFF00, 0xFF, Kind::Direct, 32},
+        {"24-bit BGR", TrueColor, 24, 32, 256, 0xFF, 0xFF00, 0xFF0000, Kind::Converted, 32},
+        {"24-bit in 3 bytes", TrueColor, 24, 24, 256, 0xFF0000, 0xFF00, 0xFF, Kind::Converted, 32},
+        {"30-bit", TrueColor, 30, 32, 1024, 0x3FF00000, 0xFFC00, 0x3FF, Kind::Converted, 32},
+        {"16-bit", TrueColor, 16, 16, 64, 0xF800, 0x7E0, 0x1F, Kind::Converted, 16},
+        {"15-bit", TrueColor, 15, 16, 32, 0x7C00, 0x3E0, 0x1F, Kind::Converted, 15},
+        {"8-bit PseudoColor", PseudoColor, 8, 8, 256, 0, 0, 0, Kind::Indexed, 8},
+        {"8-bit PseudoColor of 64 cells", PseudoColor, 8, 8, 64, 0, 0, 0, Kind::Unsupported, 0},
+        {"8-bit TrueColor", TrueColor, 8, 8, 8, 0xE0, 0x1C, 0x03, Kind::Unsupported, 0},
+        {"12-bit TrueColor", TrueColor, 12, 16, 16, 0xF00, 0xF0, 0xF, Kind::Unsupported, 0},
+        {"24-bit DirectColor", DirectColor, 24, 32, 256, 0xFF0000, 0xFF00, 0xFF,
+         Kind::Unsupported, 0},
+        {"8-bit StaticGray", StaticGray, 8, 8, 256, 0, 0, 0, Kind::Unsupported, 0},
+        {"8-bit GrayScale", GrayScale, 8, 8, 256, 0, 0, 0, Kind::Unsupported, 0},
+        {"8-bit StaticColor", StaticColor, 8, 8, 256, 0, 0, 0, Kind::Unsupported, 0},
+        {"4-bit PseudoColor", PseudoColor, 4, 8, 16, 0, 0, 0, Kind::Unsupported, 0},
+        {"TrueColor with a gap in a mask", TrueColor, 24, 32, 256, 0xFF0000, 0xF0F0, 0xFF,
+         Kind::Unsupported, 0},
+    };
+    for (const Case& c : cases) {
+        const X11ScreenFormat format = ChooseX11ScreenFormat(c.visualClass, c.depth, c.pixmapBits,
+                                                             c.mapEntries, c.red, c.green, c.blue);
+        EXPECT_EQ(format.kind, c.kind) << c.name;
+        if (c.kind != Kind::Unsupported) {
+            EXPECT_EQ(format.bitsPerPixel, c.bitsPerPixel) << c.name;
+        }
+    }
+    // The converted layout is the visual's: 16-bit white packs to 0xFFFF.
+    const X11ScreenFormat high =
+        ChooseX11ScreenFormat(TrueColor, 16, 16, 64, 0xF800, 0x7E0, 0x1F);
+    const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0};
+    uint8_t packed[2] = {};
+    raster::PackPixels(white, 1, high.packed, packed);
+    EXPECT_EQ(packed[0], 0xFF);
+    EXPECT_EQ(packed[1], 0xFF);
 }
 
 }  // namespace
