@@ -1,6 +1,6 @@
 // quorvel-render: preview and export of the test pattern for any window size.
 //
-//   quorvel-render WIDTHxHEIGHT [--depth 32|8] [-o FILE.png|-]
+//   quorvel-render WIDTHxHEIGHT [--depth 32|16|15|8] [-o FILE.png|-]
 //   quorvel-render WIDTHxHEIGHT --layout            print the grid layout
 #include <cerrno>
 #include <cstdio>
@@ -16,11 +16,12 @@ namespace {
 const int kMaximumSide = 16384;
 
 const char kUsage[] =
-    "usage: quorvel-render WIDTHxHEIGHT [--depth 32|8] [-o FILE.png|-]\n"
+    "usage: quorvel-render WIDTHxHEIGHT [--depth 32|16|15|8] [-o FILE.png|-]\n"
     "       quorvel-render WIDTHxHEIGHT --layout\n"
     "Renders the Quorvel test pattern for a window of WIDTH x HEIGHT pixels\n"
     "(each 1 to 16384, with x, X or \u00d7 between them) and writes it as a PNG.\n"
-    "  --depth N    display depth to render for: 32 (default) or 8 bits per pixel\n"
+    "  --depth N    display depth to render for: 32 (default), 16 (5-6-5), 15 (5-5-5)\n"
+    "               or 8 bits per pixel\n"
     "  -o FILE.png  file to write (default quorvel-WIDTHxHEIGHT.png); - for standard output\n"
     "  --layout     print the grid layout as one line instead of rendering\n"
     "  -h, --help   show this text\n"
@@ -111,10 +112,10 @@ int main(int argc, char** argv) {
                 if (value.empty()) return Fail("option -o needs a file name");
                 options.output = value;
                 haveOutput = true;
-            } else if (value == "32" || value == "8") {
+            } else if (value == "32" || value == "16" || value == "15" || value == "8") {
                 options.depth = std::atoi(value.c_str());
             } else {
-                return Fail("unsupported depth '" + value + "': use 32 or 8");
+                return Fail("unsupported depth '" + value + "': use 32, 16, 15 or 8");
             }
         } else if (!arg.empty() && arg[0] == '-' && !(arg.size() > 1 && arg[1] >= '0' && arg[1] <= '9')) {
             return Fail("unknown option '" + arg + "' (see --help)");

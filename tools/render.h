@@ -6,7 +6,7 @@
 struct RenderOptions {
     int width = 0;
     int height = 0;
-    int depth = 32;      // display depth: 32 or 8 bits per pixel
+    int depth = 32;      // display depth: 32, 16, 15 or 8 bits per pixel
     std::string output;  // PNG file to write
 };
 

@@ -51,7 +51,8 @@ public:
     virtual ~Display() = default;
     // Every monitor, the primary first.
     virtual std::vector<MonitorArea> Monitors() = 0;
-    // The screen depth in bits per pixel (32 or 8).
+    // The screen depth in bits per pixel: 32, 16, 15 (a 16-bit screen of
+    // 5-5-5 pixels) or 8.
     virtual int BitsPerPixel() = 0;
     // Makes the pixels for `window`, shown at `rect` (virtual-screen
     // coordinates). Null if the display cannot show it.

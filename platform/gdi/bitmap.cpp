@@ -12,14 +12,16 @@ namespace quorvel::platform::gdi {
 
 namespace {
 
-// Bytes per row of our pixels: a multiple of 4.
+// Bytes per row of our pixels (16-bit ones held as BGRx8888): a multiple
+// of 4.
 int64_t StrideFor(int64_t width, int bitsPerPixel) {
-    return (width * (bitsPerPixel / 8) + 3) / 4 * 4;
+    return (width * (bitsPerPixel == 8 ? 1 : 4) + 3) / 4 * 4;
 }
 
-// A zeroed (black) bitmap, or null when the size is negative, its pixels
-// would pass 2 GiB (the most a DIB of it could hold) or memory runs out.
-HBITMAP MakeBitmap(int width, int height, int bitsPerPixel) {
+// A zeroed (black) bitmap whose pixels keep `colorBits`, or null when the
+// size is negative, its pixels would pass 2 GiB (the most a DIB of it could
+// hold) or memory runs out.
+HBITMAP MakeBitmap(int width, int height, int bitsPerPixel, uint32_t colorBits) {
     if (width < 0 || height < 0) {
         return nullptr;
     }
@@ -43,6 +45,7 @@ HBITMAP MakeBitmap(int width, int height, int bitsPerPixel) {
     object->bitmap.width = width;
     object->bitmap.height = height;
     object->bitmap.bitsPerPixel = bitsPerPixel;
+    object->bitmap.colorBits = colorBits;
     object->bitmap.stride = static_cast<int>(stride);
     object->bitmap.pixels.reset(quorvel::raster::AllocatePixels(
         static_cast<size_t>(stride) * static_cast<size_t>(height)));
@@ -138,7 +141,8 @@ using namespace quorvel::platform::gdi;
 namespace raster = quorvel::raster;
 
 // A black bitmap at the display's depth; null when the size is negative,
-// overflows or cannot be allocated.
+// overflows or cannot be allocated. At 16 bits its pixels keep only the
+// display's 5-6-5 (or 5-5-5) colour bits.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     Object* object = Lookup(dc, Kind::Dc);
     if (!object) {
@@ -150,12 +154,15 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     // The depth of what the DC draws into: its surface, the bitmap it holds,
     // or (holding only its default bitmap) the display.
     int bitsPerPixel = quorvel::platform::DisplayBitsPerPixel();
+    uint32_t colorBits = quorvel::platform::DisplayColorBits();
     if (object->dc.window) {
-        bitsPerPixel = object->dc.surface->format == quorvel::platform::PixelFormat::Indexed8 ? 8 : 32;
+        bitsPerPixel = SurfaceBitsPerPixel(*object->dc.surface);
     } else if (object->dc.bitmap != StockBitmap()) {
-        bitsPerPixel = Lookup(object->dc.bitmap, Kind::Bitmap)->bitmap.bitsPerPixel;
+        const BitmapData& held = Lookup(object->dc.bitmap, Kind::Bitmap)->bitmap;
+        bitsPerPixel = held.bitsPerPixel;
+        colorBits = held.colorBits;
     }
-    return MakeBitmap(width, height, bitsPerPixel);
+    return MakeBitmap(width, height, bitsPerPixel, colorBits);
 }
 
 // BITMAP for bitmaps, LOGBRUSH for brushes, the entry count (a WORD) for
@@ -270,7 +277,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT startLine, UINT lines, LPVOID bits, L
 }
 
 // The bitmap resource `name` of the module, converted to a device bitmap at
-// the display's depth (at 8 bits, each colour the nearest static colour).
+// the display's depth (at 8 bits, each colour the nearest static colour; at
+// 16, the colour bits the display keeps).
 // A null instance names the system's own bitmaps, of which we have none.
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     if (!instance || instance != GetModuleHandleA(nullptr)) {
@@ -294,7 +302,8 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
         return nullptr;
     }
     const int bitsPerPixel = quorvel::platform::DisplayBitsPerPixel();
-    HBITMAP bitmap = MakeBitmap(width, height, bitsPerPixel);
+    const uint32_t colorBits = quorvel::platform::DisplayColorBits();
+    HBITMAP bitmap = MakeBitmap(width, height, bitsPerPixel, colorBits);
     if (!bitmap) {
         return nullptr;
     }
@@ -302,7 +311,7 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     for (int y = 0; y < height; ++y) {
         uint8_t* row = data.pixels.get() + static_cast<ptrdiff_t>(y) * data.stride;
         for (int x = 0; x < width; ++x) {
-            const uint32_t rgb = pixels[static_cast<size_t>(y) * width + x];
+            const uint32_t rgb = pixels[static_cast<size_t>(y) * width + x] & colorBits;
             if (bitsPerPixel == 8) {
                 row[x] = NearestStaticIndex(rgb);
             } else {

@@ -48,10 +48,14 @@ raster::Rect OrderedBox(int left, int top, int right, int bottom) {
                         std::max(top, bottom)};
 }
 
-// Converts a source pixel of one depth to the other (8-bit indices through
-// the system palette; colours to the nearest static colour).
-uint32_t IndexToRgb(uint32_t value, const void*) {
-    return PixelToRgb(value, raster::Format::Indexed8);
+// Converts a source pixel to the target's depth: 8-bit indices through the
+// system palette, colours to the nearest static colour, and colours to the
+// colour bits that the target keeps (`context`, a uint32_t mask).
+uint32_t IndexToRgb(uint32_t value, const void* colorBits) {
+    return PixelToRgb(value, raster::Format::Indexed8) & *static_cast<const uint32_t*>(colorBits);
+}
+uint32_t KeepColorBits(uint32_t value, const void* colorBits) {
+    return value & *static_cast<const uint32_t*>(colorBits);
 }
 uint32_t RgbToIndex(uint32_t value, const void*) {
     return NearestStaticIndex(value & 0xFFFFFF);
@@ -193,7 +197,8 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 // SRCCOPY only. Clipped at both ends: pixels whose source lies outside the
 // source or whose destination lies outside the target are left alone. The
-// same depth copies pixels as they are (indices at 8 bits).
+// same depth copies pixels as they are (indices at 8 bits); a target of 16
+// bits keeps only its colour bits of a deeper source.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
             DWORD rop) {
     Object* to = Lookup(dest, Kind::Dc);
@@ -204,11 +209,15 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
     const raster::Pixmap target = TargetPixmap(*to);
     const raster::Pixmap origin = TargetPixmap(*from);
     uint32_t (*convert)(uint32_t, const void*) = nullptr;
+    const uint32_t colorBits = TargetColorBits(*to);
     if (target.format != origin.format) {
         convert = origin.format == raster::Format::Indexed8 ? IndexToRgb : RgbToIndex;
+    } else if (target.format == raster::Format::BGRx8888 &&
+               (TargetColorBits(*from) & ~colorBits) != 0) {
+        convert = KeepColorBits;
     }
     raster::Blit(target, TargetClip(*to), x, y, origin, sourceX, sourceY, width, height, convert,
-                 nullptr);
+                 &colorBits);
     return TRUE;
 }
 

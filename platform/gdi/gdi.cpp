@@ -18,6 +18,7 @@ std::unordered_map<uintptr_t, std::unique_ptr<Object>>& Table() {
 }
 
 int g_displayBitsPerPixel = 32;
+uint32_t g_displayColorBits = raster::kAllColorBits;
 
 // The stock objects, made on first use.
 struct Stock {
@@ -182,6 +183,20 @@ raster::Pixmap TargetPixmap(const Object& dc) {
                                                  : raster::Format::BGRx8888};
 }
 
+uint32_t TargetColorBits(const Object& dc) {
+    if (dc.dc.window) {
+        return DisplayColorBits();
+    }
+    return Lookup(dc.dc.bitmap, Kind::Bitmap)->bitmap.colorBits;
+}
+
+int SurfaceBitsPerPixel(const Surface& surface) {
+    if (surface.format == raster::Format::Indexed8) {
+        return 8;
+    }
+    return DisplayBitsPerPixel() == 16 ? 16 : 32;
+}
+
 raster::Rect TargetClip(const Object& dc) {
     if (dc.dc.window) {
         return raster::Rect{dc.dc.clip.left, dc.dc.clip.top, dc.dc.clip.right, dc.dc.clip.bottom};
@@ -195,11 +210,19 @@ raster::Rect TargetClip(const Object& dc) {
 namespace quorvel::platform {
 
 void SetDisplayBitsPerPixel(int bitsPerPixel) {
-    gdi::g_displayBitsPerPixel = bitsPerPixel == 8 ? 8 : 32;
+    const bool highColor = bitsPerPixel == 15 || bitsPerPixel == 16;
+    gdi::g_displayBitsPerPixel = bitsPerPixel == 8 ? 8 : highColor ? 16 : 32;
+    gdi::g_displayColorBits = bitsPerPixel == 15   ? raster::k555ColorBits
+                              : bitsPerPixel == 16 ? raster::k565ColorBits
+                                                   : raster::kAllColorBits;
 }
 
 int DisplayBitsPerPixel() {
     return gdi::g_displayBitsPerPixel;
+}
+
+uint32_t DisplayColorBits() {
+    return gdi::g_displayColorBits;
 }
 
 HDC CreateSurfaceDC(Surface* surface, const RECT& clip) {
@@ -317,7 +340,7 @@ BOOL DeleteObject(HGDIOBJ handle) {
 }
 
 // BITSPIXEL: the surface's depth for window DCs, the display's for memory
-// DCs; PLANES: 1.
+// DCs (16 on a 15-bit display, as on Windows); PLANES: 1.
 int GetDeviceCaps(HDC dc, int index) {
     Object* object = Lookup(dc, Kind::Dc);
     if (!object) {
@@ -326,7 +349,7 @@ int GetDeviceCaps(HDC dc, int index) {
     switch (index) {
     case BITSPIXEL:
         if (object->dc.window) {
-            return object->dc.surface->format == quorvel::platform::PixelFormat::Indexed8 ? 8 : 32;
+            return quorvel::platform::gdi::SurfaceBitsPerPixel(*object->dc.surface);
         }
         return quorvel::platform::DisplayBitsPerPixel();
     case PLANES:

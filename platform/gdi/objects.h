@@ -35,7 +35,8 @@ struct FreeDeleter {
 struct BitmapData {
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 32;
+    int bitsPerPixel = 32;  // 32, 16 or 8; 32 and 16 are stored as BGRx8888
+    uint32_t colorBits = raster::kAllColorBits;  // what pixels keep (16 bits: 5-6-5 or 5-5-5)
     int stride = 0;  // bytes per row, a multiple of 4
     std::unique_ptr<uint8_t, FreeDeleter> pixels;
     HDC selectedInto = nullptr;  // a bitmap sits in at most one DC
@@ -95,12 +96,18 @@ HBRUSH StockWhiteBrush();
 HBITMAP StockBitmap();
 HPALETTE StockPalette();
 
-// What a DC draws into: its surface or its selected bitmap, and the clip
-// within it.
+// What a DC draws into: its surface or its selected bitmap, the clip within
+// it, and the colour bits its pixels keep.
 raster::Pixmap TargetPixmap(const Object& dc);
 raster::Rect TargetClip(const Object& dc);
+uint32_t TargetColorBits(const Object& dc);
 
-// The value that `color` has in the DC's pixels (0x00RRGGBB or an index).
+// The depth a window surface has for the GDI: 8 for indexed pixels, else
+// the display's 16 or 32.
+int SurfaceBitsPerPixel(const Surface& surface);
+
+// The value that `color` has in the DC's pixels (0x00RRGGBB with only the
+// target's colour bits, or an index).
 uint32_t DeviceValue(const Object& dc, COLORREF color);
 
 // The nearest of the 20 static colours of an 8-bit display: its index.

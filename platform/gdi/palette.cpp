@@ -109,11 +109,11 @@ uint32_t DeviceValue(const Object& dc, COLORREF color) {
         if (format == raster::Format::Indexed8) {
             return SystemIndexOf(*palette, index);
         }
-        return EntryRgb(palette->entries[index]);
+        return EntryRgb(palette->entries[index]) & TargetColorBits(dc);
     }
     const uint32_t rgb = ColorRefRgb(color);
     if (format != raster::Format::Indexed8) {
-        return rgb;
+        return rgb & TargetColorBits(dc);
     }
     // PALETTERGB: the nearest entry of the selected logical palette, solid.
     if (kind == 0x02 && palette && !palette->entries.empty()) {

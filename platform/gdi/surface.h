@@ -15,10 +15,18 @@ namespace quorvel::platform {
 using PixelFormat = raster::Format;
 using Surface = raster::Pixmap;
 
-// The display's depth (32 or 8): what CreateCompatibleDC(NULL),
-// CreateCompatibleBitmap and GetDeviceCaps(BITSPIXEL) report for screen DCs.
+// The display's depth: 32, 16 (5-6-5 pixels), 15 (5-5-5 pixels) or 8. What
+// CreateCompatibleDC(NULL), CreateCompatibleBitmap and GetDeviceCaps
+// (BITSPIXEL) report for screen DCs: 32, 16 or 8, a 15-bit screen counting
+// as 16 bits, as on Windows.
 void SetDisplayBitsPerPixel(int bitsPerPixel);
 int DisplayBitsPerPixel();
+
+// The colour bits that pixels at the display's depth keep
+// (raster::k565ColorBits on a 16-bit display, raster::k555ColorBits on a
+// 15-bit one, else raster::kAllColorBits): drawing at 16 bits drops the
+// rest, as Windows' 16-bit bitmaps do.
+uint32_t DisplayColorBits();
 
 // A DC that draws into `surface`, clipped to `clip` (surface coordinates).
 // Window DCs are not counted as live GDI objects.

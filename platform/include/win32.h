@@ -449,7 +449,11 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 // fails for widths above 256; CreateCompatibleBitmap fails
 // for bitmaps over 2 GiB and makes bitmaps at the display's depth even for
 // a memory DC that still holds its default bitmap (Windows makes them
-// monochrome); BitBlt supports SRCCOPY only.
+// monochrome); BitBlt supports SRCCOPY only. On a 16-bit display (15-bit
+// ones report 16 bits per pixel too) every colour drawn into a bitmap or
+// window keeps each channel's top bits, 5-6-5 (5-5-5 on a 15-bit display),
+// as Windows' 16-bit bitmaps do, and GetPixel and GetDIBits read the dropped
+// bits back as 0; GetDIBits' format query gives BI_RGB at every depth.
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);

@@ -32,6 +32,38 @@ struct Rect {
     bool IsEmpty() const { return left >= right || top >= bottom; }
 };
 
+// The colour bits a BGRx8888 pixel keeps, as a 0x00RRGGBB mask of each
+// channel's top bits: all of them for a 24/32-bit screen, or those of one of
+// Windows' two 16-bit formats, 5-6-5 and (on a 15-bit screen) 5-5-5.
+constexpr uint32_t kAllColorBits = 0xFFFFFF;
+constexpr uint32_t k565ColorBits = 0xF8FCF8;
+constexpr uint32_t k555ColorBits = 0xF8F8F8;
+
+// The colour a screen shows for `value` (0x00RRGGBB) whose channels hold
+// only the bits of `kept`: each channel's kept bits repeated down through the
+// dropped ones, so that a channel's top level is full intensity (0xF8 shows
+// as 0xFF) and black stays black.
+uint32_t ShownColor(uint32_t value, uint32_t kept);
+
+// A screen's own pixel layout: for each channel (red, green, blue) and each
+// 8-bit level, the channel's bits in place in a pixel value; and the bytes
+// of a pixel, least significant first.
+struct PackedFormat {
+    uint32_t levels[3][256];
+    int bytesPerPixel;
+};
+
+// The layout with these channel masks in pixels of `bitsPerPixel` (8, 16,
+// 24 or 32). A channel narrower than 8 bits keeps the top bits of a level; a
+// wider one repeats the level's bits from the top down (0xFF becomes 0x3FF
+// in 10 bits, 0x80 becomes 0x202). False when a mask is empty, not one run
+// of bits, wider than 16 bits, overlaps another or lies outside the pixel.
+bool MakePackedFormat(uint32_t redMask, uint32_t greenMask, uint32_t blueMask, int bitsPerPixel,
+                      PackedFormat* format);
+
+// Converts `count` BGRx8888 pixels at `source` to `format` at `dest`.
+void PackPixels(const uint8_t* source, int count, const PackedFormat& format, uint8_t* dest);
+
 // Zeroed memory for `bytes` of pixels, released with free; null when memory
 // runs out. Canvas-sized buffers are backed by huge pages where the system
 // has them, so a first paint does not pay a page fault per 4 KiB.

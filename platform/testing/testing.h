@@ -21,9 +21,10 @@ struct Monitor {
     int height;
 };
 
-// Selects the headless display with these monitors and this depth (32 or 8
-// bits per pixel) for every later USER and GDI call of the process. Must be
-// called before the first such call; without it the SDL display is used.
+// Selects the headless display with these monitors and this depth (32, 16
+// (5-6-5), 15 (5-5-5) or 8 bits per pixel) for every later USER and GDI call
+// of the process. Must be called before the first such call; without it the
+// SDL display is used.
 void Start(const std::vector<Monitor>& monitors, int bitsPerPixel);
 
 // Changes the headless display's monitors and depth while windows exist, as
@@ -32,7 +33,9 @@ void Start(const std::vector<Monitor>& monitors, int bitsPerPixel);
 void ChangeMonitors(const std::vector<Monitor>& monitors, int bitsPerPixel);
 
 // What the screen shows inside `area` (virtual-screen coordinates), row by
-// row, as 0x00RRGGBB. Where no window is, the screen is black.
+// row, as 0x00RRGGBB. Where no window is, the screen is black. At 16 and 15
+// bits each channel's level is widened to 8 bits by repeating its bits
+// (5-bit 31 shows as 255, 5-bit 4 as 33).
 std::vector<uint32_t> ReadScreen(const RECT& area);
 
 // Input. A key goes to the window with the keyboard focus (the last one

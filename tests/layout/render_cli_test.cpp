@@ -115,7 +115,7 @@ TEST(RenderCli, BadInputIsOneLineAndStatusTwo) {
         {{"1024x768", "--frobnicate"}, "unknown option '--frobnicate'"},
         {{"1024x768", "-o"}, "needs an argument"},
         {{"1024x768", "--depth"}, "needs an argument"},
-        {{"1024x768", "--depth", "16"}, "unsupported depth"},
+        {{"1024x768", "--depth", "24"}, "unsupported depth"},
         {{"1024x768", "800x600", "--layout"}, "unexpected argument"},
         {{"1024\u00d7", "--layout"}, "malformed size"},
         {{"\u00d7768", "--layout"}, "malformed size"},

@@ -25,6 +25,10 @@ g_xorgVirtual=()
 # How long a server may take to answer, and to go after SIGTERM.
 g_xStartMs=30000
 g_xGraceMs=3000
+# Depth and default visual class (empty: the driver's choice) of the Xorg
+# dummy servers started next.
+g_xorgDepth=24
+g_xorgVisual=""
 
 # Milliseconds since the epoch.
 NowMs() {
@@ -114,10 +118,12 @@ XScreenSize() {
 }
 
 # Writes to FILE the Xorg configuration for the dummy driver: one screen at
-# depth 24 with a virtual size of WIDTH x HEIGHT (the driver has 16
-# outputs, DUMMY0 to DUMMY15), and no input devices.
+# depth g_xorgDepth (with the default visual g_xorgVisual when set) and a
+# virtual size of WIDTH x HEIGHT (the driver has 16 outputs, DUMMY0 to
+# DUMMY15), and no input devices.
 XorgDummyConfig() {
-    local file=$1 width=$2 height=$3
+    local file=$1 width=$2 height=$3 visual=""
+    [ -z "$g_xorgVisual" ] || visual="Visual \"$g_xorgVisual\""
     cat >"$file" <<EOF
 Section "ServerFlags"
     Option "AutoAddDevices" "false"
@@ -138,10 +144,11 @@ Section "Screen"
     Identifier "screen"
     Device "dummy"
     Monitor "monitor"
-    DefaultDepth 24
+    DefaultDepth $g_xorgDepth
     SubSection "Display"
-        Depth 24
+        Depth $g_xorgDepth
         Virtual $width $height
+        $visual
     EndSubSection
 EndSection
 EOF

@@ -87,10 +87,10 @@ ReadmeOptions() {
 }
 
 # The statuses of column COLUMN (2 quorvel, 3 quorvel-render) of the README's
-# exit status table that are not "—".
+# exit status table (its rows start with "|") that are not "—".
 ReadmeStatuses() {
     awk -F'|' -v column="$(($1 + 1))" '
-        $2 ~ /^ *[0-9]+ *$/ && $column !~ /^ *—? *$/ {gsub(/ /, "", $2); print $2}' "$readme" | sort -n
+        /^\|/ && $2 ~ /^ *[0-9]+ *$/ && $column !~ /^ *—? *$/ {gsub(/ /, "", $2); print $2}' "$readme" | sort -n
 }
 
 for program in quorvel quorvel-render; do

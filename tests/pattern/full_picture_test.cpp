@@ -40,12 +40,13 @@ TEST_P(FullPicture, EveryPixelMatchesTheModel) {
             if (expected.excluded) continue;
             ++compared;
             const uint32_t actual = screen.At(x, y);
-            if (actual == expected.rgb) continue;
+            const uint32_t shown = OnScreen(expected.rgb, c.depth);
+            if (actual == shown) continue;
             diff.pixels[static_cast<size_t>(y) * c.width + x] = 0xFF0000;
             if (mismatches++ == 0) {
                 first = "first bad pixel (" + std::to_string(x) + ", " + std::to_string(y) +
                         ") in " + expected.what + ": actual " + Hex(actual) + ", expected " +
-                        Hex(expected.rgb);
+                        Hex(shown);
             }
         }
     }
@@ -73,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{1024, 600, 32}, PictureCase{1920, 1080, 32},
                       PictureCase{1080, 1920, 8}, PictureCase{848, 480, 32},
                       PictureCase{832, 688, 32}, PictureCase{719, 400, 32},
-                      PictureCase{480, 480, 32}, PictureCase{320, 240, 8}),
+                      PictureCase{480, 480, 32}, PictureCase{320, 240, 8},
+                      PictureCase{1024, 768, 16}, PictureCase{768, 1024, 16},
+                      PictureCase{1920, 1080, 15}, PictureCase{1366, 768, 15}),
     [](const ::testing::TestParamInfo<PictureCase>& info) {
         return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_" +
                std::to_string(info.param.depth);

@@ -259,6 +259,40 @@ TEST(Ramps, StepsTileTheAxis) {
     }
 }
 
+// On a 16-bit screen the 256 ramp steps show the levels that screen has:
+// 32 of red and blue, 64 of green (32 on a 15-bit screen), each the level's
+// top bits at full range, rising step by step from black to full intensity.
+TEST(Ramps, SixteenBitScreensShowEveryLevelTheyHave) {
+    struct Case {
+        int depth;
+        int band;  // red, green, blue, grey
+        int levels;
+    };
+    const Case cases[] = {{16, 0, 32}, {16, 1, 64}, {16, 2, 32}, {16, 3, 64},
+                          {15, 0, 32}, {15, 1, 32}, {15, 2, 32}, {15, 3, 32}};
+    const uint32_t channels[4] = {0x010000, 0x000100, 0x000001, 0x010101};
+    for (const Case& c : cases) {
+        RenderedWindow rendered(1024, 768, c.depth);
+        const PatternWindow& w = rendered.window;
+        const Image screen = rendered.Screen();
+        const int place = w.rows >= 14 ? 3 : 2;
+        const int y = w.marginTop + place * w.cellHeight + ((2 * c.band + 1) * w.cellHeight) / 4;
+        const int from = w.marginLeft + 4 * w.cellWidth + 1;
+        const int to = w.marginLeft + (w.columns - 4) * w.cellWidth;
+        std::vector<uint32_t> seen;
+        for (int x = from; x < to; ++x) {
+            if (seen.empty() || screen.At(x, y) != seen.back()) seen.push_back(screen.At(x, y));
+        }
+        ASSERT_EQ(static_cast<int>(seen.size()), c.levels)
+            << c.depth << " bits, band " << c.band << ": " << seen.size() << " levels";
+        for (int i = 0; i < c.levels; ++i) {
+            const uint32_t level = static_cast<uint32_t>(i * 255 / (c.levels - 1));
+            EXPECT_EQ(Hex(seen[i]), Hex(OnScreen(level * channels[c.band], c.depth)))
+                << c.depth << " bits, band " << c.band << ", level " << i;
+        }
+    }
+}
+
 struct DiscCase {
     int width;
     int height;

@@ -89,6 +89,17 @@ uint32_t OnDisplay(COLORREF color, int depth) {
     return best;
 }
 
+uint32_t OnScreen(uint32_t rgb, int depth) {
+    if (depth != 16 && depth != 15) return rgb;
+    uint32_t shown = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int bits = shift == 8 && depth == 16 ? 6 : 5;
+        const uint32_t level = ((rgb >> shift) & 0xFF) >> (8 - bits);
+        shown |= ((level << (8 - bits)) | (level >> (2 * bits - 8))) << shift;
+    }
+    return shown;
+}
+
 ::testing::AssertionResult AreaIs(const Image& image, const RECT& area, uint32_t expected) {
     if (image.pixels.empty()) return ::testing::AssertionFailure() << "no image";
     for (int y = area.top; y < area.bottom; ++y) {

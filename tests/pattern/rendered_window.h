@@ -57,6 +57,11 @@ public:
 // palette selected: the nearest palette entry. Plain colours stay as they are.
 uint32_t OnDisplay(COLORREF color, int depth);
 
+// What a screen of `depth` shows for `rgb` drawn at that depth: at 16 and 15
+// bits each channel keeps its top 5 bits (6 for green at 16), shown at full
+// range by repeating them (5-bit 31 is 255); other depths show it as it is.
+uint32_t OnScreen(uint32_t rgb, int depth);
+
 // Writes `image` as an RGB PNG; false with `error` set if it cannot.
 bool WritePng(const std::string& path, const Image& image, std::string* error);
 

@@ -1,5 +1,5 @@
 // Colour: PALETTERGB and plain RGB at 8 bits per pixel, palettes and their
-// realisation into the system palette.
+// realisation into the system palette; the colour bits kept at 16 bits.
 #include "canvas.h"
 
 namespace quorvel::gdi_test {
@@ -75,6 +75,78 @@ TEST_F(GdiTest, ColorsAbove8BitsPerPixelIgnoreThePaletteFlag) {
         EXPECT_EQ(FilledColor(0x02000000u | plain, greys), rgb);
     }
     DeleteObject(greys);
+}
+
+// At 16 bits per pixel (5-6-5) and on a 15-bit display (5-5-5, reported as
+// 16) every colour drawn keeps only each channel's top bits, as Windows'
+// 16-bit bitmaps do: GetDIBits and GetPixel read back the low bits as 0.
+TEST_F(GdiTest, ColorsAt16BitsPerPixelKeepEachChannelsTopBits) {
+    struct Case {
+        int display;
+        COLORREF color;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {16, RGB(255, 255, 255), 0xF8FCF8}, {16, RGB(0x21, 0x83, 0x47), 0x208040},
+        {16, RGB(8, 4, 8), 0x080408},       {16, RGB(7, 3, 7), 0x000000},
+        {16, PALETTERGB(0x84, 0x86, 0x87), 0x808480}, {15, RGB(255, 255, 255), 0xF8F8F8},
+        {15, RGB(0x21, 0x83, 0x47), 0x208040}, {15, RGB(8, 4, 8), 0x080008},
+        {15, PALETTERGB(0x84, 0x86, 0x87), 0x808080}, {32, RGB(0x21, 0x83, 0x47), 0x218347},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.display) + " bits, colour " + std::to_string(c.color));
+        quorvel::platform::SetDisplayBitsPerPixel(c.display);
+        HDC screen = CreateCompatibleDC(nullptr);
+        EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), c.display == 32 ? 32 : 16);
+        DeleteDC(screen);
+        EXPECT_EQ(FilledColor(c.color, nullptr), c.expected);
+        // A pen's line and GetPixel agree with the brush.
+        Canvas canvas(3, 1);
+        {
+            PenAndBrush pen(canvas.dc(), 1, c.color, -1);
+            MoveToEx(canvas.dc(), 0, 0, nullptr);
+            LineTo(canvas.dc(), 3, 0);
+        }
+        EXPECT_EQ(canvas.Pixels()[2], c.expected);
+        const COLORREF read = GetPixel(canvas.dc(), 1, 0);
+        EXPECT_EQ(read, RGB(c.expected >> 16, (c.expected >> 8) & 0xFF, c.expected & 0xFF));
+    }
+}
+
+// Copies into 16-bit pixels keep only their colour bits: from a 32-bit
+// bitmap made before the display changed depth, and from an 8-bit one
+// through the system palette; a 16-bit window surface does the same.
+TEST_F(GdiTest, CopiesIntoSixteenBitPixelsKeepTheirColourBits) {
+    Canvas deep(2, 1);
+    HBRUSH odd = CreateSolidBrush(RGB(0x37, 0x37, 0x37));
+    RECT all{0, 0, 2, 1};
+    FillRect(deep.dc(), &all, odd);
+    DeleteObject(odd);
+    quorvel::platform::SetDisplayBitsPerPixel(8);
+    Canvas indexed(2, 1);
+    HBRUSH silver = CreateSolidBrush(RGB(0xC0, 0xC0, 0xC0));
+    FillRect(indexed.dc(), &all, silver);
+    DeleteObject(silver);
+
+    quorvel::platform::SetDisplayBitsPerPixel(16);
+    Canvas high(4, 1);
+    BitBlt(high.dc(), 0, 0, 2, 1, deep.dc(), 0, 0, SRCCOPY);
+    BitBlt(high.dc(), 2, 0, 2, 1, indexed.dc(), 0, 0, SRCCOPY);
+    EXPECT_TRUE(SamePixels(high.Pixels(), {0x303430, 0x303430, 0xC0C0C0, 0xC0C0C0}, 4));
+
+    uint32_t pixels[4] = {};
+    quorvel::platform::Surface surface{reinterpret_cast<uint8_t*>(pixels), 4, 1, 16,
+                                       quorvel::platform::PixelFormat::BGRx8888};
+    HDC window = quorvel::platform::CreateSurfaceDC(&surface, RECT{0, 0, 4, 1});
+    EXPECT_EQ(GetDeviceCaps(window, BITSPIXEL), 16);
+    BitBlt(window, 0, 0, 2, 1, deep.dc(), 0, 0, SRCCOPY);
+    HBRUSH brush = CreateSolidBrush(RGB(0xFF, 0x0F, 0x07));
+    RECT right{2, 0, 4, 1};
+    FillRect(window, &right, brush);
+    DeleteObject(brush);
+    EXPECT_EQ(pixels[0], 0x303430u);
+    EXPECT_EQ(pixels[3], 0xF80C00u);
+    quorvel::platform::DestroySurfaceDC(window);
 }
 
 // Realising puts the palette's colours into the system palette between the

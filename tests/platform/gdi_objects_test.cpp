@@ -200,9 +200,11 @@ TEST_F(GdiTest, CreateCompatibleBitmapOfImpossibleSizeFails) {
 }
 
 TEST_F(GdiTest, BitmapsAreAtTheDisplaysDepth) {
-    for (int bits : {32, 8}) {
-        SCOPED_TRACE(bits);
-        quorvel::platform::SetDisplayBitsPerPixel(bits);
+    // A 15-bit display counts as 16 bits per pixel, as on Windows.
+    for (int display : {32, 16, 15, 8}) {
+        SCOPED_TRACE(display);
+        const int bits = display == 15 ? 16 : display;
+        quorvel::platform::SetDisplayBitsPerPixel(display);
         HDC dc = CreateCompatibleDC(nullptr);
         EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), bits);
         EXPECT_EQ(GetDeviceCaps(dc, PLANES), 1);
@@ -213,7 +215,7 @@ TEST_F(GdiTest, BitmapsAreAtTheDisplaysDepth) {
         EXPECT_EQ(info.bmHeight, 3);
         EXPECT_EQ(info.bmBitsPixel, bits);
         EXPECT_EQ(info.bmPlanes, 1);
-        EXPECT_EQ(info.bmWidthBytes, bits == 32 ? 28 : 8);
+        EXPECT_EQ(info.bmWidthBytes, bits == 32 ? 28 : bits == 16 ? 14 : 8);
         DeleteObject(bitmap);
         DeleteDC(dc);
     }
@@ -232,11 +234,22 @@ TEST_F(GdiTest, BitmapsAreAtTheDisplaysDepth) {
     DeleteObject(indexed);
     DeleteDC(dc);
 
-    // A window DC reports its surface's depth.
-    uint8_t pixels[4] = {};
+    // A window DC reports its surface's depth; a window of a 16-bit display
+    // makes 16-bit bitmaps.
+    uint8_t pixels[16] = {};
     quorvel::platform::Surface surface{pixels, 2, 2, 2, quorvel::platform::PixelFormat::Indexed8};
     HDC window = quorvel::platform::CreateSurfaceDC(&surface, RECT{0, 0, 2, 2});
     EXPECT_EQ(GetDeviceCaps(window, BITSPIXEL), 8);
+    quorvel::platform::DestroySurfaceDC(window);
+    quorvel::platform::SetDisplayBitsPerPixel(16);
+    quorvel::platform::Surface high{pixels, 2, 2, 8, quorvel::platform::PixelFormat::BGRx8888};
+    window = quorvel::platform::CreateSurfaceDC(&high, RECT{0, 0, 2, 2});
+    EXPECT_EQ(GetDeviceCaps(window, BITSPIXEL), 16);
+    HBITMAP fromWindow = CreateCompatibleBitmap(window, 3, 1);
+    GetObjectA(fromWindow, sizeof(info), &info);
+    EXPECT_EQ(info.bmBitsPixel, 16);
+    EXPECT_EQ(info.bmWidthBytes, 6);
+    DeleteObject(fromWindow);
     quorvel::platform::DestroySurfaceDC(window);
 }
 
@@ -270,6 +283,38 @@ TEST_F(GdiTest, GetDIBitsReadsTopDownAndBottomUp) {
         pixel &= 0xFFFFFF;
     }
     EXPECT_TRUE(SamePixels(got, Picture({"bb", "gg", "rr"}), 2));
+}
+
+// At 16 bits (5-6-5) and on a 15-bit display (5-5-5) LoadBitmapA's device
+// bitmap holds each colour of the 32-bit one with only its top bits.
+TEST_F(GdiTest, LoadBitmapAKeepsTheColourBitsOfA16BitDisplay) {
+    const auto read = [](int display, std::vector<uint32_t>* pixels, BITMAP* info) {
+        quorvel::platform::SetDisplayBitsPerPixel(display);
+        HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_EMBLEM_SMALL));
+        ASSERT_NE(bitmap, nullptr);
+        GetObjectA(bitmap, sizeof(*info), info);
+        HDC dc = CreateCompatibleDC(nullptr);
+        *pixels = Canvas::ReadPixels(dc, bitmap, info->bmWidth, info->bmHeight);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    };
+    std::vector<uint32_t> full;
+    BITMAP fullInfo{};
+    read(32, &full, &fullInfo);
+    for (int display : {16, 15}) {
+        SCOPED_TRACE(display);
+        std::vector<uint32_t> high;
+        BITMAP info{};
+        read(display, &high, &info);
+        EXPECT_EQ(info.bmBitsPixel, 16);
+        EXPECT_EQ(info.bmWidthBytes, 2 * fullInfo.bmWidth);
+        std::vector<uint32_t> expected = full;
+        for (uint32_t& pixel : expected) {
+            pixel &= display == 16 ? 0xF8FCF8 : 0xF8F8F8;
+        }
+        EXPECT_NE(expected, full) << "the emblem has colours with low bits";
+        EXPECT_TRUE(SamePixels(high, expected, fullInfo.bmWidth));
+    }
 }
 
 // LoadBitmapA gives the embedded emblems at their own sizes and colours,

@@ -9,24 +9,38 @@
 # program with status 0 and every window goes; after kill -9 a new copy
 # starts normally.
 #
-# On an 8-bit (PseudoColor) Xvfb the program must either show its window or
-# end by itself with one line on stderr and a failure status, since nothing
-# could be shown (as with no display at all); never hang.
+# xvfbD runs the same on an Xvfb screen of depth D: 8 (PseudoColor), 15, 16,
+# 24 or 30 (TrueColor; plain xvfb is 24). The screen must show exactly what
+# quorvel-render draws for the depth the program draws at (15 and 16 for
+# those screens, 32 for 24 and 30, whose 8-bit levels the 30-bit screen
+# holds in 10 bits), every pixel, at depth 8 in a dump of the window itself
+# (it has its own colormap).
 #
-#   linux_display_test.sh xvfb|xorg|xvfb8 [openbox]
+#   linux_display_test.sh xvfb|xvfb8|xvfb15|xvfb16|xvfb30|xorg [openbox]
 source "$(dirname "$0")/lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
-server=${1:?usage: linux_display_test.sh xvfb|xorg|xvfb8 [openbox]}
+server=${1:?usage: linux_display_test.sh xvfb|xvfb8|xvfb15|xvfb16|xvfb30|xorg [openbox]}
 manager=${2:-none}
 RequireCommands xwd xwininfo xdotool xdpyinfo
 UseLinuxProgram
 
+depth=32
 case $server in
-    xvfb)
+    xvfb | xvfb8 | xvfb15 | xvfb16 | xvfb24 | xvfb30)
         RequireCommands Xvfb
+        screenDepth=${server#xvfb}
+        screenDepth=${screenDepth:-24}
         monitors=(1024x768+0+0)
-        StartXvfb 1024x768x24
+        StartXvfb "1024x768x$screenDepth"
+        visual=$(DefaultVisual)
+        Log "default visual: $visual"
+        class=$([ "$screenDepth" = 8 ] && echo PseudoColor || echo TrueColor)
+        [[ $visual == "$class $screenDepth "* ]] || Fail "Xvfb gives the visual $visual, not $class of depth $screenDepth"
+        case $screenDepth in
+            8 | 15 | 16) depth=$screenDepth ;;
+        esac
+        g_compareEveryColour=1
         clickAt=(900 700)
         ;;
     xorg)
@@ -43,33 +57,7 @@ case $server in
         fi
         StartXorgDummy "${monitors[@]}"
         ;;
-    xvfb8)
-        RequireCommands Xvfb
-        StartXvfb 1024x768x8
-        StartProgram linux-depth8 "${g_program[@]}"
-        pid=$g_lastPid
-        deadline=$(($(NowMs) + g_startSeconds * 1000))
-        while IsRunning "$pid" && [ -z "$(ListWindows "$g_title")" ] && [ "$(NowMs)" -lt "$deadline" ]; do
-            sleep 0.1
-        done
-        if IsRunning "$pid"; then
-            windows=$(WaitForWindows "$g_title" 1 5 1024x768+0+0)
-            if [ "$(awk '{print $2}' <<<"$windows")" != 1024x768+0+0 ]; then
-                Check "on an 8-bit display the program runs on with the windows [$(echo $windows)]: $(head -3 "$g_outputDir/linux-depth8.log")"
-            fi
-            g_programPid=$pid
-            CheckEndsBy linux-depth8 escape
-        else
-            WaitForExit "$pid" 1
-            lines=$(wc -l <"$g_outputDir/linux-depth8.log")
-            [ "$g_exitStatus" != 0 ] || Check "on an 8-bit display nothing was shown, yet the program reported success"
-            [ "$g_exitStatus" -lt 128 ] || Check "on an 8-bit display the program died of signal $((g_exitStatus - 128))"
-            [ "$lines" -eq 1 ] || Check "on an 8-bit display the program wrote $lines lines, not one: $(head -5 "$g_outputDir/linux-depth8.log")"
-            Log "8-bit display refused with status $g_exitStatus: $(head -1 "$g_outputDir/linux-depth8.log")"
-        fi
-        Finish
-        ;;
-    *) Fail "unknown server '$server': xvfb, xorg or xvfb8" ;;
+    *) Fail "unknown server '$server': xvfb, xvfb8, xvfb15, xvfb16, xvfb30 or xorg" ;;
 esac
 if [ "$manager" = openbox ]; then
     RequireCommands openbox xprop
@@ -77,15 +65,15 @@ if [ "$manager" = openbox ]; then
 fi
 
 name=linux-$server-wm-$manager
-if StartAndCheckCoverage "$name" 32 "${monitors[@]}"; then
+if StartAndCheckCoverage "$name" "$depth" "${monitors[@]}"; then
     CheckSecondCopy "$name"
     CheckEndsBy "$name" escape
     CheckScreenBlack "$name"
 fi
-if StartAndCheckCoverage "$name-click" 32 "${monitors[@]}"; then
+if StartAndCheckCoverage "$name-click" "$depth" "${monitors[@]}"; then
     CheckEndsBy "$name-click" click "${clickAt[@]}"
 fi
-if StartAndCheckCoverage "$name-kill" 32 "${monitors[@]}"; then
-    CheckRestartAfterKill "$name-kill" 32 "${monitors[@]}"
+if StartAndCheckCoverage "$name-kill" "$depth" "${monitors[@]}"; then
+    CheckRestartAfterKill "$name-kill" "$depth" "${monitors[@]}"
 fi
 Finish

@@ -7,16 +7,29 @@
 # palette-relative colours, so there the grey runs and the colour ramps are
 # left out and only the static colours are compared.
 #
-#   wine_crosscheck_test.sh DEPTH SIZE...     DEPTH 24 or 8, SIZE WIDTHxHEIGHT
+# The X depth chooses the render: 15 and 16 bits are 15 and 16, 24 and 30
+# are 32 (Wine puts each 8-bit level on a 30-bit screen shifted left by
+# two bits, which the dump's top 8 bits give back). On a 16-bit (5-6-5)
+# screen Wine's 16-bit bitmaps are 5-5-5, measured: its green keeps 5 bits,
+# so there the comparison is of the top 5 bits of each channel.
+#
+#   wine_crosscheck_test.sh DEPTH SIZE...     DEPTH 8, 15, 16, 24 or 30, SIZE WIDTHxHEIGHT
 source "$(dirname "$0")/lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
-depth=${1:?usage: wine_crosscheck_test.sh 24|8 WIDTHxHEIGHT...}
+depth=${1:?usage: wine_crosscheck_test.sh 8|15|16|24|30 WIDTHxHEIGHT...}
 shift
-[ "$depth" = 24 ] || [ "$depth" = 8 ] || Fail "depth must be 24 or 8, not $depth"
+case $depth in
+    8 | 15) renderDepth=$depth ;;
+    16)
+        renderDepth=16
+        g_compareBits=5,5,5
+        ;;
+    24 | 30) renderDepth=32 ;;
+    *) Fail "depth must be 8, 15, 16, 24 or 30, not $depth" ;;
+esac
 RequireCommands Xvfb xwd xwininfo xdotool xdpyinfo wine wineboot wineserver
 UseWindowsProgram
-renderDepth=$([ "$depth" = 8 ] && echo 8 || echo 32)
 
 first=1
 for size in "$@"; do

@@ -37,9 +37,9 @@ namespace {
 // 32 or 8.
 std::vector<MonitorArea> CheckedMonitors(const std::vector<Monitor>& monitors, int bitsPerPixel) {
     if (monitors.empty() || monitors[0].x != 0 || monitors[0].y != 0 ||
-        (bitsPerPixel != 32 && bitsPerPixel != 8)) {
+        (bitsPerPixel != 32 && bitsPerPixel != 16 && bitsPerPixel != 15 && bitsPerPixel != 8)) {
         std::fprintf(stderr, "quorvel: headless display: needs a primary monitor at (0, 0) and a "
-                             "depth of 32 or 8 bits per pixel\n");
+                             "depth of 32, 16, 15 or 8 bits per pixel\n");
         std::exit(2);
     }
     std::vector<MonitorArea> areas;
@@ -73,12 +73,14 @@ void ChangeMonitors(const std::vector<Monitor>& monitors, int bitsPerPixel) {
 }
 
 // Composes the visible windows, bottom to top, straight into the result:
-// no screen buffer of its own.
+// no screen buffer of its own. A 16-bit screen shows each channel's kept
+// bits at full range.
 std::vector<uint32_t> ReadScreen(const RECT& area) {
     int width = area.right > area.left ? area.right - area.left : 0;
     int height = area.bottom > area.top ? area.bottom - area.top : 0;
     std::vector<uint32_t> screen(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     const uint32_t* palette = nullptr;
+    const uint32_t colorBits = DisplayColorBits();
     for (const VisibleWindow& window : VisibleWindowsBottomToTop()) {
         const Surface& pixels = *window.pixels;
         if (!pixels.pixels) {
@@ -104,7 +106,9 @@ std::vector<uint32_t> ReadScreen(const RECT& area) {
                     value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                             (static_cast<uint32_t>(p[2]) << 16);
                 }
-                out[x - area.left] = value & 0x00FFFFFF;
+                value &= 0x00FFFFFF;
+                out[x - area.left] =
+                    colorBits == raster::kAllColorBits ? value : raster::ShownColor(value, colorBits);
             }
         }
     }

@@ -1,9 +1,11 @@
 // The Xlib display. Each shown window is an override-redirect window at its
 // monitor's exact rectangle, raised and given the keyboard, whose pixels are
-// a private buffer in the screen's own pixel layout: BGRx8888 on a 24/32-bit
-// TrueColor screen, system palette indices on an 8-bit PseudoColor screen
-// (through a private colormap that holds the system palette). Present is a
-// straight XPutImage of the buffer in bands of rows, with no conversion.
+// a private buffer: BGRx8888 on a TrueColor screen, system palette indices on
+// an 8-bit PseudoColor screen (through a private colormap that holds the
+// system palette). Present is an XPutImage of the buffer in bands of rows:
+// straight from the buffer where the screen's pixels are BGRx8888 or
+// indices, else packed band by band into the screen's own layout (15, 16 or
+// 30 bits, any channel order) in one small reusable buffer.
 // Input waits in poll() on the X connection and a self-pipe that SIGTERM and
 // SIGINT write to: no timers, no wake-ups while idle. The process ends with
 // one XCloseDisplay; no per-window round trips.
@@ -136,6 +138,12 @@ struct Connection {
     Visual* visual = nullptr;
     int depth = 0;
     bool indexed = false;  // 8-bit PseudoColor: pixels are palette indices
+    int bitsPerPixel = 32;  // the depth the GDI draws at: 32, 16, 15 or 8
+    // A TrueColor screen whose pixels are not BGRx8888: Present packs each
+    // band of rows into `band` first.
+    bool converted = false;
+    raster::PackedFormat packed{};
+    std::vector<uint8_t> band;
     Colormap colormap = 0;  // the private colormap of an indexed screen
     uint32_t storedColors[256] = {};
     GC gc = nullptr;
@@ -187,8 +195,10 @@ public:
             connection->windows.erase(window);
             XDestroyWindow(connection->x, window);
         }
-        image->data = nullptr;  // the buffer is ours, freed below
-        XDestroyImage(image);
+        if (image) {
+            image->data = nullptr;  // the buffer is ours, freed below
+            XDestroyImage(image);
+        }
         std::free(buffer);
     }
 
@@ -211,6 +221,11 @@ public:
         }
         if (left == 0 && top == 0 && right == surface.width && bottom == surface.height) {
             connection->windows[window].presentedSerial = NextRequest(x);
+        }
+        if (connection->converted) {
+            PutConverted(left, top, right, bottom);
+            XFlush(x);
+            return;
         }
         int band = BandRows(surface.stride);
         for (int y = top; y < bottom; y += band) {
@@ -236,9 +251,46 @@ public:
     }
 
 private:
+    // Packs the area (clipped, right and bottom excluded) into the screen's
+    // layout a band of rows at a time and puts each band.
+    void PutConverted(int left, int top, int right, int bottom) {
+        ::Display* x = connection->x;
+        const int width = right - left;
+        const int stride = (width * connection->packed.bytesPerPixel + 3) & ~3;
+        const int band = BandRows(stride);
+        const int firstRows = bottom - top < band ? bottom - top : band;
+        std::vector<uint8_t>& packed = connection->band;
+        if (packed.size() < static_cast<size_t>(stride) * static_cast<size_t>(firstRows)) {
+            packed.resize(static_cast<size_t>(stride) * static_cast<size_t>(firstRows));
+        }
+        for (int y = top; y < bottom; y += band) {
+            int rows = bottom - y < band ? bottom - y : band;
+            for (int row = 0; row < rows; ++row) {
+                raster::PackPixels(surface.pixels + static_cast<size_t>(y + row) * surface.stride +
+                                       static_cast<size_t>(left) * 4,
+                                   width, connection->packed,
+                                   packed.data() + static_cast<size_t>(row) * stride);
+            }
+            XImage* part = XCreateImage(x, connection->visual,
+                                        static_cast<unsigned>(connection->depth), ZPixmap, 0,
+                                        reinterpret_cast<char*>(packed.data()),
+                                        static_cast<unsigned>(width), static_cast<unsigned>(rows),
+                                        32, stride);
+            if (!part) {
+                return;
+            }
+            // PackPixels writes least significant bytes first.
+            part->byte_order = LSBFirst;
+            XPutImage(x, window, connection->gc, part, 0, 0, left, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(rows));
+            part->data = nullptr;  // the band buffer is the connection's
+            XDestroyImage(part);
+        }
+    }
+
     std::shared_ptr<Connection> connection;
     Window window;
-    XImage* image;
+    XImage* image;  // null where Present packs the pixels (connection->converted)
     uint8_t* buffer;
     Surface surface{};
 };
@@ -290,7 +342,7 @@ public:
 
     std::vector<MonitorArea> Monitors() override { return monitors; }
 
-    int BitsPerPixel() override { return connection->indexed ? 8 : 32; }
+    int BitsPerPixel() override { return connection->bitsPerPixel; }
 
     // The MIT-SCREEN-SAVER suspension holds off the server's screen saver
     // and its display power management alike, for as long as this client
@@ -321,13 +373,14 @@ public:
         // does not fault 8,100 pages.
         uint8_t* pixels =
             raster::AllocatePixels(static_cast<size_t>(stride) * static_cast<size_t>(height));
-        XImage* image = pixels ? XCreateImage(x, connection->visual,
-                                              static_cast<unsigned>(connection->depth), ZPixmap, 0,
-                                              reinterpret_cast<char*>(pixels),
-                                              static_cast<unsigned>(width),
-                                              static_cast<unsigned>(height), 32, stride)
-                               : nullptr;
-        if (!image) {
+        XImage* image = pixels && !connection->converted
+                            ? XCreateImage(x, connection->visual,
+                                           static_cast<unsigned>(connection->depth), ZPixmap, 0,
+                                           reinterpret_cast<char*>(pixels),
+                                           static_cast<unsigned>(width),
+                                           static_cast<unsigned>(height), 32, stride)
+                            : nullptr;
+        if (!pixels || (!image && !connection->converted)) {
             std::free(pixels);
             // Without its window the program could never get the Esc or the
             // click that ends it.
@@ -336,7 +389,9 @@ public:
         }
         // The buffer holds B, G, R, x bytes: least significant byte first,
         // whatever the server's own order (Xlib swaps if they differ).
-        image->byte_order = LSBFirst;
+        if (image) {
+            image->byte_order = LSBFirst;
+        }
 
         XSetWindowAttributes attributes{};
         attributes.background_pixmap = None;  // no flash of a background before the pattern
@@ -628,7 +683,49 @@ int PixmapBits(::Display* x, int depth) {
     return bits;
 }
 
+// The name Xlib gives a visual class.
+const char* VisualClassName(int visualClass) {
+    switch (visualClass) {
+    case StaticGray:
+        return "StaticGray";
+    case GrayScale:
+        return "GrayScale";
+    case StaticColor:
+        return "StaticColor";
+    case PseudoColor:
+        return "PseudoColor";
+    case TrueColor:
+        return "TrueColor";
+    case DirectColor:
+        return "DirectColor";
+    default:
+        return "unknown";
+    }
+}
+
 }  // namespace
+
+X11ScreenFormat ChooseX11ScreenFormat(int visualClass, int depth, int pixmapBits, int mapEntries,
+                                      unsigned long redMask, unsigned long greenMask,
+                                      unsigned long blueMask) {
+    X11ScreenFormat format;
+    if (visualClass == PseudoColor && depth == 8 && mapEntries >= 256 && pixmapBits == 8) {
+        format.kind = X11ScreenFormat::Kind::Indexed;
+        format.bitsPerPixel = 8;
+        return format;
+    }
+    // Fewer than 15 bits is no depth that Windows draws at without a palette.
+    if (visualClass != TrueColor || depth < 15 || depth > 32 ||
+        !raster::MakePackedFormat(static_cast<uint32_t>(redMask), static_cast<uint32_t>(greenMask),
+                                  static_cast<uint32_t>(blueMask), pixmapBits, &format.packed)) {
+        return format;
+    }
+    format.bitsPerPixel = depth <= 15 ? 15 : depth == 16 ? 16 : 32;
+    const bool bgrx = pixmapBits == 32 && redMask == 0xFF0000 && greenMask == 0xFF00 &&
+                      blueMask == 0xFF;
+    format.kind = bgrx ? X11ScreenFormat::Kind::Direct : X11ScreenFormat::Kind::Converted;
+    return format;
+}
 
 std::unique_ptr<Display> MakeX11Display() {
     ::Display* x = XOpenDisplay(nullptr);
@@ -641,14 +738,25 @@ std::unique_ptr<Display> MakeX11Display() {
     connection->visual = DefaultVisual(x, screen);
     connection->depth = DefaultDepth(x, screen);
     Visual* visual = connection->visual;
-    bool trueColor = visual->c_class == TrueColor &&
-                     (connection->depth == 24 || connection->depth == 32) &&
-                     visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
-                     visual->blue_mask == 0xFF && PixmapBits(x, connection->depth) == 32;
-    bool pseudoColor = visual->c_class == PseudoColor && connection->depth == 8 &&
-                       visual->map_entries >= 256 && PixmapBits(x, 8) == 8;
+    X11ScreenFormat format = ChooseX11ScreenFormat(
+        visual->c_class, connection->depth, PixmapBits(x, connection->depth), visual->map_entries,
+        visual->red_mask, visual->green_mask, visual->blue_mask);
+    if (format.kind == X11ScreenFormat::Kind::Unsupported) {
+        // SDL would show such a screen no better, and would misreport its
+        // depth: say what the screen is instead.
+        std::fprintf(stderr,
+                     "quorvel: cannot show the pattern on %s: its visual is %s of depth %d; "
+                     "it needs TrueColor of 15 bits or more, or 8-bit PseudoColor\n",
+                     DisplayString(x), VisualClassName(visual->c_class), connection->depth);
+        XCloseDisplay(x);
+        std::exit(1);
+    }
+    connection->bitsPerPixel = format.bitsPerPixel;
+    connection->converted = format.kind == X11ScreenFormat::Kind::Converted;
+    connection->packed = format.packed;
+    bool pseudoColor = format.kind == X11ScreenFormat::Kind::Indexed;
     int pipeFds[2];
-    if ((!trueColor && !pseudoColor) || pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         XCloseDisplay(x);
         return nullptr;
     }

@@ -21,6 +21,12 @@ g_waiterPids=()
 g_managerPids=()
 g_winePrefixes=()
 g_failures=0
+# How ComparePattern compares. g_compareBits "R,G,B": only the top bits of
+# each channel (screen-compare --bits), for a program that keeps fewer bits
+# than the screen has. g_compareEveryColour 1: at depth 8 every pixel, for a
+# program whose palette colours are our own GDI's (the Linux program).
+g_compareBits=""
+g_compareEveryColour=0
 
 # Stops every program, window manager, Wine prefix and X server started
 # here, then removes the temporary folder (the output folder stays).
@@ -219,13 +225,24 @@ WaitForNoWindows() {
     return 1
 }
 
+# Prints the class, depth and channel masks of the current display's default
+# visual, e.g. "TrueColor 16 0xf800 0x7e0 0x1f".
+DefaultVisual() {
+    xdpyinfo | awk '
+        /default visual id:/ { wanted = $4 }
+        $1 == "visual" && $2 == "id:" && $3 == wanted { found = 1 }
+        found && $1 == "class:" { class = $2 }
+        found && $1 == "depth:" { depth = $2 }
+        found && /masks:/ { gsub(",", ""); print class, depth, $5, $6, $7; exit }'
+}
+
 # Writes a dump of the whole screen.
 Screenshot() {
     xwd -root -silent -display "$g_display" >"$1" || Fail "xwd could not read $g_display"
 }
 
-# Renders the pattern of a WIDTHxHEIGHT window at `depth` (32 or 8) once per
-# script and prints the file name.
+# Renders the pattern of a WIDTHxHEIGHT window at `depth` (32, 16, 15 or 8)
+# once per script and prints the file name.
 RenderExpected() {
     local size=$1 depth=$2 file="$g_rigDir/render-$1-$2.png"
     if [ ! -e "$file" ]; then
@@ -242,13 +259,14 @@ RenderExpected() {
 # matches, with the expected render beside the actual and diff pictures.
 # Prints the final report.
 #
-# At depth 8 only the static colours are compared: the grey runs and ramps
-# are left out, and so is every pixel whose colour at full depth is not one
-# of the 20 static colours (the emblems' smoothing tones), since Wine maps
-# those on its own. The dump is then of the window `window` itself, with its
-# own colormap: Wine gives its windows a private colormap, which nobody
-# installs on a server without a window manager, so the root window's dump
-# shows other colours than the program drew.
+# At depth 8 only the static colours are compared (unless
+# g_compareEveryColour is 1): the grey runs and ramps are left out, and so is
+# every pixel whose colour at full depth is not one of the 20 static colours
+# (the emblems' smoothing tones), since Wine maps those on its own. The dump
+# is then of the window `window` itself, with its own colormap: the programs
+# give their windows a private colormap, which nobody installs on a server
+# without a window manager, so the root window's dump shows other colours
+# than the program drew. With g_compareBits only those top bits count.
 ComparePattern() {
     local name=$1 monitor=$2 depth=$3 window=${4:-} shot=${5:-} width height x y expected layout attempt output status
     IFS='x+' read -r width height x y <<<"$monitor"
@@ -257,8 +275,14 @@ ComparePattern() {
     local options=(--at "$x,$y")
     if [ "$depth" -le 8 ]; then
         [ -n "$window" ] || Fail "$name: a depth-8 comparison needs the window"
-        options=(--static-colours-only --static-in "$(RenderExpected "${width}x${height}" 32)")
+        options=()
+        if [ "$g_compareEveryColour" != 1 ]; then
+            options=(--static-colours-only --static-in "$(RenderExpected "${width}x${height}" 32)")
+        fi
         shot=""
+    fi
+    if [ -n "$g_compareBits" ]; then
+        options+=(--bits "$g_compareBits")
     fi
     for attempt in $(seq 1 10); do
         if [ -z "$shot" ] || [ "$attempt" -gt 1 ]; then
@@ -280,7 +304,7 @@ ComparePattern() {
     [ "$status" -eq 0 ] || cp "$expected" "$g_outputDir/$name-expected.png"
     case $status in
         0) ;;
-        1) Check "$name: the screen differs from quorvel-render ${width}x${height} --depth $depth" ;;
+        1) Check "$name: the screen differs from quorvel-render ${width}x${height} --depth $depth${g_compareBits:+ (top bits $g_compareBits)}" ;;
         *) Check "$name: comparison failed" ;;
     esac
 }

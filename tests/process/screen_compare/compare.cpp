@@ -228,6 +228,14 @@ Image DiffImage(const Image& actual, const Image& expected, const Mask& mask) {
     return diff;
 }
 
+void KeepTopBits(Image* image, const int bits[3]) {
+    uint32_t keep = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+        keep |= ((0xFF00u >> bits[channel]) & 0xFFu) << (16 - 8 * channel);
+    }
+    for (uint32_t& pixel : image->pixels) pixel &= keep;
+}
+
 std::string HexColour(uint32_t pixel) {
     char text[8];
     std::snprintf(text, sizeof text, "#%06X", pixel & 0xFFFFFF);

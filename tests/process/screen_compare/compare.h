@@ -100,5 +100,10 @@ CompareResult Compare(const Image& actual, const Image& expected, const Mask& ma
 // outline differences yellow, skipped areas tinted blue.
 Image DiffImage(const Image& actual, const Image& expected, const Mask& mask);
 
+// Keeps the top `bits[0]`, `bits[1]` and `bits[2]` bits (1 to 8) of each
+// pixel's red, green and blue and clears the rest: a comparison at the
+// precision of a screen that keeps fewer bits than it is shown with.
+void KeepTopBits(Image* image, const int bits[3]);
+
 // "#RRGGBB".
 std::string HexColour(uint32_t pixel);

@@ -3,7 +3,7 @@
 //
 //   screen-compare SCREEN.xwd EXPECTED.png|EXPECTED.xwd|solid:RRGGBB:WxH [--at X,Y] [--pattern LAYOUT]
 //                  [--static-colours-only] [--ellipse L,T,R,B,PEN]... [--skip L,T,R,B]...
-//                  [--out DIR] [--name NAME]
+//                  [--bits R,G,B] [--out DIR] [--name NAME]
 //
 // Exit status: 0 when every compared pixel off the ellipse outlines matches,
 // 1 when some do not, 2 on bad input.
@@ -27,6 +27,7 @@ const char kUsage[] =
     "                         picture in full colour) is not one of the 20 static colours\n"
     "  --ellipse L,T,R,B,PEN  count this ellipse outline apart (repeatable)\n"
     "  --skip L,T,R,B         leave this area out (repeatable)\n"
+    "  --bits R,G,B           compare only the top R, G and B bits (1 to 8) of each channel\n"
     "  --out DIR              on a difference write NAME-actual.png and NAME-diff.png there\n"
     "  --name NAME            name used in messages and files (default: compare)\n";
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     std::string fullColourFile;
     std::vector<EllipseOutline> ellipses;
     std::vector<Area> skips;
+    int bits[3] = {8, 8, 8};
     std::string outDir;
     std::string name = "compare";
     for (int i = 1; i < argc; ++i) {
@@ -106,6 +108,11 @@ int main(int argc, char** argv) {
             int v[4];
             if (!ParseInts(argv[++i], 4, v)) return Fail("--skip wants L,T,R,B, not '" + std::string(argv[i]) + "'");
             skips.push_back({v[0], v[1], v[2], v[3]});
+        } else if (arg == "--bits" && hasValue) {
+            if (!ParseInts(argv[++i], 3, bits) || bits[0] < 1 || bits[0] > 8 || bits[1] < 1 ||
+                bits[1] > 8 || bits[2] < 1 || bits[2] > 8) {
+                return Fail("--bits wants R,G,B from 1 to 8, not '" + std::string(argv[i]) + "'");
+            }
         } else if (arg == "--out" && hasValue) {
             outDir = argv[++i];
         } else if (arg == "--name" && hasValue) {
@@ -141,6 +148,9 @@ int main(int argc, char** argv) {
                     " at (" + std::to_string(at[0]) + ", " + std::to_string(at[1]) + ") lies outside the " +
                     std::to_string(screen.width) + "x" + std::to_string(screen.height) + " screen");
     }
+
+    KeepTopBits(&actual, bits);
+    KeepTopBits(&expected, bits);
 
     Mask mask(expected.width, expected.height);
     if (havePattern) {

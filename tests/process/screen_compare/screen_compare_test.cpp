@@ -16,6 +16,7 @@ struct XwdFormat {
     uint32_t visualClass;
     uint32_t redMask, greenMask, blueMask;
     uint32_t padBytes;  // extra bytes at the end of every row
+    uint32_t depth = 0;  // the screen's depth; 0: 24 at 32 bits per pixel, else the bits per pixel
 };
 
 void PutBig32(std::vector<uint8_t>* out, uint32_t value) {
@@ -31,7 +32,8 @@ std::vector<uint8_t> MakeXwd(const XwdFormat& format, int width, int height, con
     const uint32_t bytesPerPixel = format.bitsPerPixel / 8;
     const uint32_t bytesPerLine = width * bytesPerPixel + format.padBytes;
     std::vector<uint8_t> out;
-    const uint32_t header[25] = {headerSize, 7, 2, format.bitsPerPixel == 32 ? 24 : format.bitsPerPixel,
+    const uint32_t depth = format.depth ? format.depth : format.bitsPerPixel == 32 ? 24 : format.bitsPerPixel;
+    const uint32_t header[25] = {headerSize, 7, 2, depth,
                                  uint32_t(width), uint32_t(height), 0, format.byteOrder, 32, format.byteOrder, 32,
                                  format.bitsPerPixel, bytesPerLine, format.visualClass, format.redMask, format.greenMask,
                                  format.blueMask, 8, 256, uint32_t(colormap.size()), uint32_t(width),
@@ -119,6 +121,49 @@ TEST(XwdDecode, SixteenBitChannelsScaleToFullRange) {
     EXPECT_TRUE(SamePixels(image, {0xFF0000, 0x00FF00, 0xFFFFFF}));
 }
 
+// Dumps of 15-, 16- and 30-bit screens: each channel comes back as the 8-bit
+// level the screen shows, narrow channels with their bits repeated from the
+// top, wide ones by their top 8 bits (which undoes both a plain shift, as
+// Wine widens 8 bits to 10, and repeated bits).
+TEST(XwdDecode, ChannelsOfEveryScreenDepthDecodeToEightBitLevels) {
+    struct Case {
+        const char* name;
+        XwdFormat format;
+        std::vector<uint32_t> values;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"16-bit 5-6-5",
+         {16, 0, 4, 0xF800, 0x07E0, 0x001F, 2, 16},
+         {0xFFFF, 0x0000, 0x2084, 0x8410, 0x0821, 0xF7DE},
+         {0xFFFFFF, 0x000000, 0x211021, 0x848284, 0x080408, 0xF7FBF7}},
+        {"16-bit 5-6-5, MSB first",
+         {16, 1, 4, 0xF800, 0x07E0, 0x001F, 0, 16},
+         {0xFFFF, 0x2084, 0x8410},
+         {0xFFFFFF, 0x211021, 0x848284}},
+        {"16-bit 5-6-5 with blue on top",
+         {16, 0, 4, 0x001F, 0x07E0, 0xF800, 0, 16},
+         {0x001F, 0xF800, 0x07E0, 0x2084},
+         {0xFF0000, 0x0000FF, 0x00FF00, 0x211021}},
+        {"15-bit 5-5-5",
+         {16, 0, 4, 0x7C00, 0x03E0, 0x001F, 2, 15},
+         {0x7FFF, 0x1084, 0x4210, 0x0421, 0x8000},
+         {0xFFFFFF, 0x212121, 0x848484, 0x080808, 0x000000}},
+        {"30-bit 10-10-10",
+         {32, 0, 4, 0x3FF00000, 0x000FFC00, 0x000003FF, 0, 30},
+         {0x3FFFFFFF, 0x3FCFF3FC, 0x20080200, 0x20280A02, 0x00401004, 0x00000003},
+         {0xFFFFFF, 0xFFFFFF, 0x808080, 0x808080, 0x010101, 0x000000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        std::string error;
+        const int width = static_cast<int>(c.values.size());
+        ASSERT_TRUE(DecodeXwd(MakeXwd(c.format, width, 1, c.values), &image, &error)) << error;
+        EXPECT_TRUE(SamePixels(image, c.expected));
+    }
+}
+
 TEST(XwdDecode, PseudoColorGoesThroughTheColormap) {
     // Entries out of order and not starting at 0, as a server's colormap may be.
     const std::vector<std::pair<uint32_t, uint32_t>> colormap = {
@@ -160,6 +205,41 @@ Image Filled(int width, int height, uint32_t colour) {
     image.height = height;
     image.pixels.assign(size_t(width) * height, colour);
     return image;
+}
+
+// Compared at 5-5-5 bits, two pictures that differ only below those bits
+// match, and one that differs in a kept bit does not.
+TEST(Compare, KeepTopBitsComparesAtAScreensPrecision) {
+    struct Case {
+        const char* name;
+        int bits[3];
+        uint32_t before;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"5-5-5", {5, 5, 5}, 0xFFFFFF, 0xF8F8F8},
+        {"5-5-5, green's sixth bit", {5, 5, 5}, 0x21FF21, 0x20F820},
+        {"5-6-5", {5, 6, 5}, 0x21FF21, 0x20FC20},
+        {"8-8-8 keeps every bit", {8, 8, 8}, 0x123456, 0x123456},
+        {"1-2-3", {1, 2, 3}, 0xFFFFFF, 0x80C0E0},
+    };
+    for (const Case& c : cases) {
+        Image image = Filled(1, 1, c.before);
+        KeepTopBits(&image, c.bits);
+        EXPECT_EQ(HexColour(image.At(0, 0)), HexColour(c.after)) << c.name;
+    }
+    Image wine = Filled(2, 1, 0x000000);
+    wine.At(0, 0) = 0x218221;  // differs from ours below green's top 5 bits only
+    wine.At(1, 0) = 0x218621;
+    Image ours = Filled(2, 1, 0x000000);
+    ours.At(0, 0) = 0x218621;
+    ours.At(1, 0) = 0x298621;  // red differs in a kept bit
+    const int bits[3] = {5, 5, 5};
+    KeepTopBits(&wine, bits);
+    KeepTopBits(&ours, bits);
+    const CompareResult result = Compare(ours, wine, Mask(2, 1));
+    EXPECT_EQ(result.exactDiffering, 1);
+    EXPECT_EQ(result.firstBad.x, 1);
 }
 
 TEST(Compare, OutlineDifferencesAreCountedApart) {

@@ -54,13 +54,22 @@ uint32_t PixelValue(const uint8_t* p, int bytes, bool msbFirst) {
     return value;
 }
 
-// Scales the masked channel of `value` to 0..255.
+// The masked channel of `value` as an 8-bit level. A narrower channel has
+// its bits repeated from the top down (5-bit 31 is 255, 5-bit 4 is 33), as
+// the screen shows it at full range; a wider one gives its top 8 bits, which
+// is the level back for both ways of widening 8 bits that servers and
+// programs use (10-bit 0x3FC and 0x3FF are both 255).
 uint32_t Channel(uint32_t value, uint32_t mask) {
     if (mask == 0) return 0;
     int shift = 0;
     while (((mask >> shift) & 1) == 0) ++shift;
-    const uint32_t maximum = mask >> shift;
-    return ((value & mask) >> shift) * 255 / maximum;
+    int bits = 0;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1) != 0) ++bits;
+    const uint32_t level = (value & mask) >> shift;
+    if (bits >= 8) return level >> (bits - 8);
+    uint32_t wide = level << (8 - bits);
+    for (int filled = bits; filled < 8; filled += bits) wide |= wide >> bits;
+    return wide & 0xFF;
 }
 
 }  // namespace
