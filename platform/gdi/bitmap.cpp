@@ -12,12 +12,6 @@ namespace quorvel::platform::gdi {
 
 namespace {
 
-// Bytes per row of our pixels (16-bit ones held as BGRx8888): a multiple
-// of 4.
-int64_t StrideFor(int64_t width, int bitsPerPixel) {
-    return (width * (bitsPerPixel == 8 ? 1 : 4) + 3) / 4 * 4;
-}
-
 // A zeroed (black) bitmap whose pixels keep `colorBits`, or null when the
 // size is negative, its pixels would pass 2 GiB (the most a DIB of it could
 // hold) or memory runs out.
@@ -33,7 +27,7 @@ HBITMAP MakeBitmap(int width, int height, int bitsPerPixel, uint32_t colorBits) 
     // width at 32 bpp) maps each pixel of a column to the same few cache
     // sets, so a vertical line misses the cache on every row; one spare
     // cache line per row spreads a column over all of them.
-    int64_t stride = StrideFor(width, bitsPerPixel);
+    int64_t stride = raster::RowStride(width, raster::FormatOfDepth(bitsPerPixel));
     if (stride % 256 == 0) {
         stride += 64;
     }
@@ -101,10 +95,10 @@ bool DecodeDib(const unsigned char* data, size_t size, int* width, int* height,
                     return false;
                 }
                 const unsigned char* quad = table + index * 4;
-                rgb = (uint32_t{quad[2]} << 16) | (uint32_t{quad[1]} << 8) | quad[0];
+                rgb = raster::PackRgb(quad[2], quad[1], quad[0]);
             } else {
                 const unsigned char* pixel = line + x * (bits / 8);
-                rgb = (uint32_t{pixel[2]} << 16) | (uint32_t{pixel[1]} << 8) | pixel[0];
+                rgb = raster::PackRgb(pixel[2], pixel[1], pixel[0]);
             }
             (*pixels)[static_cast<size_t>(y * w + x)] = rgb;
         }
@@ -112,26 +106,6 @@ bool DecodeDib(const unsigned char* data, size_t size, int* width, int* height,
     *width = static_cast<int>(w);
     *height = static_cast<int>(h);
     return true;
-}
-
-// The resource number that `name` gives: MAKEINTRESOURCE or "#123".
-bool ResourceNumber(LPCSTR name, int* id) {
-    if (IS_INTRESOURCE(name)) {
-        *id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
-        return *id != 0;
-    }
-    if (!name || name[0] != '#' || name[1] == '\0') {
-        return false;
-    }
-    int value = 0;
-    for (const char* digit = name + 1; *digit; ++digit) {
-        if (*digit < '0' || *digit > '9' || value > 65535) {
-            return false;
-        }
-        value = value * 10 + (*digit - '0');
-    }
-    *id = value;
-    return value > 0 && value <= 65535;
 }
 
 }  // namespace
@@ -246,8 +220,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT startLine, UINT lines, LPVOID bits, L
         header.biSizeImage = static_cast<DWORD>(int64_t{header.biWidth} * 4 * height);
         return static_cast<int>(std::min<int64_t>(height, data.height));
     }
-    const raster::Format format =
-        data.bitsPerPixel == 8 ? raster::Format::Indexed8 : raster::Format::BGRx8888;
+    const raster::Format format = raster::FormatOfDepth(data.bitsPerPixel);
     const raster::Pixmap pixmap{data.pixels.get(), data.width, data.height, data.stride, format};
     const int64_t outWidth = header.biWidth;
     const int64_t columns = std::min<int64_t>(outWidth, data.width);
@@ -284,8 +257,8 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     if (!instance || instance != GetModuleHandleA(nullptr)) {
         return nullptr;
     }
-    int id = 0;
-    if (!ResourceNumber(name, &id)) {
+    const int id = quorvel::platform::ResourceNumber(name);
+    if (!id) {
         return nullptr;
     }
     if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::LoadBitmapA)) {

@@ -179,8 +179,7 @@ raster::Pixmap TargetPixmap(const Object& dc) {
     const Object* bitmap = Lookup(dc.dc.bitmap, Kind::Bitmap);
     const BitmapData& data = bitmap->bitmap;
     return raster::Pixmap{data.pixels.get(), data.width, data.height, data.stride,
-                          data.bitsPerPixel == 8 ? raster::Format::Indexed8
-                                                 : raster::Format::BGRx8888};
+                          raster::FormatOfDepth(data.bitsPerPixel)};
 }
 
 uint32_t TargetColorBits(const Object& dc) {

@@ -37,20 +37,12 @@ SystemPaletteState& State() {
 }
 
 // Squared distance of two 0x00RRGGBB colours.
-int Distance(uint32_t a, uint32_t b) {
-    const int red = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
-    const int green = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
-    const int blue = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
-    return red * red + green * green + blue * blue;
-}
-
 uint32_t EntryRgb(const PALETTEENTRY& entry) {
-    return (uint32_t{entry.peRed} << 16) | (uint32_t{entry.peGreen} << 8) | entry.peBlue;
+    return raster::PackRgb(entry.peRed, entry.peGreen, entry.peBlue);
 }
 
 uint32_t ColorRefRgb(COLORREF color) {
-    return (uint32_t{GetRValue(color)} << 16) | (uint32_t{GetGValue(color)} << 8) |
-           GetBValue(color);
+    return raster::PackRgb(GetRValue(color), GetGValue(color), GetBValue(color));
 }
 
 // The system index of the realised (or, unrealised, the nearest static)
@@ -72,20 +64,9 @@ namespace gdi {
 
 uint8_t NearestStaticIndex(uint32_t rgb) {
     const uint32_t* colors = State().colors;
-    int best = 0;
-    int bestDistance = Distance(rgb, colors[0]);
-    for (int i = 1; i < 256; ++i) {
-        if (i == kFirstFree) {
-            i = kLastFree;
-            continue;
-        }
-        const int distance = Distance(rgb, colors[i]);
-        if (distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return static_cast<uint8_t>(best);
+    return static_cast<uint8_t>(raster::NearestColor(256, rgb, [colors](int i) -> int64_t {
+        return i >= kFirstFree && i <= kLastFree ? int64_t{-1} : int64_t{colors[i]};
+    }));
 }
 
 uint32_t PixelToRgb(uint32_t value, raster::Format format) {
@@ -117,16 +98,10 @@ uint32_t DeviceValue(const Object& dc, COLORREF color) {
     }
     // PALETTERGB: the nearest entry of the selected logical palette, solid.
     if (kind == 0x02 && palette && !palette->entries.empty()) {
-        size_t best = 0;
-        int bestDistance = Distance(rgb, EntryRgb(palette->entries[0]));
-        for (size_t i = 1; i < palette->entries.size() && bestDistance > 0; ++i) {
-            const int distance = Distance(rgb, EntryRgb(palette->entries[i]));
-            if (distance < bestDistance) {
-                best = i;
-                bestDistance = distance;
-            }
-        }
-        return SystemIndexOf(*palette, best);
+        const int best = raster::NearestColor(
+            static_cast<int>(palette->entries.size()), rgb,
+            [palette](int i) -> int64_t { return EntryRgb(palette->entries[i]); });
+        return SystemIndexOf(*palette, static_cast<size_t>(best));
     }
     return NearestStaticIndex(rgb);
 }
@@ -258,14 +233,8 @@ UINT RealizePalette(HDC dc) {
             }
         }
         if (found < 0) {
-            int bestDistance = -1;
-            for (int slot = 0; slot < 256; ++slot) {
-                const int distance = quorvel::platform::Distance(rgb, state.colors[slot]);
-                if (bestDistance < 0 || distance < bestDistance) {
-                    bestDistance = distance;
-                    found = slot;
-                }
-            }
+            found = quorvel::raster::NearestColor(
+                256, rgb, [&state](int slot) -> int64_t { return state.colors[slot]; });
         }
         palette.systemIndex[i] = static_cast<uint8_t>(found);
     }

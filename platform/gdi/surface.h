@@ -15,6 +15,14 @@ namespace quorvel::platform {
 using PixelFormat = raster::Format;
 using Surface = raster::Pixmap;
 
+// Win32 rectangles and the raster core's: the same half-open rectangle.
+inline raster::Rect ToRaster(const RECT& r) {
+    return raster::Rect{r.left, r.top, r.right, r.bottom};
+}
+inline RECT ToRect(const raster::Rect& r) {
+    return RECT{r.left, r.top, r.right, r.bottom};
+}
+
 // The display's depth: 32, 16 (5-6-5 pixels), 15 (5-5-5 pixels) or 8. What
 // CreateCompatibleDC(NULL), CreateCompatibleBitmap and GetDeviceCaps
 // (BITSPIXEL) report for screen DCs: 32, 16 or 8, a 15-bit screen counting

@@ -74,10 +74,73 @@ inline int BytesPerPixel(Format format) {
     return format == Format::BGRx8888 ? 4 : 1;
 }
 
+// The pixel format of a bitmap or screen of `bitsPerPixel`: palette indices
+// at 8 bits, BGRx8888 at every other depth (15 and 16 bits keep fewer colour
+// bits in the same layout).
+inline Format FormatOfDepth(int bitsPerPixel) {
+    return bitsPerPixel == 8 ? Format::Indexed8 : Format::BGRx8888;
+}
+
+// Bytes per row of `width` pixels of `format`, rounded up to a multiple of 4
+// as the rows of Windows bitmaps are (64 bits wide, for callers that check a
+// size before they allocate it).
+inline int64_t RowStride(int64_t width, Format format) {
+    return (width * BytesPerPixel(format) + 3) / 4 * 4;
+}
+
+// A colour as 0x00RRGGBB.
+inline uint32_t PackRgb(uint32_t red, uint32_t green, uint32_t blue) {
+    return (red << 16) | (green << 8) | blue;
+}
+
+// The squared distance of two 0x00RRGGBB colours.
+inline int ColorDistance(uint32_t a, uint32_t b) {
+    const int red = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+    const int green = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+    const int blue = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+    return red * red + green * green + blue * blue;
+}
+
+// Of the indices 0 .. count - 1, the one whose colour `colorOf(i)` (0x00RRGGBB,
+// or a negative number for an index to pass over) lies nearest to `rgb`: the
+// first of equally near ones, -1 when every index is passed over.
+template <typename ColorOf>
+int NearestColor(int count, uint32_t rgb, ColorOf colorOf) {
+    int best = -1;
+    int bestDistance = 0;
+    for (int i = 0; i < count; ++i) {
+        const int64_t color = colorOf(i);
+        if (color < 0) {
+            continue;
+        }
+        const int distance = ColorDistance(rgb, static_cast<uint32_t>(color));
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+            if (distance == 0) {
+                break;
+            }
+        }
+    }
+    return best;
+}
+
 // The intersection of two rectangles (empty ones keep left >= right).
 inline Rect Intersect(const Rect& a, const Rect& b) {
     return Rect{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
                 a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+
+// The smallest rectangle holding both; an empty one adds nothing.
+inline Rect Union(const Rect& a, const Rect& b) {
+    if (a.IsEmpty()) {
+        return b;
+    }
+    if (b.IsEmpty()) {
+        return a;
+    }
+    return Rect{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
 }
 
 // The whole pixmap as a rectangle.

@@ -20,4 +20,9 @@ extern const size_t kEmbeddedResourceCount;
 // The resource of this type and number, or null.
 const EmbeddedResource* FindEmbeddedResource(int type, int id);
 
+// The resource number that a resource name gives, as Windows reads one: a
+// MAKEINTRESOURCE value or a string "#123" (1 to 65535); 0 for anything
+// else, such as a name of letters.
+int ResourceNumber(const char* name);
+
 }  // namespace quorvel::platform

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "gdi/surface.h"
 #include "user/resources.h"
 
 using namespace quorvel::platform;
@@ -17,11 +18,6 @@ constexpr uintptr_t kMonitorBase = 0x20000;
 // Handles for the system's own icon and cursor: not resources of ours.
 HICON const kSystemIcon = reinterpret_cast<HICON>(static_cast<uintptr_t>(0x30001));
 HCURSOR const kSystemCursor = reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x30003));
-
-// The number of a resource name that must be an integer resource; 0 if not.
-int ResourceNumber(LPCSTR name) {
-    return IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<uintptr_t>(name)) : 0;
-}
 
 // The display's monitors, primary first, each rectangle once: two monitors
 // showing the same area (a clone) are one monitor, as Windows counts them.
@@ -45,6 +41,27 @@ bool IsOurModule(HINSTANCE instance) {
 }
 
 }  // namespace
+
+namespace quorvel::platform {
+
+int ResourceNumber(const char* name) {
+    if (IS_INTRESOURCE(name)) {
+        return static_cast<int>(reinterpret_cast<uintptr_t>(name));
+    }
+    if (name[0] != '#' || name[1] == '\0') {
+        return 0;
+    }
+    int value = 0;
+    for (const char* digit = name + 1; *digit; ++digit) {
+        if (*digit < '0' || *digit > '9' || value > 65535) {
+            return 0;
+        }
+        value = value * 10 + (*digit - '0');
+    }
+    return value <= 65535 ? value : 0;
+}
+
+}  // namespace quorvel::platform
 
 // SM_CXSCREEN/SM_CYSCREEN: the primary monitor; SM_CMONITORS: their number.
 int GetSystemMetrics(int index) {
@@ -71,11 +88,12 @@ BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM 
     for (size_t i = 0; i < monitors.size(); ++i) {
         RECT rect = monitors[i].rect;
         if (clip) {
-            rect = RECT{std::max(rect.left, clip->left), std::max(rect.top, clip->top),
-                        std::min(rect.right, clip->right), std::min(rect.bottom, clip->bottom)};
-            if (rect.right <= rect.left || rect.bottom <= rect.top) {
+            const quorvel::raster::Rect common =
+                quorvel::raster::Intersect(ToRaster(rect), ToRaster(*clip));
+            if (common.IsEmpty()) {
                 continue;
             }
+            rect = ToRect(common);
         }
         HMONITOR monitor = reinterpret_cast<HMONITOR>(kMonitorBase + i);
         if (!callback(monitor, dc, &rect, data)) {

@@ -101,24 +101,18 @@ Window* Checked(HWND hwnd) {
 }
 
 bool IsEmpty(const RECT& r) {
-    return r.right <= r.left || r.bottom <= r.top;
+    return ToRaster(r).IsEmpty();
 }
 
 RECT Union(const RECT& a, const RECT& b) {
-    if (IsEmpty(a)) {
-        return b;
-    }
-    if (IsEmpty(b)) {
-        return a;
-    }
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
+    return ToRect(raster::Union(ToRaster(a), ToRaster(b)));
 }
 
+// The common part of two rectangles; an empty one is all zero, as Windows
+// reports it.
 RECT Intersection(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    return IsEmpty(r) ? RECT{0, 0, 0, 0} : r;
+    const raster::Rect r = raster::Intersect(ToRaster(a), ToRaster(b));
+    return r.IsEmpty() ? RECT{0, 0, 0, 0} : ToRect(r);
 }
 
 RECT ClientRect(const Window& window) {

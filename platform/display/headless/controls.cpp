@@ -89,22 +89,16 @@ std::vector<uint32_t> ReadScreen(const RECT& area) {
         if (pixels.format == PixelFormat::Indexed8 && !palette) {
             palette = SystemPalette();
         }
-        int left = std::max(area.left, window.rect.left);
-        int top = std::max(area.top, window.rect.top);
-        int right = std::min({area.right, window.rect.right, window.rect.left + pixels.width});
-        int bottom = std::min({area.bottom, window.rect.bottom, window.rect.top + pixels.height});
-        for (int y = top; y < bottom; ++y) {
-            const uint8_t* row = pixels.pixels + static_cast<size_t>(y - window.rect.top) * pixels.stride;
+        const raster::Rect shown = raster::Intersect(
+            raster::Intersect(ToRaster(area), ToRaster(window.rect)),
+            raster::Rect{window.rect.left, window.rect.top, window.rect.left + pixels.width,
+                         window.rect.top + pixels.height});
+        for (int y = shown.top; y < shown.bottom; ++y) {
             uint32_t* out = &screen[static_cast<size_t>(y - area.top) * width];
-            for (int x = left; x < right; ++x) {
-                int column = x - window.rect.left;
-                uint32_t value;
+            for (int x = shown.left; x < shown.right; ++x) {
+                uint32_t value = raster::PixelAt(pixels, x - window.rect.left, y - window.rect.top);
                 if (pixels.format == PixelFormat::Indexed8) {
-                    value = palette[row[column]];
-                } else {
-                    const uint8_t* p = row + column * 4;
-                    value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                            (static_cast<uint32_t>(p[2]) << 16);
+                    value = palette[value & 0xFF];
                 }
                 value &= 0x00FFFFFF;
                 out[x - area.left] =

@@ -15,9 +15,8 @@ public:
     HeadlessWindow(int width, int height, int bitsPerPixel) {
         surface.width = width;
         surface.height = height;
-        surface.format = bitsPerPixel == 8 ? PixelFormat::Indexed8 : PixelFormat::BGRx8888;
-        int bytesPerPixel = bitsPerPixel == 8 ? 1 : 4;
-        surface.stride = (width * bytesPerPixel + 3) / 4 * 4;
+        surface.format = raster::FormatOfDepth(bitsPerPixel);
+        surface.stride = static_cast<int>(raster::RowStride(width, surface.format));
         size_t bytes = static_cast<size_t>(surface.stride) * static_cast<size_t>(height);
         surface.pixels = bytes ? raster::AllocatePixels(bytes) : nullptr;
     }
