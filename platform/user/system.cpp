@@ -106,13 +106,13 @@ BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM 
 // The monitor's rectangle; the work area is the same (no taskbar here).
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
     if (!info || info->cbSize < sizeof(MONITORINFO)) {
-        SetLastError(87);  // ERROR_INVALID_PARAMETER
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     std::vector<MonitorArea> monitors = DesktopMonitors();
     uintptr_t value = reinterpret_cast<uintptr_t>(monitor);
     if (value < kMonitorBase || value - kMonitorBase >= monitors.size()) {
-        SetLastError(1461);  // ERROR_INVALID_MONITOR_HANDLE
+        SetLastError(ERROR_INVALID_MONITOR_HANDLE);
         return FALSE;
     }
     const MonitorArea& area = monitors[value - kMonitorBase];
@@ -126,7 +126,7 @@ BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
 // terminated); returns the characters copied, 0 if there is no such string.
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize) {
     if (!buffer || bufferSize <= 0) {
-        SetLastError(87);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     buffer[0] = '\0';

@@ -294,7 +294,7 @@ using namespace quorvel::platform;
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
     if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXA) || !windowClass->lpfnWndProc ||
         !windowClass->lpszClassName || IS_INTRESOURCE(windowClass->lpszClassName)) {
-        SetLastError(87);  // ERROR_INVALID_PARAMETER
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     std::string key = Lowered(windowClass->lpszClassName);
@@ -343,7 +343,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
     if (ShouldFail(quorvel::testing::FailingCall::CreateWindowExA)) {
-        SetLastError(8);  // ERROR_NOT_ENOUGH_MEMORY
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     auto found = FindClass(className);
