@@ -55,14 +55,14 @@ public:
     explicit ShownWindow(const Case& c) {
         quorvel::headless::Start({{0, 0, c.width, c.height}}, c.bitsPerPixel);
         const RECT rectangle = {0, 0, c.width, c.height};
-        if (window.Create(GetModuleHandleA(NULL), rectangle) == NULL) {
+        if (window.Create(GetModuleHandleA(nullptr), rectangle) == nullptr) {
             std::fprintf(stderr, "render_bench: cannot create a %dx%d window\n", c.width,
                          c.height);
             std::exit(2);
         }
         ShowWindow(window.hwnd, SW_SHOWMAXIMIZED);
         UpdateWindow(window.hwnd);
-        if (window.memDC == NULL) {
+        if (window.memDC == nullptr) {
             std::fprintf(stderr, "render_bench: the %dx%d window has no canvas\n", c.width,
                          c.height);
             std::exit(2);
@@ -172,7 +172,7 @@ void Repaint(benchmark::State& state, Case c) {
     ShownWindow shown(c);
     PatternWindow& window = shown.window;
     for (auto _ : state) {
-        InvalidateRect(window.hwnd, NULL, FALSE);
+        InvalidateRect(window.hwnd, nullptr, FALSE);
         UpdateWindow(window.hwnd);
         benchmark::ClobberMemory();
     }

@@ -36,7 +36,7 @@ int RenderToPng(const RenderOptions& options) {
 
     PatternWindow window;
     const RECT rectangle = {0, 0, width, height};
-    if (window.Create(GetModuleHandleA(NULL), rectangle) == NULL) {
+    if (window.Create(GetModuleHandleA(nullptr), rectangle) == nullptr) {
         return Fail("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
                     " window");
     }
@@ -44,12 +44,12 @@ int RenderToPng(const RenderOptions& options) {
     // every later paint of the program does.
     ShowWindow(window.hwnd, SW_SHOWMAXIMIZED);
     UpdateWindow(window.hwnd);
-    InvalidateRect(window.hwnd, NULL, TRUE);
+    InvalidateRect(window.hwnd, nullptr, TRUE);
     UpdateWindow(window.hwnd);
 
     // A window too small for a grid has no canvas and shows black; any other
     // window without one could not allocate it.
-    if (window.HasLayout() && window.memDC == NULL) {
+    if (window.HasLayout() && window.memDC == nullptr) {
         window.Close();
         return Fail("cannot allocate a " + std::to_string(width) + "x" + std::to_string(height) +
                     " canvas at " + std::to_string(options.depth) + " bits per pixel");
