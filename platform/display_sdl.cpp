@@ -373,6 +373,10 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // The windows are borderless and need no decorations: on Wayland, SDL
+    // then never loads libdecor, whose plugin loader speaks on stderr when
+    // its plugins are not installed.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     // Without a runtime directory no Wayland compositor can be reached, and
     // libwayland would say so on stderr on top of our own line.
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY") &&
