@@ -176,7 +176,10 @@ private:
 class SdlDisplay : public Display {
 public:
     SdlDisplay() : x11(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {}
-    ~SdlDisplay() override { SDL_Quit(); }
+    ~SdlDisplay() override {
+        SDL_Quit();
+        std::signal(SIGHUP, SIG_DFL);
+    }
 
     std::vector<MonitorArea> Monitors() override {
         std::vector<MonitorArea> result;
@@ -347,6 +350,12 @@ int ConnectionLost(void*) {
     _exit(1);
 }
 
+// SIGHUP ends the program as SIGTERM does: SDL's own SIGTERM handler turns
+// it into SDL_QUIT.
+void EndOnHangUp(int) {
+    kill(getpid(), SIGTERM);
+}
+
 // Installs ConnectionLost in the libX11 that SDL loaded.
 void HandleConnectionLoss() {
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
@@ -401,6 +410,11 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     // A write to a closed X connection must come back as an error, not kill
     // the process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction hangUp {};
+    hangUp.sa_handler = EndOnHangUp;
+    sigemptyset(&hangUp.sa_mask);
+    hangUp.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &hangUp, nullptr);
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         HandleConnectionLoss();
     }

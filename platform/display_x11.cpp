@@ -4,9 +4,9 @@
 // TrueColor screen, system palette indices on an 8-bit PseudoColor screen
 // (through a private colormap that holds the system palette). Present is a
 // straight XPutImage of the buffer in bands of rows, with no conversion.
-// Input waits in poll() on the X connection and a self-pipe that SIGTERM and
-// SIGINT write to: no timers, no wake-ups while idle. The process ends with
-// one XCloseDisplay; no per-window round trips.
+// Input waits in poll() on the X connection and a self-pipe that SIGTERM,
+// SIGINT and SIGHUP write to: no timers, no wake-ups while idle. The process
+// ends with one XCloseDisplay; no per-window round trips.
 #include "display_x11.h"
 
 #include <fcntl.h>
@@ -47,7 +47,7 @@ constexpr unsigned char kSetInputFocusRequest = 42;
 // Write end of the self-pipe; the signal handler needs it as a plain global.
 int g_wakeWrite = -1;
 
-// SIGTERM/SIGINT: wakes WaitForInput, which turns the byte into Quit.
+// SIGTERM/SIGINT/SIGHUP: wakes WaitForInput, which turns the byte into Quit.
 void WakeForQuit(int) {
     int saved = errno;
     if (g_wakeWrite >= 0) {
@@ -270,6 +270,7 @@ public:
         XCloseDisplay(x);
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
         close(g_wakeWrite);
         g_wakeWrite = -1;
         close(wakeRead);
@@ -511,6 +512,7 @@ std::unique_ptr<Display> MakeX11Display() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 
     XGCValues values{};
     values.graphics_exposures = False;
