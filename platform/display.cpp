@@ -2,10 +2,10 @@
 // Xlib or SDL2, opened on first use.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "display.h"
 #include "display_x11.h"
+#include "internal/display_session.h"
 #include "internal/surface.h"
 
 namespace quorvel::platform {
@@ -13,21 +13,17 @@ namespace quorvel::platform {
 namespace {
 
 std::unique_ptr<Display> g_display;
-
-bool IsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
+bool g_selectedByTest = false;
 
 // Xlib on an X session (the fastest start and exit there), SDL2 on Wayland
 // (its scaling detection and fullscreen path) and KMSDRM, or when Xlib
 // cannot open the display.
-std::unique_ptr<Display> MakeSystemDisplay() {
-    // QUORVEL_DISPLAY=sdl or QUORVEL_DISPLAY=x11 forces that backend.
-    const char* forced = std::getenv("QUORVEL_DISPLAY");
-    bool x11 = forced && *forced ? std::strcmp(forced, "x11") == 0
-                                 : IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
-    if (x11) {
+std::unique_ptr<Display> MakeSystemDisplay(const DisplaySession& session) {
+    if (!session.problem.empty()) {
+        std::fprintf(stderr, "%s\n", session.problem.c_str());
+        return nullptr;
+    }
+    if (session.xlib) {
         if (std::unique_ptr<Display> display = MakeX11Display()) {
             return display;
         }
@@ -37,13 +33,24 @@ std::unique_ptr<Display> MakeSystemDisplay() {
 
 }  // namespace
 
+DisplaySession CurrentDisplaySession() {
+    if (g_selectedByTest) {
+        DisplaySession session;
+        session.shown = "the headless display";
+        session.title = session.shown;
+        return session;
+    }
+    return ChooseDisplaySession();
+}
+
 void UseDisplay(std::unique_ptr<Display> display) {
     g_display = std::move(display);
+    g_selectedByTest = true;
 }
 
 bool OpenDisplay() {
     if (!g_display) {
-        g_display = MakeSystemDisplay();
+        g_display = MakeSystemDisplay(CurrentDisplaySession());
         if (g_display) {
             SetDisplayBitsPerPixel(g_display->BitsPerPixel());
         }

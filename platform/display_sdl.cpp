@@ -15,6 +15,7 @@
 #include <string>
 
 #include "display.h"
+#include "internal/display_session.h"
 #include "internal/x11_errors.h"
 
 namespace quorvel::platform {
@@ -376,6 +377,7 @@ void HandleConnectionLoss() {
 // Initialises SDL's video only, with the hints that keep windows 1:1,
 // unscaled and on screen when focus moves between them.
 std::unique_ptr<Display> MakeSdlDisplay() {
+    DisplaySession session = CurrentDisplaySession();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -386,12 +388,8 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     // then never loads libdecor, whose plugin loader speaks on stderr when
     // its plugins are not installed.
     SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
-    // Without a runtime directory no Wayland compositor can be reached, and
-    // libwayland would say so on stderr on top of our own line.
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("XDG_RUNTIME_DIR")) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
-    }
+    // Only the session's driver, for which the instance lock was taken.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, session.sdlDriver.c_str(), SDL_HINT_OVERRIDE);
     IgnoreStaleWindowErrors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "quorvel: no display to show the pattern on (%s)\n", SDL_GetError());
