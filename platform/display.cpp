@@ -15,17 +15,25 @@ namespace {
 std::unique_ptr<Display> g_display;
 bool g_selectedByTest = false;
 
+// How long a display may take to answer at start.
+constexpr unsigned kAnswerSeconds = 5;
+
 // Xlib on an X session (the fastest start and exit there), SDL2 on Wayland
 // (its scaling detection and fullscreen path) and KMSDRM, or when Xlib
-// cannot open the display.
+// cannot serve the X screen. A display that cannot be opened says why in
+// one line.
 std::unique_ptr<Display> MakeSystemDisplay(const DisplaySession& session) {
     if (!session.problem.empty()) {
         std::fprintf(stderr, "%s\n", session.problem.c_str());
         return nullptr;
     }
     if (session.xlib) {
-        if (std::unique_ptr<Display> display = MakeX11Display()) {
+        bool unreachable = false;
+        if (std::unique_ptr<Display> display = MakeX11Display(unreachable)) {
             return display;
+        }
+        if (unreachable) {
+            return nullptr;
         }
     }
     return MakeSdlDisplay();
@@ -50,7 +58,9 @@ void UseDisplay(std::unique_ptr<Display> display) {
 
 bool OpenDisplay() {
     if (!g_display) {
-        g_display = MakeSystemDisplay(CurrentDisplaySession());
+        DisplaySession session = CurrentDisplaySession();
+        AnswerDeadline deadline(session, kAnswerSeconds);
+        g_display = MakeSystemDisplay(session);
         if (g_display) {
             SetDisplayBitsPerPixel(g_display->BitsPerPixel());
         }

@@ -357,6 +357,22 @@ void EndOnHangUp(int) {
     kill(getpid(), SIGTERM);
 }
 
+// Why SDL could not start the session's driver; `said` is what the
+// libraries printed meanwhile.
+std::string WhySdlFailed(const DisplaySession& session, const std::string& said) {
+    std::string error = said.empty() ? SDL_GetError() : said;
+    switch (session.kind) {
+    case DisplaySession::Kind::X11:
+        return WhyX11Failed(session.shown, said);
+    case DisplaySession::Kind::Wayland:
+        return WhyWaylandFailed(session.shown, error);
+    case DisplaySession::Kind::Console:
+        return WhyConsoleFailed(error);
+    default:
+        return error;
+    }
+}
+
 // Installs ConnectionLost in the libX11 that SDL loaded.
 void HandleConnectionLoss() {
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
@@ -391,17 +407,26 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     // Only the session's driver, for which the instance lock was taken.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, session.sdlDriver.c_str(), SDL_HINT_OVERRIDE);
     IgnoreStaleWindowErrors();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "quorvel: no display to show the pattern on (%s)\n", SDL_GetError());
+    std::string why;
+    {
+        StderrCapture capture;
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            capture.Replay();
+        } else {
+            why = WhySdlFailed(session, capture.Text());
+        }
+    }
+    if (!why.empty()) {
+        std::fprintf(stderr, "quorvel: cannot open %s: %s\n", session.title.c_str(), why.c_str());
         return nullptr;
     }
-    // SDL falls back to drivers that show nothing to anyone when no screen
-    // is reachable; the pattern would run unseen and never get its Esc.
+    // Drivers that show nothing to anyone: the pattern would run unseen and
+    // never get its Esc.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
-        std::fprintf(stderr, "quorvel: no display to show the pattern on (only SDL's %s driver "
-                             "started; is DISPLAY or WAYLAND_DISPLAY set?)\n",
-                     driver ? driver : "no");
+        std::fprintf(stderr, "quorvel: cannot show the pattern through %s: it shows nothing on "
+                             "any screen\n",
+                     session.title.c_str());
         SDL_Quit();
         return nullptr;
     }

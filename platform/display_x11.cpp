@@ -20,8 +20,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "internal/display_session.h"
 #include "internal/surface.h"
 #include "raster/pixmap.h"
 
@@ -476,10 +478,30 @@ int PixmapBits(::Display* x, int depth) {
     return bits;
 }
 
+// Connects to the session's X display. When that fails, says why in one
+// line; what Xlib prints meanwhile (the server's reason for a refusal)
+// becomes part of that line.
+::Display* ConnectX11() {
+    DisplaySession session = CurrentDisplaySession();
+    std::string why;
+    {
+        StderrCapture capture;
+        if (::Display* x = XOpenDisplay(session.shown.c_str())) {
+            capture.Replay();
+            return x;
+        }
+        // Tried while the capture still holds its descriptors, as Xlib was.
+        why = WhyX11Failed(session.shown, capture.Text());
+    }
+    std::fprintf(stderr, "quorvel: cannot open %s: %s\n", session.title.c_str(), why.c_str());
+    return nullptr;
+}
+
 }  // namespace
 
-std::unique_ptr<Display> MakeX11Display() {
-    ::Display* x = XOpenDisplay(nullptr);
+std::unique_ptr<Display> MakeX11Display(bool& unreachable) {
+    ::Display* x = ConnectX11();
+    unreachable = x == nullptr;
     if (!x) {
         return nullptr;
     }

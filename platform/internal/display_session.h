@@ -1,6 +1,7 @@
 // The display session the program will use, decided from the environment
-// before anything connects. The single-instance lock is per session
-// (kernel), and the displays name the session in their lines.
+// before anything connects, and the reasons a display could not be opened.
+// The single-instance lock is per session (kernel), and the displays name
+// the session in their failure lines.
 #pragma once
 
 #include <string>
@@ -49,8 +50,52 @@ struct XDisplayName {
 };
 XDisplayName ParseXDisplayName(const std::string& name);
 
+// Why the X display `name` could not be opened ("no X server is running on
+// it", "too many open files", ...). `said` is what the libraries printed
+// meanwhile, such as the server's reason for refusing the connection.
+std::string WhyX11Failed(const std::string& name, const std::string& said);
+
+// The same for the Wayland display `name` (a WAYLAND_DISPLAY value).
+std::string WhyWaylandFailed(const std::string& name, const std::string& said);
+
+// The same for the console (SDL's KMSDRM driver).
+std::string WhyConsoleFailed(const std::string& said);
+
 // The socket of the Wayland display `name`: itself when absolute, else in
 // $XDG_RUNTIME_DIR; empty when that is not set.
 std::string WaylandSocketPath(const std::string& name);
+
+// Catches what libraries print on stderr (fd 2) while it lives, so that
+// their words can become the cause in one line of ours. Catches nothing
+// when no descriptor is free.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    // What was printed so far, on one line.
+    std::string Text() const;
+    // Ends the capture and prints what was caught after all.
+    void Replay();
+
+private:
+    std::string Contents() const;
+    void End();
+    int saved = -1;
+    int file = -1;
+};
+
+// While it lives, the process ends with one line naming the display and
+// status 1 if it has not been destroyed within `seconds`: a display that
+// accepts the connection and never answers would otherwise hold the
+// program, and its lock, for good.
+class AnswerDeadline {
+public:
+    AnswerDeadline(const DisplaySession& session, unsigned seconds);
+    ~AnswerDeadline();
+    AnswerDeadline(const AnswerDeadline&) = delete;
+    AnswerDeadline& operator=(const AnswerDeadline&) = delete;
+};
 
 }  // namespace quorvel::platform
