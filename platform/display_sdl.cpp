@@ -16,6 +16,7 @@
 
 #include "display.h"
 #include "internal/display_session.h"
+#include "internal/wayland_loss.h"
 #include "internal/x11_errors.h"
 
 namespace quorvel::platform {
@@ -49,6 +50,15 @@ int VirtualKeyOf(SDL_Keycode key) {
         return '0' + (key - SDLK_0);
     }
     return 0;
+}
+
+// Ends the process at once with `line` on stderr: with the display gone,
+// SDL's teardown would wait on the dead connection. The kernel drops the
+// instance lock with the process.
+[[noreturn]] void LeaveLost(const char* line) {
+    ssize_t written = write(STDERR_FILENO, line, std::strlen(line));
+    (void)written;
+    _exit(1);
 }
 
 class SdlDisplay;
@@ -305,6 +315,10 @@ private:
     void Translate(const SDL_Event& event, std::vector<DisplayEvent>& events) {
         switch (event.type) {
         case SDL_QUIT:
+            // SDL's Wayland driver reports a lost compositor as a quit.
+            if (!ids.empty() && WaylandConnectionLost(SDL_GetWindowFromID(ids.begin()->first))) {
+                LeaveLost("quorvel: lost the connection to the Wayland compositor\n");
+            }
             events.push_back(DisplayEvent{DisplayEvent::Kind::Quit, nullptr, 0, {0, 0}, {0, 0, 0, 0}});
             break;
         case SDL_KEYDOWN:
@@ -342,13 +356,9 @@ private:
 };
 
 // Xlib's handler for a lost connection: its default calls exit(), whose
-// destructors then wait forever on the dead connection. Ours leaves at
-// once; the kernel drops the instance lock with the process.
+// destructors then wait forever on the dead connection.
 int ConnectionLost(void*) {
-    static const char message[] = "quorvel: lost the connection to the X server\n";
-    ssize_t written = write(STDERR_FILENO, message, sizeof(message) - 1);
-    (void)written;
-    _exit(1);
+    LeaveLost("quorvel: lost the connection to the X server\n");
 }
 
 // SIGHUP ends the program as SIGTERM does: SDL's own SIGTERM handler turns
