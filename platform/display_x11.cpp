@@ -181,8 +181,10 @@ public:
             connection->windows.erase(window);
             XDestroyWindow(connection->x, window);
         }
-        image->data = nullptr;  // the buffer is ours, freed below
-        XDestroyImage(image);
+        if (image) {
+            image->data = nullptr;  // the buffer is ours, freed below
+            XDestroyImage(image);
+        }
         std::free(buffer);
     }
 
@@ -190,7 +192,7 @@ public:
 
     void Present(const RECT& area) override {
         ::Display* x = connection->x;
-        if (!x) {
+        if (!x || !image) {
             return;
         }
         int left = area.left < 0 ? 0 : area.left;
@@ -303,21 +305,25 @@ public:
                                : nullptr;
         if (!image) {
             std::free(pixels);
-            // Without its window the program could never get the Esc or the
-            // click that ends it.
-            std::fprintf(stderr, "quorvel: out of memory for a %dx%d window\n", width, height);
-            std::exit(1);
+            pixels = nullptr;
+            // The window still shows, black and without pixels of ours, so
+            // that Esc and clicks reach the program.
+            ReportNoMemoryForPattern(hwnd, width, height);
         }
         // The buffer holds B, G, R, x bytes: least significant byte first,
         // whatever the server's own order (Xlib swaps if they differ).
-        image->byte_order = LSBFirst;
+        if (image) {
+            image->byte_order = LSBFirst;
+        }
 
         XSetWindowAttributes attributes{};
         attributes.background_pixmap = None;  // no flash of a background before the pattern
+        attributes.background_pixel = 0;      // black in every TrueColor visual and our palette
         attributes.border_pixel = 0;
         attributes.override_redirect = True;
         attributes.event_mask = KeyPressMask | ButtonPressMask | ExposureMask;
-        unsigned long mask = CWBackPixmap | CWBorderPixel | CWOverrideRedirect | CWEventMask;
+        unsigned long mask = (image ? CWBackPixmap : CWBackPixel) | CWBorderPixel |
+                             CWOverrideRedirect | CWEventMask;
         if (connection->indexed) {
             attributes.colormap = connection->colormap;
             mask |= CWColormap;
@@ -341,6 +347,9 @@ public:
         }
         XMapRaised(x, window);
         connection->windows[window] = WindowEntry{hwnd, 0};
+        if (!image) {
+            return std::make_unique<X11Window>(connection, window, nullptr, nullptr, 0, 0, 0);
+        }
         return std::make_unique<X11Window>(connection, window, image, pixels, width, height, stride);
     }
 
