@@ -101,6 +101,9 @@ Stub silent /tmp/.X11-unix/X397
 Stub dead "$g_tempDir/wayland-dead"
 Stub silent "$g_runtimeDir/wayland-silent"
 touch "$g_tempDir/empty-xauthority"
+# A socket path whose encoding in the lock file's name is longer than a
+# file name may be: the lock must still be taken, without a word.
+long=$g_tempDir/$(printf '.%.0s' $(seq 1 70))
 
 echo "-- one line naming the display and the cause"
 x=/tmp/.X11-unix
@@ -118,6 +121,7 @@ cases=(
     "SDL_VIDEODRIVER=x11||quorvel: cannot open an X display: SDL_VIDEODRIVER=x11 asks for one, but DISPLAY is not set"
     "WAYLAND_DISPLAY=$g_tempDir/wayland-none||quorvel: cannot open the Wayland display $g_tempDir/wayland-none: no Wayland compositor is running on it (nothing at $g_tempDir/wayland-none)"
     "WAYLAND_DISPLAY=$g_tempDir/wayland-dead||quorvel: cannot open the Wayland display $g_tempDir/wayland-dead: the connection was refused (no Wayland compositor listens at $g_tempDir/wayland-dead)"
+    "WAYLAND_DISPLAY=$long||quorvel: cannot open the Wayland display $long: no Wayland compositor is running on it (nothing at $long)"
     "||quorvel: cannot open the console (neither DISPLAY nor WAYLAND_DISPLAY is set): there is no graphics card to draw on (nothing in /dev/dri)"
 )
 for row in "${cases[@]}"; do
@@ -127,6 +131,8 @@ for row in "${cases[@]}"; do
     ExpectEnd "${assignments:-no display variable}${limit:+, $limit}" 1 "$line"
     echo "   ${assignments:-(nothing set)}${limit:+ ($limit)}: $(cat "$g_lastErr")"
 done
+[ -n "$(find "$g_runtimeDir" -name 'Quorvel_Utils@wayland-*~*.lock')" ] ||
+    Problem "no shortened lock file for the long Wayland socket path: $(ls "$g_runtimeDir")"
 
 echo "-- displays that accept the connection and never answer"
 silent=(
