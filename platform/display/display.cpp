@@ -2,10 +2,10 @@
 // Xlib or SDL2, opened on first use.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "display/display.h"
 #include "display/x11/display.h"
+#include "display/session.h"
 #include "gdi/surface.h"
 
 namespace quorvel::platform {
@@ -13,27 +13,31 @@ namespace quorvel::platform {
 namespace {
 
 std::unique_ptr<Display> g_display;
+bool g_selectedByTest = false;
 
 // What SetThreadExecutionState asked for: screen saver and display
 // power-off held off. Applied to the display when it opens.
 bool g_keepAwake = false;
 
-bool IsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
+// How long a display may take to answer at start.
+constexpr unsigned kAnswerSeconds = 5;
 
 // Xlib on an X session (the fastest start and exit there), SDL2 on Wayland
 // (its scaling detection and fullscreen path) and KMSDRM, or when Xlib
-// cannot open the display.
-std::unique_ptr<Display> MakeSystemDisplay() {
-    // QUORVEL_DISPLAY=sdl or QUORVEL_DISPLAY=x11 forces that backend.
-    const char* forced = std::getenv("QUORVEL_DISPLAY");
-    bool x11 = forced && *forced ? std::strcmp(forced, "x11") == 0
-                                 : IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
-    if (x11) {
-        if (std::unique_ptr<Display> display = MakeX11Display()) {
+// cannot serve the X screen. A display that cannot be opened says why in
+// one line.
+std::unique_ptr<Display> MakeSystemDisplay(const DisplaySession& session) {
+    if (!session.problem.empty()) {
+        std::fprintf(stderr, "%s\n", session.problem.c_str());
+        return nullptr;
+    }
+    if (session.xlib) {
+        bool unreachable = false;
+        if (std::unique_ptr<Display> display = MakeX11Display(unreachable)) {
             return display;
+        }
+        if (unreachable) {
+            return nullptr;
         }
     }
     return MakeSdlDisplay();
@@ -41,13 +45,26 @@ std::unique_ptr<Display> MakeSystemDisplay() {
 
 }  // namespace
 
+DisplaySession CurrentDisplaySession() {
+    if (g_selectedByTest) {
+        DisplaySession session;
+        session.shown = "the headless display";
+        session.title = session.shown;
+        return session;
+    }
+    return ChooseDisplaySession();
+}
+
 void UseDisplay(std::unique_ptr<Display> display) {
     g_display = std::move(display);
+    g_selectedByTest = true;
 }
 
 bool OpenDisplay() {
     if (!g_display) {
-        g_display = MakeSystemDisplay();
+        DisplaySession session = CurrentDisplaySession();
+        AnswerDeadline deadline(session, kAnswerSeconds);
+        g_display = MakeSystemDisplay(session);
         if (g_display) {
             SetDisplayBitsPerPixel(g_display->BitsPerPixel());
             if (g_keepAwake) {

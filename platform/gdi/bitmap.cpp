@@ -2,8 +2,13 @@
 // GetDIBits read-back, and LoadBitmapA from the embedded resources.
 #include <climits>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <tuple>
 
+#include "display/display.h"
+#include "display/session.h"
 #include "testing/failures.h"
 #include "gdi/objects.h"
 #include "user/resources.h"
@@ -108,15 +113,44 @@ bool DecodeDib(const unsigned char* data, size_t size, int* width, int* height,
     return true;
 }
 
+// The shown window whose pixels `surface` is, or null.
+HWND WindowOfSurface(const Surface* surface) {
+    for (const VisibleWindow& window : VisibleWindowsBottomToTop()) {
+        if (window.pixels == surface) {
+            return window.hwnd;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 }  // namespace quorvel::platform::gdi
+
+namespace quorvel::platform {
+
+// Silent on the headless display: quorvel-render and the tests say what
+// they need themselves.
+void ReportNoMemoryForPattern(HWND window, int width, int height) {
+    static std::set<std::tuple<HWND, int, int>> reported;
+    if (CurrentDisplaySession().kind == DisplaySession::Kind::Headless) {
+        return;
+    }
+    if (reported.insert(std::make_tuple(window, width, height)).second) {
+        std::fprintf(stderr,
+                     "quorvel: not enough memory for the %dx%d pattern; that monitor stays black\n",
+                     width, height);
+    }
+}
+
+}  // namespace quorvel::platform
 
 using namespace quorvel::platform::gdi;
 namespace raster = quorvel::raster;
 
 // A black bitmap at the display's depth; null when the size is negative,
 // overflows or cannot be allocated. At 16 bits its pixels keep only the
-// display's 5-6-5 (or 5-5-5) colour bits.
+// display's 5-6-5 (or 5-5-5) colour bits. A window's canvas that cannot be
+// had is reported on stderr: its monitor stays black.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     Object* object = Lookup(dc, Kind::Dc);
     if (!object) {
@@ -136,7 +170,12 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
         bitsPerPixel = held.bitsPerPixel;
         colorBits = held.colorBits;
     }
-    return MakeBitmap(width, height, bitsPerPixel, colorBits);
+    HBITMAP bitmap = MakeBitmap(width, height, bitsPerPixel, colorBits);
+    if (!bitmap && object->dc.window && width > 0 && height > 0) {
+        quorvel::platform::ReportNoMemoryForPattern(WindowOfSurface(object->dc.surface), width,
+                                                    height);
+    }
+    return bitmap;
 }
 
 // BITMAP for bitmaps, LOGBRUSH for brushes, the entry count (a WORD) for

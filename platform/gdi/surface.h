@@ -41,6 +41,11 @@ uint32_t DisplayColorBits();
 HDC CreateSurfaceDC(Surface* surface, const RECT& clip);
 void DestroySurfaceDC(HDC dc);
 
+// Says on stderr, once per window and size, that there is no memory for the
+// pattern of `window`, so its monitor stays black (as on Windows, where the
+// window keeps its black class background when its canvas cannot be made).
+void ReportNoMemoryForPattern(HWND window, int width, int height);
+
 // The system palette of an 8-bit display as 0x00RRGGBB: the 20 static
 // colours at 0-9 and 246-255, realised logical palettes in between.
 const uint32_t* SystemPalette();

@@ -1,6 +1,8 @@
 // main() of the Linux program: answers --help and --version, refuses any
 // other argument, then runs WinMain as Windows' start-up code would and
 // exits with its result.
+#include <fcntl.h>
+
 #include <cstdio>
 #include <string>
 
@@ -56,9 +58,22 @@ int HandleArguments(int argc, char** argv) {
     return -1;
 }
 
+// Opens /dev/null on each of fds 0-2 that is closed. Started with them
+// closed, the program would otherwise get them for its lock file and the
+// display connection, and its diagnostics would go there.
+void OpenStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1) {
+            // The lowest free descriptor: this one.
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenStandardStreams();
     const int handled = HandleArguments(argc, argv);
     if (handled >= 0) {
         return handled;

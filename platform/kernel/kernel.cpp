@@ -1,18 +1,22 @@
-// KERNEL: the named mutex as a per-user lock file, the version query, the
+// KERNEL: the named mutex as a per-display lock file, the version query, the
 // module handle and the thread's last error.
 //
-// A named mutex is an flock(2) on a file named after it in the user's runtime
-// directory ($XDG_RUNTIME_DIR, else a private directory under the temporary
-// directory). The kernel drops the lock when the process ends, however it
-// ends, so a crashed copy never leaves a stale guard. Only its existence
-// matters to the program: OpenMutexA succeeds while another process holds the
-// lock; the process that takes it keeps it until CloseHandle.
+// A named mutex is an flock(2) on a file named after it and the display
+// session in the user's runtime directory ($XDG_RUNTIME_DIR, else a private
+// directory under the temporary directory): as a Windows named mutex belongs
+// to one session, copies on two X displays do not meet. The kernel drops the
+// lock when the process ends, however it ends, so a crashed copy never leaves
+// a stale guard. Only its existence matters to the program: OpenMutexA
+// succeeds while another process holds the lock; the process that takes it
+// keeps it until CloseHandle.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +24,7 @@
 #include <set>
 #include <string>
 
+#include "display/session.h"
 #include "win32.h"
 
 namespace {
@@ -97,14 +102,44 @@ std::string LockDirectory(std::string& path, std::string& why) {
     return IsPrivateDirectory(path, why) ? path : std::string();
 }
 
-// The lock file's name for a mutex name: letters, digits, '-' and '_' kept,
-// anything else (such as the '\' of "Local\") turned into '_'.
-std::string LockFileName(const std::string& name) {
-    std::string file;
-    for (char c : name) {
+// `text` with letters, digits, '-' and '_' kept and every other byte as %XX:
+// two different texts never give the same name.
+std::string Encoded(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string result;
+    for (char c : text) {
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                      c == '-' || c == '_';
-        file += plain ? c : '_';
+        if (plain) {
+            result += c;
+        } else {
+            unsigned char byte = static_cast<unsigned char>(c);
+            result += '%';
+            result += hex[byte >> 4];
+            result += hex[byte & 15];
+        }
+    }
+    return result;
+}
+
+// The lock file's name for a mutex name in a display session:
+// "Quorvel_Utils@x11-%3A1.lock" for the X display :1. A name too long for
+// the file system keeps its start and ends in a hash of the whole.
+std::string LockFileName(const std::string& name,
+                         const quorvel::platform::DisplaySession& session) {
+    std::string file = Encoded(name) + "@" + quorvel::platform::SessionKindName(session.kind);
+    if (!session.key.empty()) {
+        file += "-" + Encoded(session.key);
+    }
+    constexpr size_t kLongest = NAME_MAX - 5 - 17;  // room for "~" + 16 hex digits + ".lock"
+    if (file.size() > kLongest) {
+        uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (char c : file) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+        char tail[18];
+        std::snprintf(tail, sizeof(tail), "~%016llx", static_cast<unsigned long long>(hash));
+        file = file.substr(0, kLongest) + tail;
     }
     return file + ".lock";
 }
@@ -117,8 +152,9 @@ void Refuse(const std::string& what, const std::string& why) {
     }
 }
 
-// Tries to take the lock of `name`; on Taken, `fd` holds it.
-LockResult TakeLock(const std::string& name, int& fd) {
+// Tries to take the lock of `name` in `session`; on Taken, `fd` holds it.
+LockResult TakeLock(const std::string& name, const quorvel::platform::DisplaySession& session,
+                    int& fd) {
     fd = -1;
     std::string tried;
     std::string why;
@@ -127,7 +163,7 @@ LockResult TakeLock(const std::string& name, int& fd) {
         Refuse(tried, why);
         return LockResult::Unavailable;
     }
-    std::string path = directory + "/" + LockFileName(name);
+    std::string path = directory + "/" + LockFileName(name, session);
     int file = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (file < 0) {
         Refuse(path, std::strerror(errno));
@@ -164,8 +200,10 @@ HANDLE NewHandle(const std::string& name, int fd) {
 
 }  // namespace
 
-// A handle when another process holds the lock (that copy is running); else
-// null, having taken the lock for the CreateMutexA that follows.
+// A handle when another process holds the lock (that copy is running, and
+// one line on stderr says so); else null, having taken the lock for the
+// CreateMutexA that follows. The lock is the display session's, which is
+// known from the environment before the display is opened.
 HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
     if (!name || !name[0]) {
         g_lastError = kErrorInvalidParameter;
@@ -176,9 +214,12 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
         g_lastError = kErrorFileNotFound;
         return nullptr;
     }
+    quorvel::platform::DisplaySession session = quorvel::platform::CurrentDisplaySession();
     int fd;
-    switch (TakeLock(key, fd)) {
+    switch (TakeLock(key, session, fd)) {
     case LockResult::HeldElsewhere:
+        std::fprintf(stderr, "quorvel: another copy is already showing the pattern on %s\n",
+                     session.shown.c_str());
         g_lastError = ERROR_SUCCESS;
         return NewHandle(key, -1);
     case LockResult::Taken:
@@ -208,7 +249,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
         return NewHandle(key, fd);
     }
     int fd;
-    switch (TakeLock(key, fd)) {
+    switch (TakeLock(key, quorvel::platform::CurrentDisplaySession(), fd)) {
     case LockResult::Taken:
         g_lastError = ERROR_SUCCESS;
         return NewHandle(key, fd);

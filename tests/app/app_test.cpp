@@ -61,7 +61,8 @@ protected:
     void TearDown() override {
         quorvel::headless::SetIdleHandler(nullptr);
         quorvel::testing::ClearFailures();
-        std::string lock = runtimeDir + "/Quorvel_Utils.lock";
+        // The lock of the headless display's session.
+        std::string lock = runtimeDir + "/Quorvel_Utils@headless.lock";
         unlink(lock.c_str());
         rmdir(runtimeDir.c_str());
     }

@@ -3,7 +3,8 @@
 # - the X server dies under it: it exits within 2 s, by itself, not by a
 #   signal (no hang, no crash, no core dump);
 # - kill -9 of the program: it leaves no stale lock;
-# - SIGTERM and SIGINT: it exits within 2 s with status 0, its windows gone.
+# - SIGTERM, SIGINT and SIGHUP, on the Xlib and the SDL display: it exits
+#   within 2 s with status 0, its windows gone.
 # After each, a new copy with the same lock directory runs normally.
 # - no display at all (DISPLAY unset, or naming a server that is gone): one
 #   line on stderr within 2 s and a failure status, since nothing could be
@@ -44,16 +45,20 @@ kill -9 "$g_pid"
 WaitForExit "$g_pid" 2000 || Fail "kill -9: the process did not go"
 ExpectNormalRun "new copy after kill -9"
 
-for signal in TERM INT; do
-    echo "-- SIG$signal"
-    StartAndShow "before SIG$signal"
-    kill -s "$signal" "$g_pid"
-    WaitForExit "$g_pid" 2000 || Fail "SIG$signal: the program still runs after 2 s"
-    [ "$g_status" -eq 0 ] ||
-        Fail "SIG$signal: ended with $(DescribeStatus "$g_status"), expected status 0 ($(cat "$g_lastErr"))"
-    WaitForWindows 0 1000 || Fail "SIG$signal: a window is still shown after the program ended"
-    ExpectNormalRun "new copy after SIG$signal"
+for g_backend in x11 sdl; do
+    for signal in TERM INT HUP; do
+        what="SIG$signal, $g_backend display"
+        echo "-- $what"
+        StartAndShow "before $what"
+        kill -s "$signal" "$g_pid"
+        WaitForExit "$g_pid" 2000 || Fail "$what: the program still runs after 2 s"
+        [ "$g_status" -eq 0 ] ||
+            Fail "$what: ended with $(DescribeStatus "$g_status"), expected status 0 ($(cat "$g_lastErr"))"
+        WaitForWindows 0 1000 || Fail "$what: a window is still shown after the program ended"
+        ExpectNormalRun "new copy after $what"
+    done
 done
+g_backend=""
 
 for display in "" "$g_display"; do
     if [ -z "$display" ]; then

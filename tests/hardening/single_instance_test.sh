@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The single-instance guard under attack, on a private Xvfb:
+# The single-instance guard, one per display session, on private Xvfbs:
 # - 20 copies released at the same moment: exactly one shows a window, every
-#   other one exits with status 0 within 1 s;
+#   other one exits with status 0 within 1 s, saying in exactly one line on
+#   stderr that another copy is already showing the pattern on its display;
+# - :N, :N.0 and unix:N are one session: a copy on one of them makes copies
+#   on the others leave the same way; copies on two X servers both run;
 # - a symlink planted at the lock path is never followed: its target, an
 #   existing file or a missing one, stays exactly as it was;
 # - a lock directory owned by another user, writable by others, reached
@@ -9,13 +12,42 @@
 #   stderr, and the program still runs, without the guard; the same for the
 #   private fallback directory used when XDG_RUNTIME_DIR is unset, which is
 #   made with mode 0700 and guards as well.
-#   single_instance_test.sh QUORVEL_BINARY LOCK_FILE_NAME
+#   single_instance_test.sh QUORVEL_BINARY MUTEX_NAME
 set -u
 QUORVEL=$1
-LOCK_NAME=$2
+MUTEX_NAME=$2
 . "$(dirname "$0")/xserver.sh"
 
+# $1 with letters, digits, '-' and '_' kept and every other byte as %XX.
+Encoded() {
+    local text=$1 i c out=""
+    for ((i = 0; i < ${#text}; i++)); do
+        c=${text:i:1}
+        if [[ $c == [A-Za-z0-9_-] ]]; then
+            out+=$c
+        else
+            out+=$(printf '%%%02X' "'$c")
+        fi
+    done
+    echo "$out"
+}
+
+# The lock file's name for the X display :N: the mutex name, then the
+# session.
+LockName() {
+    echo "$(Encoded "$MUTEX_NAME")@x11-$(Encoded "$1").lock"
+}
+
+# Fails unless file $1 holds exactly the one line of a second copy on
+# display $2; $3 names the case.
+ExpectSecondCopyLine() {
+    local expected="quorvel: another copy is already showing the pattern on $2"
+    [ "$(cat "$1")" = "$expected" ] && [ "$(wc -l <"$1")" -eq 1 ] ||
+        Fail "$3: stderr is '$(cat "$1")', expected exactly '$expected'"
+}
+
 StartXvfb
+LOCK_NAME=$(LockName "$g_display")
 
 echo "-- 20 copies at once"
 NewRuntimeDir
@@ -56,6 +88,7 @@ for i in "${!pids[@]}"; do
     wait "$pid" || status=$?
     [ "$status" -eq 0 ] ||
         Fail "race: copy $((i + 1)) ended with $(DescribeStatus "$status"): $(cat "$g_tempDir/race-$((i + 1)).err")"
+    ExpectSecondCopyLine "$g_tempDir/race-$((i + 1)).err" "$g_display" "race: copy $((i + 1))"
 done
 WaitForWindows 1 5000 || Fail "race: the surviving copy shows $(CountWindows) windows, expected 1"
 [ "$mostWindows" -le 1 ] || Fail "race: $mostWindows windows were shown at one moment"
@@ -64,6 +97,54 @@ WaitForExit "${running[0]}" 2000 || Fail "race: Esc did not end the surviving co
 [ "$g_status" -eq 0 ] || Fail "race: the surviving copy ended with $(DescribeStatus "$g_status")"
 [ -e "$g_runtimeDir/$LOCK_NAME" ] || Fail "race: no lock file at $LOCK_NAME; is the lock name right?"
 echo "   one window, 19 copies exited with status 0"
+
+echo "-- one session: :N, :N.0 and unix:N"
+NewRuntimeDir
+number=${g_display#:}
+for first in ":$number" ":$number.0" "unix:$number"; do
+    g_display=$first
+    StartProgram "$g_tempDir/first.err"
+    firstPid=$g_pid
+    WaitForWindows 1 5000 || Fail "$g_display: the first copy shows no window ($(cat "$g_tempDir/first.err"))"
+    for second in ":$number" ":$number.0" "unix:$number"; do
+        g_display=$second
+        StartProgram "$g_tempDir/second.err"
+        WaitForExit "$g_pid" 1000 || Fail "$first then $second: the second copy still runs after 1 s"
+        [ "$g_status" -eq 0 ] || Fail "$first then $second: the second copy ended with $(DescribeStatus "$g_status")"
+        ExpectSecondCopyLine "$g_tempDir/second.err" "$second" "$first then $second"
+    done
+    g_display=:$number
+    DISPLAY=$g_display xdotool key Escape
+    WaitForExit "$firstPid" 2000 || Fail "$first: Esc did not end the first copy"
+    echo "   a copy on $first kept the others out: '$(cat "$g_tempDir/second.err")'"
+done
+[ "$(ls "$g_runtimeDir")" = "$LOCK_NAME" ] ||
+    Fail "one session: lock files $(ls "$g_runtimeDir" | tr '\n' ' '), expected only $LOCK_NAME"
+
+echo "-- copies on two X servers at once"
+firstDisplay=$g_display
+StartXvfb
+secondDisplay=$g_display
+pids=()
+for display in "$firstDisplay" "$secondDisplay"; do
+    g_display=$display
+    StartProgram "$g_tempDir/two-${display#:}.err"
+    pids+=("$g_pid")
+    WaitForWindows 1 5000 || Fail "two servers: no window on $display ($(cat "$g_tempDir/two-${display#:}.err"))"
+done
+for i in 0 1; do
+    IsRunning "${pids[$i]}" || Fail "two servers: the copy on display $((i + 1)) ended"
+done
+for display in "$firstDisplay" "$secondDisplay"; do
+    DISPLAY=$display xdotool key Escape
+done
+for pid in "${pids[@]}"; do
+    WaitForExit "$pid" 2000 || Fail "two servers: Esc did not end a copy"
+    [ "$g_status" -eq 0 ] || Fail "two servers: a copy ended with $(DescribeStatus "$g_status")"
+done
+StopXvfb
+g_display=$firstDisplay
+echo "   both ran: one window on $firstDisplay and one on $secondDisplay"
 
 # Runs a copy to its end: if it shows a window, Esc ends it. Passes when the
 # process ends by itself with status 0. Sets g_outcome.

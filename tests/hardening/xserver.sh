@@ -60,14 +60,17 @@ NewRuntimeDir() {
     chmod 0700 "$g_runtimeDir"
 }
 
-# Starts the program on g_display with g_runtimeDir (unset when empty); stderr goes to the file
-# given (default a file in the temp folder). Sets g_pid. A background job of a
-# script inherits SIGINT ignored; the program gets it back at its default, as
-# from a terminal.
+# Starts the program on g_display with g_runtimeDir (unset when empty) and
+# the display backend g_backend (QUORVEL_DISPLAY; the default when empty);
+# stderr goes to the file given (default a file in the temp folder). Sets
+# g_pid. A background job of a script inherits SIGINT ignored; the program
+# gets it back at its default, as from a terminal.
+g_backend=""
 StartProgram() {
-    local errFile=${1:-$g_tempDir/program-$RANDOM.err} runtime=(-u XDG_RUNTIME_DIR)
+    local errFile=${1:-$g_tempDir/program-$RANDOM.err} runtime=(-u XDG_RUNTIME_DIR) backend=()
     [ -n "$g_runtimeDir" ] && runtime=(XDG_RUNTIME_DIR="$g_runtimeDir")
-    env --default-signal=INT -u WAYLAND_DISPLAY "${runtime[@]}" DISPLAY="$g_display" \
+    [ -n "$g_backend" ] && backend=(QUORVEL_DISPLAY="$g_backend")
+    env --default-signal=INT -u WAYLAND_DISPLAY "${runtime[@]}" "${backend[@]}" DISPLAY="$g_display" \
         SDL_VIDEODRIVER=x11 "$QUORVEL" </dev/null >/dev/null 2>"$errFile" &
     g_pid=$!
     g_programPids+=("$g_pid")

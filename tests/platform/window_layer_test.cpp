@@ -369,10 +369,12 @@ TEST_F(WindowLayerTest, Resources) {
 
 // The instance lock's directory: $XDG_RUNTIME_DIR when it is ours and
 // private; a private fallback when it is unset; refused (one line, no
-// guard) when others could write to it.
+// guard) when others could write to it. The lock is the headless display
+// session's.
 class LockDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        quorvel::headless::Start({{0, 0, 640, 480}}, 32);
         char pattern[] = "/tmp/quorvel-lock-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         base = pattern;
@@ -396,7 +398,7 @@ TEST_F(LockDirectoryTest, FallbackDirectoryIsMadePrivate) {
     ASSERT_EQ(lstat(directory.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    ASSERT_EQ(lstat((directory + "/Quorvel_Utils.lock").c_str(), &info), 0);
+    ASSERT_EQ(lstat((directory + "/Quorvel_Utils@headless.lock").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     // Held: a second open in this process finds it taken, as another copy would.
     HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils");
@@ -425,7 +427,8 @@ TEST_F(LockDirectoryTest, WritableRuntimeDirectoryIsRefusedOnce) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find(runtime), std::string::npos) << err;
     struct stat info;
-    EXPECT_NE(lstat((runtime + "/Quorvel_Utils.lock").c_str(), &info), 0) << "wrote into it";
+    EXPECT_NE(lstat((runtime + "/Quorvel_Utils@headless.lock").c_str(), &info), 0)
+        << "wrote into it";
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/session.h"
+#include "display/sdl/wayland_loss.h"
 #include "display/x11/errors.h"
 
 namespace quorvel::platform {
@@ -51,6 +53,15 @@ int VirtualKeyOf(SDL_Keycode key) {
         return VK_F1 + (key - SDLK_F1);
     }
     return 0;
+}
+
+// Ends the process at once with `line` on stderr: with the display gone,
+// SDL's teardown would wait on the dead connection. The kernel drops the
+// instance lock with the process.
+[[noreturn]] void LeaveLost(const char* line) {
+    ssize_t written = write(STDERR_FILENO, line, std::strlen(line));
+    (void)written;
+    _exit(1);
 }
 
 class SdlDisplay;
@@ -179,7 +190,10 @@ private:
 class SdlDisplay : public Display {
 public:
     SdlDisplay() : x11(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {}
-    ~SdlDisplay() override { SDL_Quit(); }
+    ~SdlDisplay() override {
+        SDL_Quit();
+        std::signal(SIGHUP, SIG_DFL);
+    }
 
     std::vector<MonitorArea> Monitors() override {
         std::vector<MonitorArea> result;
@@ -312,6 +326,10 @@ private:
     void Translate(const SDL_Event& event, std::vector<DisplayEvent>& events) {
         switch (event.type) {
         case SDL_QUIT:
+            // SDL's Wayland driver reports a lost compositor as a quit.
+            if (!ids.empty() && WaylandConnectionLost(SDL_GetWindowFromID(ids.begin()->first))) {
+                LeaveLost("quorvel: lost the connection to the Wayland compositor\n");
+            }
             events.push_back(DisplayEvent{DisplayEvent::Kind::Quit, nullptr, 0, {0, 0}, {0, 0, 0, 0}});
             break;
         case SDL_KEYDOWN:
@@ -355,13 +373,31 @@ private:
 };
 
 // Xlib's handler for a lost connection: its default calls exit(), whose
-// destructors then wait forever on the dead connection. Ours leaves at
-// once; the kernel drops the instance lock with the process.
+// destructors then wait forever on the dead connection.
 int ConnectionLost(void*) {
-    static const char message[] = "quorvel: lost the connection to the X server\n";
-    ssize_t written = write(STDERR_FILENO, message, sizeof(message) - 1);
-    (void)written;
-    _exit(1);
+    LeaveLost("quorvel: lost the connection to the X server\n");
+}
+
+// SIGHUP ends the program as SIGTERM does: SDL's own SIGTERM handler turns
+// it into SDL_QUIT.
+void EndOnHangUp(int) {
+    kill(getpid(), SIGTERM);
+}
+
+// Why SDL could not start the session's driver; `said` is what the
+// libraries printed meanwhile.
+std::string WhySdlFailed(const DisplaySession& session, const std::string& said) {
+    std::string error = said.empty() ? SDL_GetError() : said;
+    switch (session.kind) {
+    case DisplaySession::Kind::X11:
+        return WhyX11Failed(session.shown, said);
+    case DisplaySession::Kind::Wayland:
+        return WhyWaylandFailed(session.shown, error);
+    case DisplaySession::Kind::Console:
+        return WhyConsoleFailed(error);
+    default:
+        return error;
+    }
 }
 
 // Installs ConnectionLost in the libX11 that SDL loaded.
@@ -384,36 +420,51 @@ void HandleConnectionLoss() {
 // Initialises SDL's video only, with the hints that keep windows 1:1,
 // unscaled and on screen when focus moves between them.
 std::unique_ptr<Display> MakeSdlDisplay() {
+    DisplaySession session = CurrentDisplaySession();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    // Without a runtime directory no Wayland compositor can be reached, and
-    // libwayland would say so on stderr on top of our own line.
-    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY") &&
-        !std::getenv("XDG_RUNTIME_DIR")) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
-    }
+    // The windows are borderless and need no decorations: on Wayland, SDL
+    // then never loads libdecor, whose plugin loader speaks on stderr when
+    // its plugins are not installed.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // Only the session's driver, for which the instance lock was taken.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, session.sdlDriver.c_str(), SDL_HINT_OVERRIDE);
     IgnoreStaleWindowErrors();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "quorvel: no display to show the pattern on (%s)\n", SDL_GetError());
+    std::string why;
+    {
+        StderrCapture capture;
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            capture.Replay();
+        } else {
+            why = WhySdlFailed(session, capture.Text());
+        }
+    }
+    if (!why.empty()) {
+        std::fprintf(stderr, "quorvel: cannot open %s: %s\n", session.title.c_str(), why.c_str());
         return nullptr;
     }
-    // SDL falls back to drivers that show nothing to anyone when no screen
-    // is reachable; the pattern would run unseen and never get its Esc.
+    // Drivers that show nothing to anyone: the pattern would run unseen and
+    // never get its Esc.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
-        std::fprintf(stderr, "quorvel: no display to show the pattern on (only SDL's %s driver "
-                             "started; is DISPLAY or WAYLAND_DISPLAY set?)\n",
-                     driver ? driver : "no");
+        std::fprintf(stderr, "quorvel: cannot show the pattern through %s: it shows nothing on "
+                             "any screen\n",
+                     session.title.c_str());
         SDL_Quit();
         return nullptr;
     }
     // A write to a closed X connection must come back as an error, not kill
     // the process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction hangUp {};
+    hangUp.sa_handler = EndOnHangUp;
+    sigemptyset(&hangUp.sa_mask);
+    hangUp.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &hangUp, nullptr);
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         HandleConnectionLoss();
     }

@@ -6,9 +6,9 @@
 // straight from the buffer where the screen's pixels are BGRx8888 or
 // indices, else packed band by band into the screen's own layout (15, 16 or
 // 30 bits, any channel order) in one small reusable buffer.
-// Input waits in poll() on the X connection and a self-pipe that SIGTERM and
-// SIGINT write to: no timers, no wake-ups while idle. The process ends with
-// one XCloseDisplay; no per-window round trips.
+// Input waits in poll() on the X connection and a self-pipe that SIGTERM,
+// SIGINT and SIGHUP write to: no timers, no wake-ups while idle. The process
+// ends with one XCloseDisplay; no per-window round trips.
 #include "display/x11/display.h"
 
 #include <fcntl.h>
@@ -24,8 +24,10 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "display/session.h"
 #include "gdi/surface.h"
 #include "raster/pixmap.h"
 
@@ -52,7 +54,7 @@ constexpr unsigned char kSetInputFocusRequest = 42;
 // Write end of the self-pipe; the signal handler needs it as a plain global.
 int g_wakeWrite = -1;
 
-// SIGTERM/SIGINT: wakes WaitForInput, which turns the byte into Quit.
+// SIGTERM/SIGINT/SIGHUP: wakes WaitForInput, which turns the byte into Quit.
 void WakeForQuit(int) {
     int saved = errno;
     if (g_wakeWrite >= 0) {
@@ -206,7 +208,9 @@ public:
 
     void Present(const RECT& area) override {
         ::Display* x = connection->x;
-        if (!x) {
+        // A window without pixels of ours (memory ran out) shows its black
+        // background.
+        if (!x || !surface.pixels) {
             return;
         }
         int left = area.left < 0 ? 0 : area.left;
@@ -335,6 +339,7 @@ public:
         XCloseDisplay(x);
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
         close(g_wakeWrite);
         g_wakeWrite = -1;
         close(wakeRead);
@@ -382,10 +387,10 @@ public:
                             : nullptr;
         if (!pixels || (!image && !connection->converted)) {
             std::free(pixels);
-            // Without its window the program could never get the Esc or the
-            // click that ends it.
-            std::fprintf(stderr, "quorvel: out of memory for a %dx%d window\n", width, height);
-            std::exit(1);
+            pixels = nullptr;
+            // The window still shows, black and without pixels of ours, so
+            // that Esc and clicks reach the program.
+            ReportNoMemoryForPattern(hwnd, width, height);
         }
         // The buffer holds B, G, R, x bytes: least significant byte first,
         // whatever the server's own order (Xlib swaps if they differ).
@@ -395,10 +400,13 @@ public:
 
         XSetWindowAttributes attributes{};
         attributes.background_pixmap = None;  // no flash of a background before the pattern
+        attributes.background_pixel = 0;      // black in every TrueColor visual and our palette
         attributes.border_pixel = 0;
         attributes.override_redirect = True;
-        attributes.event_mask = KeyPressMask | ButtonPressMask | ExposureMask | VisibilityChangeMask;
-        unsigned long mask = CWBackPixmap | CWBorderPixel | CWOverrideRedirect | CWEventMask;
+        attributes.event_mask =
+            KeyPressMask | ButtonPressMask | ExposureMask | VisibilityChangeMask;
+        unsigned long mask = (pixels ? CWBackPixmap : CWBackPixel) | CWBorderPixel |
+                             CWOverrideRedirect | CWEventMask;
         if (connection->indexed) {
             attributes.colormap = connection->colormap;
             mask |= CWColormap;
@@ -423,6 +431,9 @@ public:
         XMapRaised(x, window);
         connection->windows[window] = WindowEntry{hwnd, rect, 0, 0};
         TakeKeyboard();
+        if (!pixels) {
+            return std::make_unique<X11Window>(connection, window, nullptr, nullptr, 0, 0, 0);
+        }
         return std::make_unique<X11Window>(connection, window, image, pixels, width, height, stride);
     }
 
@@ -703,6 +714,25 @@ const char* VisualClassName(int visualClass) {
     }
 }
 
+// Connects to the session's X display. When that fails, says why in one
+// line; what Xlib prints meanwhile (the server's reason for a refusal)
+// becomes part of that line.
+::Display* ConnectX11() {
+    DisplaySession session = CurrentDisplaySession();
+    std::string why;
+    {
+        StderrCapture capture;
+        if (::Display* x = XOpenDisplay(session.shown.c_str())) {
+            capture.Replay();
+            return x;
+        }
+        // Tried while the capture still holds its descriptors, as Xlib was.
+        why = WhyX11Failed(session.shown, capture.Text());
+    }
+    std::fprintf(stderr, "quorvel: cannot open %s: %s\n", session.title.c_str(), why.c_str());
+    return nullptr;
+}
+
 }  // namespace
 
 X11ScreenFormat ChooseX11ScreenFormat(int visualClass, int depth, int pixmapBits, int mapEntries,
@@ -727,8 +757,9 @@ X11ScreenFormat ChooseX11ScreenFormat(int visualClass, int depth, int pixmapBits
     return format;
 }
 
-std::unique_ptr<Display> MakeX11Display() {
-    ::Display* x = XOpenDisplay(nullptr);
+std::unique_ptr<Display> MakeX11Display(bool& unreachable) {
+    ::Display* x = ConnectX11();
+    unreachable = x == nullptr;
     if (!x) {
         return nullptr;
     }
@@ -772,6 +803,7 @@ std::unique_ptr<Display> MakeX11Display() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 
     XGCValues values{};
     values.graphics_exposures = False;

@@ -8,12 +8,12 @@
 
 namespace quorvel::platform {
 
-// Connects to the X server named by DISPLAY and returns the Xlib display,
-// or null, silently, when there is no server (the caller then tries SDL,
-// which speaks for itself). A screen whose default visual it cannot show
-// (see ChooseX11ScreenFormat) ends the process with one line naming the
-// visual and status 1.
-std::unique_ptr<Display> MakeX11Display();
+// Connects to the X server named by DISPLAY and returns the Xlib display.
+// Null when the server cannot be reached (`unreachable` is set and one line
+// on stderr says why). A screen whose default visual it cannot show (see
+// ChooseX11ScreenFormat) ends the process with one line naming the visual
+// and status 1.
+std::unique_ptr<Display> MakeX11Display(bool& unreachable);
 
 // How the Xlib display shows a screen, chosen from its default visual.
 struct X11ScreenFormat {

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The Linux program through SDL2's Wayland driver on private Weston
+# compositors (lib/weston.sh):
+# - the compositor dies (SIGKILL, SIGTERM): one line on stderr saying the
+#   connection to the compositor was lost, and status 1, as for a lost X
+#   server; SIGTERM and SIGHUP of the program itself end it with status 0
+#   and no word;
+# - started with fds 0-2 closed it gets /dev/null on them, runs, and SIGTERM
+#   ends it with status 0;
+# - one copy per Wayland display: a second copy on the same socket leaves
+#   with status 0 and one line naming that display, while a copy on a
+#   second compositor runs.
+source "$(dirname "$0")/lib/rig.sh"
+RequireProgram quorvel "${QUORVEL_LINUX:-}"
+source "$(dirname "$0")/lib/weston.sh"
+
+StartXvfb 1280x1024x24
+
+# Fails the check `what` unless the log of run `name` is exactly `line`
+# (nothing when `line` is empty).
+ExpectLog() {
+    local what=$1 name=$2 line=$3 log=$g_outputDir/$2.log
+    [ "$(cat "$log")" = "$line" ] ||
+        Check "$what: stderr is '$(cat "$log")', expected '$line'"
+}
+
+# Waits a second for the program `pid` to show its window; records a
+# failure and returns 1 if it ended instead.
+StaysUp() {
+    local what=$1 pid=$2 name=$3
+    sleep 1
+    if [ -e "$g_rigDir/status-$pid" ]; then
+        Check "$what: the program ended by itself with status $(cat "$g_rigDir/status-$pid"): $(cat "$g_outputDir/$name.log")"
+        return 1
+    fi
+}
+
+lost="quorvel: lost the connection to the Wayland compositor"
+# Who ends it | status | stderr
+endings=(
+    "compositor:KILL|1|$lost"
+    "compositor:TERM|1|$lost"
+    "program:TERM|0|"
+    "program:HUP|0|"
+)
+for row in "${endings[@]}"; do
+    IFS='|' read -r ending status line <<<"$row"
+    who=${ending%%:*}
+    signal=${ending#*:}
+    what="SIG$signal to the $who"
+    name=end-$who-$signal
+    Log "$what"
+    StartWeston 1
+    StartOnWeston "$name"
+    pid=$g_lastPid
+    if StaysUp "$what" "$pid" "$name"; then
+        if [ "$who" = compositor ]; then
+            StopWeston "$signal"
+        else
+            kill -"$signal" "$pid"
+        fi
+        WaitForExit "$pid" 5
+        [ "$g_exitStatus" = "$status" ] || Check "$what: the program ended with status $g_exitStatus, not $status"
+        ExpectLog "$what" "$name" "$line"
+    fi
+    StopWeston
+done
+
+Log "fds 0-2 closed"
+StartWeston 1
+StartProgram closed-streams bash -c 'exec "$@" <&- >&- 2>&-' closed env -u DISPLAY \
+    WAYLAND_DISPLAY="$g_socket" SDL_VIDEODRIVER=wayland "$QUORVEL_LINUX"
+pid=$g_lastPid
+if StaysUp "fds closed" "$pid" closed-streams; then
+    for fd in 0 1 2; do
+        target=$(readlink "/proc/$pid/fd/$fd" || echo closed)
+        [ "$target" = /dev/null ] || Check "fds closed: fd $fd is $target, expected /dev/null"
+    done
+    kill -TERM "$pid"
+    WaitForExit "$pid" 5
+    [ "$g_exitStatus" = 0 ] || Check "fds closed: SIGTERM ended the program with status $g_exitStatus"
+fi
+
+Log "one copy per Wayland display"
+firstSocket=$g_socket
+StartOnWeston first
+first=$g_lastPid
+if StaysUp "first copy" "$first" first; then
+    StartOnWeston second
+    WaitForExit "$g_lastPid" 5
+    [ "$g_exitStatus" = 0 ] || Check "second copy: ended with status $g_exitStatus, not 0"
+    ExpectLog "second copy" second "quorvel: another copy is already showing the pattern on $firstSocket"
+    firstWeston=$g_westonPid
+    StartWeston 1
+    StartOnWeston other-compositor
+    other=$g_lastPid
+    StaysUp "copy on a second compositor" "$other" other-compositor && kill -TERM "$other"
+    kill -TERM "$first"
+    for pid in "$first" "$other"; do
+        WaitForExit "$pid" 5
+        [ "$g_exitStatus" = 0 ] || Check "one copy per display: SIGTERM ended a copy with status $g_exitStatus"
+    done
+    StopWeston
+    g_westonPid=$firstWeston
+fi
+StopWeston
+
+Finish
