@@ -1,7 +1,11 @@
 // Which display the process uses: headless once a test selected it, else
-// Xlib or SDL2, opened on first use.
+// Xlib or SDL2, opened on first use; and the ways the platform layer ends
+// the process on its own.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "display/display.h"
 #include "display/x11/display.h"
@@ -22,25 +26,16 @@ bool g_keepAwake = false;
 // How long a display may take to answer at start.
 constexpr unsigned kAnswerSeconds = 5;
 
-// Xlib on an X session (the fastest start and exit there), SDL2 on Wayland
-// (its scaling detection and fullscreen path) and KMSDRM, or when Xlib
-// cannot serve the X screen. A display that cannot be opened says why in
-// one line.
+// The session's display: Xlib on an X session (the fastest start and exit
+// there), SDL2 on Wayland and the console's KMSDRM (or when
+// QUORVEL_DISPLAY=sdl). A display that cannot be opened says why in one
+// line.
 std::unique_ptr<Display> MakeSystemDisplay(const DisplaySession& session) {
     if (!session.problem.empty()) {
         std::fprintf(stderr, "%s\n", session.problem.c_str());
         return nullptr;
     }
-    if (session.xlib) {
-        bool unreachable = false;
-        if (std::unique_ptr<Display> display = MakeX11Display(unreachable)) {
-            return display;
-        }
-        if (unreachable) {
-            return nullptr;
-        }
-    }
-    return MakeSdlDisplay();
+    return session.xlib ? MakeX11Display() : MakeSdlDisplay();
 }
 
 }  // namespace
@@ -79,9 +74,28 @@ Display& CurrentDisplay() {
     // No display: its one line is printed. The program cannot do what it is
     // for, so it does not report success.
     if (!OpenDisplay()) {
-        std::exit(1);
+        EndProcess(nullptr, 1);
     }
     return *g_display;
+}
+
+void LoseConnection(const char* what) {
+    char line[128];
+    std::snprintf(line, sizeof(line), "quorvel: lost the connection to %s\n", what);
+    EndAtOnce(line);
+}
+
+void EndAtOnce(const char* line) {
+    ssize_t written = write(STDERR_FILENO, line, std::strlen(line));
+    (void)written;
+    _exit(1);
+}
+
+void EndProcess(const char* line, int status) {
+    if (line) {
+        std::fprintf(stderr, "%s\n", line);
+    }
+    std::exit(status);
 }
 
 void CloseDisplay() {

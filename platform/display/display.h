@@ -1,8 +1,14 @@
-// The display: what the window layer (user) needs of a screen. Three
-// implementations: Xlib on X11 sessions, SDL2 elsewhere (Wayland, KMSDRM),
-// headless (in memory) for tests and quorvel-render. The window layer owns windows, z-order and messages; a
-// display only lists monitors, holds each shown window's pixels, presents
-// them and waits for input.
+// The display contract, both ways. What a display provides: its monitors
+// (rectangles in device pixels, Windows coordinates) and depth, a surface
+// for each shown window and its presentation, waiting for input, keeping the
+// screen awake. What it reports, as DisplayEvents: input (keys as virtual
+// keys, left clicks), exposure, monitor changes. A lost connection ends the
+// process through LoseConnection. A display never calls the Win32 functions;
+// the window layer (user/) owns windows, z-order and messages.
+//
+// Implementations, one folder each: x11 (Xlib, the X11 default), sdl (SDL2:
+// Wayland and the console's KMSDRM), headless (in memory, for tests and
+// quorvel-render).
 #pragma once
 
 #include <memory>
@@ -27,9 +33,9 @@ struct DisplayEvent {
     Kind kind;
     HWND window;  // the window the event belongs to (null for Quit; for Key:
                   // null means the window with the keyboard focus)
-    int virtualKey;  // Key: the VK_ code
+    int virtualKey;  // Key: the VK_ code (VirtualKeyOfName)
     POINT point;     // Click: client coordinates
-    RECT area;       // Expose: client area to repaint
+    RECT area;       // Expose: client area to repaint; empty: all of it
     bool alt = false;  // Key: Alt was held down
 };
 
@@ -40,7 +46,9 @@ public:
     // The pixels that BeginPaint/GetDC draw into.
     virtual Surface* Pixels() = 0;
     // Makes `area` (client coordinates) of the pixels visible on the screen.
-    virtual void Present(const RECT& area) = 0;
+    // `palette` holds the 256 colours (0x00RRGGBB) of palette-index pixels,
+    // null for BGRx8888 ones.
+    virtual void Present(const RECT& area, const uint32_t* palette) = 0;
     // Brings the window above the program's other windows and gives it the
     // keyboard.
     virtual void Raise() = 0;
@@ -96,25 +104,26 @@ std::unique_ptr<Display> MakeHeadlessDisplay(const std::vector<MonitorArea>& mon
 std::unique_ptr<Display> MakeSdlDisplay();
 
 // ---------------------------------------------------------------------------
-// What the window layer tells the displays and the headless controls.
+// What every display shares.
 
-// A shown window as the screen sees it.
-struct VisibleWindow {
-    HWND hwnd;
-    RECT rect;  // virtual-screen coordinates
-    Surface* pixels;
-};
+// The virtual key of a key named as X11 keysyms and SDL name them
+// ("Escape", "Return", "KP_Enter", "Tab", "BackSpace", "space", "F4", "a",
+// "7"; letters in either case), or 0 for a key the program has no use for.
+int VirtualKeyOfName(const char* name);
 
-// Visible windows from the bottom of the z-order to the top.
-std::vector<VisibleWindow> VisibleWindowsBottomToTop();
+// Ends the process at once with one line, "quorvel: lost the connection to
+// `what`" (the X server, the Wayland compositor), and status 1: nothing may
+// talk to the dead connection on the way out. The kernel drops the
+// single-instance lock with the process.
+[[noreturn]] void LoseConnection(const char* what);
 
-// The window that has the keyboard focus, or null.
-HWND FocusWindow();
+// Ends the process at once with `line` (whole, with its newline) on stderr
+// and status 1; safe in a signal handler.
+[[noreturn]] void EndAtOnce(const char* line);
 
-// Empties the message queue (headless::Start).
-void ResetMessageQueue();
-
-// Runs the test's idle handler, if one is set (headless only).
-void RunIdleHandler();
+// Ends the process in order with status `status`, after `line` on stderr
+// (none when null): how the platform layer gives up when the program can
+// show nothing (no display, or a headless run with no input left).
+[[noreturn]] void EndProcess(const char* line, int status);
 
 }  // namespace quorvel::platform

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "display/display.h"
+#include "user/windows.h"
 #include "display/session.h"
 #include "testing/failures.h"
 #include "gdi/objects.h"

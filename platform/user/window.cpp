@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "user/windows.h"
 #include "testing/failures.h"
 #include "gdi/surface.h"
 #include "testing/testing.h"
@@ -163,6 +164,13 @@ void AttachPixels(Window& window) {
     }
 }
 
+// Shows `area` of a window's pixels: palette indices with the system
+// palette, BGRx8888 as they are.
+void Present(Window& window, const RECT& area) {
+    const Surface* surface = window.pixels->Pixels();
+    window.pixels->Present(area, surface->format == PixelFormat::Indexed8 ? SystemPalette() : nullptr);
+}
+
 // Removes a window from the screen, keeping it alive.
 void Hide(Window& window) {
     window.visible = false;
@@ -200,7 +208,7 @@ void QueueDisplayEvents(const std::vector<DisplayEvent>& events) {
             }
             break;
         case DisplayEvent::Kind::Expose:
-            InvalidateRect(event.window, &event.area, TRUE);
+            InvalidateRect(event.window, IsEmpty(event.area) ? nullptr : &event.area, TRUE);
             break;
         case DisplayEvent::Kind::Quit:
             PostQuitMessage(0);
@@ -237,10 +245,6 @@ std::vector<VisibleWindow> VisibleWindowsBottomToTop() {
         }
     }
     return result;
-}
-
-HWND FocusWindow() {
-    return g_focus;
 }
 
 // Posts WM_DISPLAYCHANGE (the depth, and the primary monitor's size) to
@@ -615,10 +619,9 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
         bool more = CurrentDisplay().WaitForInput(events);
         QueueDisplayEvents(events);
         if (!more && g_posted.empty() && !g_quitPending && g_input.empty() && !WindowToPaint()) {
-            std::fprintf(stderr,
-                         "quorvel: the message queue is empty and no input can come; "
-                         "stopping instead of waiting forever\n");
-            std::exit(1);
+            EndProcess("quorvel: the message queue is empty and no input can come; stopping "
+                       "instead of waiting forever",
+                       1);
         }
     }
 }
@@ -713,7 +716,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     }
     Window* window = Find(hwnd);
     if (window && window->pixels && !IsEmpty(paint->rcPaint)) {
-        window->pixels->Present(paint->rcPaint);
+        Present(*window, paint->rcPaint);
     }
     return TRUE;
 }
@@ -736,7 +739,7 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     DestroySurfaceDC(dc);
     Window* window = Find(hwnd);
     if (window && window->pixels) {
-        window->pixels->Present(ClientRect(*window));
+        Present(*window, ClientRect(*window));
     }
     return 1;
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "display/display.h"
+#include "display/headless/headless.h"
+#include "user/windows.h"
 #include "testing/testing.h"
 
 namespace quorvel::platform {
@@ -38,17 +40,19 @@ namespace {
 std::vector<MonitorArea> CheckedMonitors(const std::vector<Monitor>& monitors, int bitsPerPixel) {
     if (monitors.empty() || monitors[0].x != 0 || monitors[0].y != 0 ||
         (bitsPerPixel != 32 && bitsPerPixel != 16 && bitsPerPixel != 15 && bitsPerPixel != 8)) {
-        std::fprintf(stderr, "quorvel: headless display: needs a primary monitor at (0, 0) and a "
-                             "depth of 32, 16, 15 or 8 bits per pixel\n");
-        std::exit(2);
+        EndProcess("quorvel: headless display: needs a primary monitor at (0, 0) and a depth "
+                   "of 32, 16, 15 or 8 bits per pixel",
+                   2);
     }
     std::vector<MonitorArea> areas;
     for (size_t i = 0; i < monitors.size(); ++i) {
         const Monitor& m = monitors[i];
         if (m.width <= 0 || m.height <= 0) {
-            std::fprintf(stderr, "quorvel: headless display: monitor %zu has no area (%dx%d)\n", i,
-                         m.width, m.height);
-            std::exit(2);
+            char line[96];
+            std::snprintf(line, sizeof(line),
+                          "quorvel: headless display: monitor %zu has no area (%dx%d)", i, m.width,
+                          m.height);
+            EndProcess(line, 2);
         }
         areas.push_back(MonitorArea{RECT{m.x, m.y, m.x + m.width, m.y + m.height}, i == 0});
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "display/display.h"
+#include "display/headless/headless.h"
 #include "raster/pixmap.h"
 
 namespace quorvel::platform {
@@ -24,7 +25,7 @@ public:
 
     bool Valid() const { return surface.pixels || surface.width == 0 || surface.height == 0; }
     Surface* Pixels() override { return &surface; }
-    void Present(const RECT&) override {}
+    void Present(const RECT&, const uint32_t*) override {}
     void Raise() override {}
 
 private:

@@ -28,42 +28,6 @@ struct SdlMonitor {
     SDL_Rect bounds;
 };
 
-int VirtualKeyOf(SDL_Keycode key) {
-    switch (key) {
-    case SDLK_ESCAPE:
-        return VK_ESCAPE;
-    case SDLK_RETURN:
-        return VK_RETURN;
-    case SDLK_SPACE:
-        return VK_SPACE;
-    case SDLK_TAB:
-        return VK_TAB;
-    case SDLK_BACKSPACE:
-        return VK_BACK;
-    default:
-        break;
-    }
-    if (key >= SDLK_a && key <= SDLK_z) {
-        return 'A' + (key - SDLK_a);
-    }
-    if (key >= SDLK_0 && key <= SDLK_9) {
-        return '0' + (key - SDLK_0);
-    }
-    if (key >= SDLK_F1 && key <= SDLK_F12) {
-        return VK_F1 + (key - SDLK_F1);
-    }
-    return 0;
-}
-
-// Ends the process at once with `line` on stderr: with the display gone,
-// SDL's teardown would wait on the dead connection. The kernel drops the
-// instance lock with the process.
-[[noreturn]] void LeaveLost(const char* line) {
-    ssize_t written = write(STDERR_FILENO, line, std::strlen(line));
-    (void)written;
-    _exit(1);
-}
-
 class SdlDisplay;
 
 class SdlWindow : public DisplayWindow {
@@ -135,7 +99,7 @@ public:
         }
     }
 
-    void Present(const RECT& area) override {
+    void Present(const RECT& area, const uint32_t*) override {
         SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
         if (texture) {
             const uint8_t* start = surface.pixels + static_cast<size_t>(rect.y) * surface.stride +
@@ -285,7 +249,7 @@ private:
     // A window that cannot be shown could never get the Esc or the click
     // that ends the program: stop now (the reason is on stderr already)
     // rather than wait for input that cannot come.
-    [[noreturn]] void Abandon() { std::exit(1); }
+    [[noreturn]] void Abandon() { EndProcess(nullptr, 1); }
 
     SDL_Rect PrimaryOrigin() {
         SDL_Rect bounds{0, 0, 0, 0};
@@ -328,13 +292,13 @@ private:
         case SDL_QUIT:
             // SDL's Wayland driver reports a lost compositor as a quit.
             if (!ids.empty() && WaylandConnectionLost(SDL_GetWindowFromID(ids.begin()->first))) {
-                LeaveLost("quorvel: lost the connection to the Wayland compositor\n");
+                LoseConnection("the Wayland compositor");
             }
             events.push_back(DisplayEvent{DisplayEvent::Kind::Quit, nullptr, 0, {0, 0}, {0, 0, 0, 0}});
             break;
         case SDL_KEYDOWN:
             if (HWND hwnd = WindowOf(event.key.windowID)) {
-                if (int key = VirtualKeyOf(event.key.keysym.sym)) {
+                if (int key = VirtualKeyOfName(SDL_GetKeyName(event.key.keysym.sym))) {
                     events.push_back(DisplayEvent{DisplayEvent::Kind::Key, hwnd, key, {0, 0},
                                                   {0, 0, 0, 0}, (event.key.keysym.mod & KMOD_ALT) != 0});
                 }
@@ -356,9 +320,9 @@ private:
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 if (HWND hwnd = WindowOf(event.window.windowID)) {
-                    RECT client;
-                    GetClientRect(hwnd, &client);
-                    events.push_back(DisplayEvent{DisplayEvent::Kind::Expose, hwnd, 0, {0, 0}, client});
+                    // The whole window: an empty area.
+                    events.push_back(
+                        DisplayEvent{DisplayEvent::Kind::Expose, hwnd, 0, {0, 0}, {0, 0, 0, 0}});
                 }
             }
             break;
@@ -375,7 +339,7 @@ private:
 // Xlib's handler for a lost connection: its default calls exit(), whose
 // destructors then wait forever on the dead connection.
 int ConnectionLost(void*) {
-    LeaveLost("quorvel: lost the connection to the X server\n");
+    LoseConnection("the X server");
 }
 
 // SIGHUP ends the program as SIGTERM does: SDL's own SIGTERM handler turns

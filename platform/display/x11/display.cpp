@@ -66,13 +66,9 @@ void WakeForQuit(int) {
 }
 
 // Xlib's default handler for a lost connection calls exit(), whose
-// destructors would talk to the dead connection. Ours leaves at once with a
-// failure status; the kernel drops the instance lock with the process.
+// destructors would talk to the dead connection.
 int ConnectionLost(::Display*) {
-    static const char message[] = "quorvel: lost the connection to the X server\n";
-    ssize_t written = write(STDERR_FILENO, message, sizeof(message) - 1);
-    (void)written;
-    _exit(1);
+    LoseConnection("the X server");
 }
 
 // Protocol errors never end the program. A focus request racing the map of
@@ -85,37 +81,6 @@ int ProtocolError(::Display* x, XErrorEvent* error) {
     XGetErrorText(x, error->error_code, text, sizeof(text));
     std::fprintf(stderr, "quorvel: the X server refused request %d: %s\n",
                  static_cast<int>(error->request_code), text);
-    return 0;
-}
-
-int VirtualKeyOf(KeySym key) {
-    switch (key) {
-    case XK_Escape:
-        return VK_ESCAPE;
-    case XK_Return:
-    case XK_KP_Enter:
-        return VK_RETURN;
-    case XK_space:
-        return VK_SPACE;
-    case XK_Tab:
-        return VK_TAB;
-    case XK_BackSpace:
-        return VK_BACK;
-    default:
-        break;
-    }
-    if (key >= XK_F1 && key <= XK_F12) {
-        return VK_F1 + static_cast<int>(key - XK_F1);
-    }
-    if (key >= XK_a && key <= XK_z) {
-        return 'A' + static_cast<int>(key - XK_a);
-    }
-    if (key >= XK_A && key <= XK_Z) {
-        return 'A' + static_cast<int>(key - XK_A);
-    }
-    if (key >= XK_0 && key <= XK_9) {
-        return '0' + static_cast<int>(key - XK_0);
-    }
     return 0;
 }
 
@@ -148,17 +113,18 @@ struct Connection {
     std::vector<uint8_t> band;
     Colormap colormap = 0;  // the private colormap of an indexed screen
     uint32_t storedColors[256] = {};
+    bool storedAny = false;  // storedColors holds what the colormap shows
     GC gc = nullptr;
     std::map<Window, WindowEntry> windows;
 
     // An indexed screen shows palette indices through our colormap: it
-    // follows the system palette as palettes are realised.
-    void StorePalette(bool always) {
-        const uint32_t* colors = SystemPalette();
-        if (!always && std::memcmp(colors, storedColors, sizeof(storedColors)) == 0) {
+    // follows `colors`, the system palette, as palettes are realised.
+    void StorePalette(const uint32_t* colors) {
+        if (storedAny && std::memcmp(colors, storedColors, sizeof(storedColors)) == 0) {
             return;
         }
         std::memcpy(storedColors, colors, sizeof(storedColors));
+        storedAny = true;
         XColor cells[256];
         for (int i = 0; i < 256; ++i) {
             cells[i].pixel = static_cast<unsigned long>(i);
@@ -206,7 +172,7 @@ public:
 
     Surface* Pixels() override { return &surface; }
 
-    void Present(const RECT& area) override {
+    void Present(const RECT& area, const uint32_t* palette) override {
         ::Display* x = connection->x;
         // A window without pixels of ours (memory ran out) shows its black
         // background.
@@ -220,8 +186,8 @@ public:
         if (right <= left || bottom <= top) {
             return;
         }
-        if (connection->indexed) {
-            connection->StorePalette(false);
+        if (connection->indexed && palette) {
+            connection->StorePalette(palette);
         }
         if (left == 0 && top == 0 && right == surface.width && bottom == surface.height) {
             connection->windows[window].presentedSerial = NextRequest(x);
@@ -559,7 +525,7 @@ private:
             // to the window with the focus.
             HWND hwnd = WindowOf(event.xkey.window);
             if (hwnd || event.xkey.window == DefaultRootWindow(connection->x)) {
-                if (int key = VirtualKeyOf(XLookupKeysym(&event.xkey, 0))) {
+                if (int key = VirtualKeyOfName(XKeysymToString(XLookupKeysym(&event.xkey, 0)))) {
                     events.push_back(Event(DisplayEvent::Kind::Key, hwnd));
                     events.back().virtualKey = key;
                     events.back().alt = (event.xkey.state & Mod1Mask) != 0;
@@ -757,9 +723,8 @@ X11ScreenFormat ChooseX11ScreenFormat(int visualClass, int depth, int pixmapBits
     return format;
 }
 
-std::unique_ptr<Display> MakeX11Display(bool& unreachable) {
+std::unique_ptr<Display> MakeX11Display() {
     ::Display* x = ConnectX11();
-    unreachable = x == nullptr;
     if (!x) {
         return nullptr;
     }
@@ -780,7 +745,7 @@ std::unique_ptr<Display> MakeX11Display(bool& unreachable) {
                      "it needs TrueColor of 15 bits or more, or 8-bit PseudoColor\n",
                      DisplayString(x), VisualClassName(visual->c_class), connection->depth);
         XCloseDisplay(x);
-        std::exit(1);
+        return nullptr;
     }
     connection->bitsPerPixel = format.bitsPerPixel;
     connection->converted = format.kind == X11ScreenFormat::Kind::Converted;
@@ -788,6 +753,8 @@ std::unique_ptr<Display> MakeX11Display(bool& unreachable) {
     bool pseudoColor = format.kind == X11ScreenFormat::Kind::Indexed;
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::fprintf(stderr, "quorvel: cannot wait for input on %s: %s\n", DisplayString(x),
+                     std::strerror(errno));
         XCloseDisplay(x);
         return nullptr;
     }
@@ -810,8 +777,8 @@ std::unique_ptr<Display> MakeX11Display(bool& unreachable) {
     connection->gc = XCreateGC(x, DefaultRootWindow(x), GCGraphicsExposures, &values);
     if (pseudoColor) {
         connection->indexed = true;
+        // Its colours are stored by the first present.
         connection->colormap = XCreateColormap(x, DefaultRootWindow(x), visual, AllocAll);
-        connection->StorePalette(true);
     }
 
     return std::make_unique<X11Display>(connection, pipeFds[0]);

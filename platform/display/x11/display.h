@@ -8,12 +8,11 @@
 
 namespace quorvel::platform {
 
-// Connects to the X server named by DISPLAY and returns the Xlib display.
-// Null when the server cannot be reached (`unreachable` is set and one line
-// on stderr says why). A screen whose default visual it cannot show (see
-// ChooseX11ScreenFormat) ends the process with one line naming the visual
-// and status 1.
-std::unique_ptr<Display> MakeX11Display(bool& unreachable);
+// Connects to the session's X server and returns the Xlib display; null,
+// with one line on stderr that says why, when the server cannot be reached
+// or its screen's default visual cannot be shown (see
+// ChooseX11ScreenFormat; the line names the visual).
+std::unique_ptr<Display> MakeX11Display();
 
 // How the Xlib display shows a screen, chosen from its default visual.
 struct X11ScreenFormat {

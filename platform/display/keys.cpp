@@ -1,0 +1,49 @@
+// The one key map of every display: key names, as X11 keysyms and SDL name
+// them, to the virtual keys of Windows.
+#include <strings.h>
+
+#include <cstdlib>
+
+#include "display/display.h"
+
+namespace quorvel::platform {
+
+int VirtualKeyOfName(const char* name) {
+    if (!name || !name[0]) {
+        return 0;
+    }
+    if (!name[1]) {
+        const char c = name[0];
+        if (c >= 'a' && c <= 'z') {
+            return 'A' + (c - 'a');
+        }
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            return c;
+        }
+        return 0;
+    }
+    static const struct {
+        const char* name;
+        int virtualKey;
+    } kNamed[] = {
+        {"Escape", VK_ESCAPE}, {"Return", VK_RETURN},     {"KP_Enter", VK_RETURN},
+        {"Keypad Enter", VK_RETURN}, {"Tab", VK_TAB},     {"BackSpace", VK_BACK},
+        {"space", VK_SPACE},
+    };
+    for (const auto& key : kNamed) {
+        if (strcasecmp(name, key.name) == 0) {
+            return key.virtualKey;
+        }
+    }
+    // F1 to F12: "F" and the number, nothing else.
+    if ((name[0] == 'F' || name[0] == 'f') && name[1] >= '1' && name[1] <= '9') {
+        char* end = nullptr;
+        const long number = std::strtol(name + 1, &end, 10);
+        if (!*end && number <= 12) {
+            return VK_F1 + static_cast<int>(number) - 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace quorvel::platform

@@ -1,0 +1,26 @@
+// What the window layer tells the rest of the platform layer: the shown
+// windows, for the headless screen read-back and the GDI's out-of-memory
+// line, and the message queue's reset for a new headless run.
+#pragma once
+
+#include <vector>
+
+#include "gdi/surface.h"
+#include "win32.h"
+
+namespace quorvel::platform {
+
+// A shown window as the screen sees it.
+struct VisibleWindow {
+    HWND hwnd;
+    RECT rect;  // virtual-screen coordinates
+    Surface* pixels;
+};
+
+// Visible windows from the bottom of the z-order to the top.
+std::vector<VisibleWindow> VisibleWindowsBottomToTop();
+
+// Empties the message queue (headless::Start).
+void ResetMessageQueue();
+
+}  // namespace quorvel::platform

@@ -1,0 +1,38 @@
+// The one key map of the displays: the names X11 keysyms and SDL give a key
+// lead to the same virtual key; keys the program has no use for give 0.
+#include <gtest/gtest.h>
+
+#include "display/display.h"
+
+namespace {
+
+using quorvel::platform::VirtualKeyOfName;
+
+TEST(KeyMap, X11AndSdlNamesGiveTheSameVirtualKey) {
+    struct Case {
+        const char* x11;
+        const char* sdl;
+        int virtualKey;
+    };
+    const Case cases[] = {
+        {"Escape", "Escape", VK_ESCAPE}, {"Return", "Return", VK_RETURN},
+        {"KP_Enter", "Keypad Enter", VK_RETURN}, {"Tab", "Tab", VK_TAB},
+        {"BackSpace", "Backspace", VK_BACK}, {"space", "Space", VK_SPACE},
+        {"F1", "F1", VK_F1}, {"F4", "F4", VK_F4}, {"F12", "F12", VK_F1 + 11},
+        {"a", "A", 'A'}, {"z", "Z", 'Z'}, {"0", "0", '0'}, {"9", "9", '9'},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VirtualKeyOfName(c.x11), c.virtualKey) << c.x11;
+        EXPECT_EQ(VirtualKeyOfName(c.sdl), c.virtualKey) << c.sdl;
+    }
+}
+
+TEST(KeyMap, OtherKeysGiveNoVirtualKey) {
+    for (const char* name : {"", "F0", "F13", "F1x", "F01", "Shift_L", "Left Shift", "Menu",
+                             "Escapee", "+", "KP_1x"}) {
+        EXPECT_EQ(VirtualKeyOfName(name), 0) << '"' << name << '"';
+    }
+    EXPECT_EQ(VirtualKeyOfName(nullptr), 0);
+}
+
+}  // namespace
