@@ -270,14 +270,9 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT startLine, UINT lines, LPVOID bits, L
             break;
         }
         // Scan line numbers count from the top in top-down DIBs, else from
-        // the bottom of the DIB.
-        const int64_t outRow = topDown ? line : height - 1 - line;
+        // the bottom of the bitmap; the loop's bounds keep the row inside.
         const int64_t sourceRow = topDown ? line : data.height - 1 - line;
-        if (outRow < 0 || sourceRow < 0) {
-            break;
-        }
         uint32_t* out = static_cast<uint32_t*>(bits) + (line - startLine) * outWidth;
-        (void)outRow;
         for (int64_t x = 0; x < outWidth; ++x) {
             out[x] = x < columns ? PixelToRgb(raster::PixelAt(pixmap, static_cast<int>(x),
                                                               static_cast<int>(sourceRow)),

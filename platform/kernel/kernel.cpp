@@ -29,11 +29,6 @@
 
 namespace {
 
-constexpr DWORD kErrorFileNotFound = 2;
-constexpr DWORD kErrorAccessDenied = 5;
-constexpr DWORD kErrorInvalidHandle = 6;
-constexpr DWORD kErrorInvalidParameter = 87;
-
 thread_local DWORD g_lastError = ERROR_SUCCESS;
 
 // A mutex handle: the lock file it holds, or -1 for a handle to a mutex that
@@ -206,12 +201,12 @@ HANDLE NewHandle(const std::string& name, int fd) {
 // known from the environment before the display is opened.
 HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
     if (!name || !name[0]) {
-        g_lastError = kErrorInvalidParameter;
+        g_lastError = ERROR_INVALID_PARAMETER;
         return nullptr;
     }
     std::string key = name;
     if (g_takenLocks.count(key)) {
-        g_lastError = kErrorFileNotFound;
+        g_lastError = ERROR_FILE_NOT_FOUND;
         return nullptr;
     }
     quorvel::platform::DisplaySession session = quorvel::platform::CurrentDisplaySession();
@@ -224,12 +219,12 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
         return NewHandle(key, -1);
     case LockResult::Taken:
         g_takenLocks[key] = fd;
-        g_lastError = kErrorFileNotFound;
+        g_lastError = ERROR_FILE_NOT_FOUND;
         return nullptr;
     case LockResult::Unavailable:
         break;
     }
-    g_lastError = kErrorAccessDenied;
+    g_lastError = ERROR_ACCESS_DENIED;
     return nullptr;
 }
 
@@ -259,7 +254,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
     case LockResult::Unavailable:
         break;
     }
-    g_lastError = kErrorAccessDenied;
+    g_lastError = ERROR_ACCESS_DENIED;
     return nullptr;
 }
 
@@ -268,7 +263,7 @@ BOOL CloseHandle(HANDLE object) {
     MutexHandle* handle = static_cast<MutexHandle*>(object);
     auto found = g_handles.find(handle);
     if (found == g_handles.end()) {
-        g_lastError = kErrorInvalidHandle;
+        g_lastError = ERROR_INVALID_HANDLE;
         return FALSE;
     }
     g_handles.erase(found);
@@ -282,7 +277,7 @@ BOOL CloseHandle(HANDLE object) {
 // Reports Windows 10.0, which passes every version gate.
 BOOL GetVersionExA(LPOSVERSIONINFOA info) {
     if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOA)) {
-        g_lastError = kErrorInvalidParameter;
+        g_lastError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
     info->dwMajorVersion = 10;
@@ -297,7 +292,7 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info) {
 // resource calls accept.
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
     if (moduleName) {
-        g_lastError = kErrorFileNotFound;
+        g_lastError = ERROR_FILE_NOT_FOUND;
         return nullptr;
     }
     return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));

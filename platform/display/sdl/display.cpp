@@ -23,13 +23,6 @@ namespace quorvel::platform {
 
 namespace {
 
-// Monitors as SDL lists them: X root (or compositor) coordinates.
-struct SdlMonitor {
-    SDL_Rect bounds;
-};
-
-class SdlDisplay;
-
 class SdlWindow : public DisplayWindow {
 public:
     SdlWindow(std::map<Uint32, HWND>& ids, SDL_Window* window) : ids(ids), window(window) {}

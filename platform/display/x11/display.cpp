@@ -117,6 +117,13 @@ struct Connection {
     GC gc = nullptr;
     std::map<Window, WindowEntry> windows;
 
+    // The layout of the windows' own pixels: palette indices on an indexed
+    // screen, else BGRx8888 (converted on the way out where the screen's
+    // layout differs).
+    PixelFormat PixelsFormat() const {
+        return indexed ? PixelFormat::Indexed8 : PixelFormat::BGRx8888;
+    }
+
     // An indexed screen shows palette indices through our colormap: it
     // follows `colors`, the system palette, as palettes are realised.
     void StorePalette(const uint32_t* colors) {
@@ -153,7 +160,7 @@ public:
         surface.width = width;
         surface.height = height;
         surface.stride = stride;
-        surface.format = this->connection->indexed ? PixelFormat::Indexed8 : PixelFormat::BGRx8888;
+        surface.format = this->connection->PixelsFormat();
     }
 
     // Queues the window's destruction (no round trip; it goes out with the
@@ -339,7 +346,7 @@ public:
             return nullptr;
         }
         ::Display* x = connection->x;
-        int stride = connection->indexed ? (width + 3) & ~3 : width * 4;
+        int stride = static_cast<int>(raster::RowStride(width, connection->PixelsFormat()));
         // Huge pages where the system has them: a 4K window's first paint
         // does not fault 8,100 pages.
         uint8_t* pixels =
