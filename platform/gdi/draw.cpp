@@ -11,13 +11,7 @@ namespace quorvel::platform::gdi {
 namespace {
 
 // A DC's pen and brush as the raster core takes them.
-struct Paint {
-    bool outline;
-    int penWidth;
-    uint32_t penValue;
-    bool fill;
-    uint32_t brushValue;
-};
+using Paint = raster::FigureStyle;
 
 // The pen and brush selected into `dc`, with their colours as pixel values.
 Paint PaintOf(const Object& dc) {
@@ -129,8 +123,8 @@ BOOL LineTo(HDC dc, int x, int y) {
 // Draws a box figure with the DC's pen and brush. Corners may come in either
 // order; without a pen the figure is one pixel smaller each way.
 static BOOL DrawBoxFigure(HDC dc, int left, int top, int right, int bottom,
-                   void (*draw)(const raster::Pixmap&, const raster::Rect&, const raster::Rect&,
-                                int, bool, uint32_t, bool, uint32_t)) {
+                          void (*draw)(const raster::Pixmap&, const raster::Rect&,
+                                       const raster::Rect&, const raster::FigureStyle&)) {
     Object* object = Lookup(dc, Kind::Dc);
     if (!object || !InRange({left, top, right, bottom})) {
         return FALSE;
@@ -141,8 +135,7 @@ static BOOL DrawBoxFigure(HDC dc, int left, int top, int right, int bottom,
         box.right -= 1;
         box.bottom -= 1;
     }
-    draw(TargetPixmap(*object), TargetClip(*object), box, paint.penWidth, paint.outline,
-         paint.penValue, paint.fill, paint.brushValue);
+    draw(TargetPixmap(*object), TargetClip(*object), box, paint);
     return TRUE;
 }
 

@@ -330,8 +330,7 @@ void DrawWideLine(const Pixmap& pixmap, const Rect& clip, int x0, int y0, int x1
     StrokeSpans(pixmap, clip, spans.data(), spans.size(), 1, value);
 }
 
-void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int penWidth,
-                 bool drawOutline, uint32_t penValue, bool fillInside, uint32_t brushValue) {
+void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, const FigureStyle& style) {
     if (box.IsEmpty()) {
         return;
     }
@@ -340,7 +339,7 @@ void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int pe
     // Only the rows the clip lets through (and a wide pen's reach beyond
     // them) are turned into spans, so a huge, mostly hidden figure stays cheap.
     const Rect area = Intersect(clip, Bounds(pixmap));
-    const int reach = penWidth / 2 + 1;
+    const int reach = style.penWidth / 2 + 1;
     const int firstRow = static_cast<int>(std::max<int64_t>(int64_t{area.top} - box.top - reach, 0));
     const int lastRow = static_cast<int>(
         std::min<int64_t>(int64_t{area.bottom} - 1 - box.top + reach, int64_t{height} - 1));
@@ -351,29 +350,29 @@ void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int pe
     std::vector<Span> extent;
     std::vector<Point> curve;
     EllipseSpans(width, height, firstRow, lastRow, &outline, &extent,
-                 drawOutline && penWidth > 1 ? &curve : nullptr);
+                 style.outline && style.penWidth > 1 ? &curve : nullptr);
     Offset(&outline, box.left, box.top);
     Offset(&extent, box.left, box.top);
-    if (fillInside) {
+    if (style.fill) {
         for (const Span& span : extent) {
-            FillRect(pixmap, clip, Rect{span.x0, span.y, span.x1 + 1, span.y + 1}, brushValue);
+            FillRect(pixmap, clip, Rect{span.x0, span.y, span.x1 + 1, span.y + 1}, style.brushValue);
         }
     }
-    if (!drawOutline) {
+    if (!style.outline) {
         return;
     }
-    if (penWidth > 1 && !curve.empty()) {
-        std::vector<Span> wide = WideCurveSpans(curve, penWidth, firstRow - reach, lastRow + reach);
+    if (style.penWidth > 1 && !curve.empty()) {
+        std::vector<Span> wide = WideCurveSpans(curve, style.penWidth, firstRow - reach, lastRow + reach);
         Offset(&wide, box.left, box.top);
-        StrokeSpans(pixmap, clip, wide.data(), wide.size(), 1, penValue);
+        StrokeSpans(pixmap, clip, wide.data(), wide.size(), 1, style.penValue);
         return;
     }
     // Boxes too thin for a curve: their pixels with the pen's disc; a wide
     // pen still marks a single-pixel box.
-    if (width == 1 && height == 1 && penWidth > 1) {
+    if (width == 1 && height == 1 && style.penWidth > 1) {
         outline.push_back(Span{box.top, box.left, box.left});
     }
-    StrokeSpans(pixmap, clip, outline.data(), outline.size(), penWidth, penValue);
+    StrokeSpans(pixmap, clip, outline.data(), outline.size(), style.penWidth, style.penValue);
 }
 
 }  // namespace quorvel::raster

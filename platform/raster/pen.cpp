@@ -66,51 +66,50 @@ void StrokeSpans(const Pixmap& pixmap, const Rect& clip, const Span* spans, size
     }
 }
 
-void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box, int penWidth,
-                   bool drawOutline, uint32_t penValue, bool fillInside, uint32_t brushValue) {
+void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box, const FigureStyle& style) {
     if (box.IsEmpty()) {
         return;
     }
-    if (fillInside) {
-        const Rect inside = drawOutline ? Rect{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1}
+    if (style.fill) {
+        const Rect inside = style.outline ? Rect{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1}
                                         : box;
-        FillRect(pixmap, clip, inside, brushValue);
+        FillRect(pixmap, clip, inside, style.brushValue);
     }
-    if (!drawOutline) {
+    if (!style.outline) {
         return;
     }
     const int right = box.right - 1;
     const int bottom = box.bottom - 1;
     // A one-pixel pen draws the outline as a closed run of lines, each
     // leaving out its end point, so a 1 x 1 box draws nothing.
-    if (penWidth <= 1 && right == box.left && bottom == box.top) {
+    if (style.penWidth <= 1 && right == box.left && bottom == box.top) {
         return;
     }
-    if (penWidth <= 1) {
-        FillRect(pixmap, clip, Rect{box.left, box.top, box.right, box.top + 1}, penValue);
-        FillRect(pixmap, clip, Rect{box.left, bottom, box.right, box.bottom}, penValue);
-        FillRect(pixmap, clip, Rect{box.left, box.top, box.left + 1, box.bottom}, penValue);
-        FillRect(pixmap, clip, Rect{right, box.top, box.right, box.bottom}, penValue);
+    if (style.penWidth <= 1) {
+        FillRect(pixmap, clip, Rect{box.left, box.top, box.right, box.top + 1}, style.penValue);
+        FillRect(pixmap, clip, Rect{box.left, bottom, box.right, box.bottom}, style.penValue);
+        FillRect(pixmap, clip, Rect{box.left, box.top, box.left + 1, box.bottom}, style.penValue);
+        FillRect(pixmap, clip, Rect{right, box.top, box.right, box.bottom}, style.penValue);
         return;
     }
     // Wide pens: the edges as spans, then the disc swept along them. The
     // side edges are thick columns, painted as one rectangle each.
-    const std::vector<DiscRow> disc = PenDisc(penWidth);
-    const int before = penWidth / 2;
-    const int after = penWidth - 1 - before;
+    const std::vector<DiscRow> disc = PenDisc(style.penWidth);
+    const int before = style.penWidth / 2;
+    const int after = style.penWidth - 1 - before;
     for (const DiscRow& row : disc) {
         FillRect(pixmap, clip,
                  Rect{box.left + row.left, box.top + row.dy, right + row.right + 1,
                       box.top + row.dy + 1},
-                 penValue);
+                 style.penValue);
         FillRect(pixmap, clip,
                  Rect{box.left + row.left, bottom + row.dy, right + row.right + 1,
                       bottom + row.dy + 1},
-                 penValue);
+                 style.penValue);
     }
     FillRect(pixmap, clip, Rect{box.left - before, box.top, box.left + after + 1, box.bottom},
-             penValue);
-    FillRect(pixmap, clip, Rect{right - before, box.top, right + after + 1, box.bottom}, penValue);
+             style.penValue);
+    FillRect(pixmap, clip, Rect{right - before, box.top, right + after + 1, box.bottom}, style.penValue);
 }
 
 }  // namespace quorvel::raster

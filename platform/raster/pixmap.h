@@ -188,17 +188,25 @@ struct Span {
 void StrokeSpans(const Pixmap& pixmap, const Rect& clip, const Span* spans, size_t count,
                  int penWidth, uint32_t value);
 
-// The ellipse inscribed in `box` (right and bottom excluded): its inside
-// filled with `brushValue` when fillInside, then its outline stroked with a
-// pen `penWidth` wide centred on it when drawOutline.
-void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, int penWidth,
-                 bool drawOutline, uint32_t penValue, bool fillInside, uint32_t brushValue);
+// How a figure is painted: its inside with `brushValue` when `fill`, then
+// its outline with a round pen `penWidth` pixels wide centred on it, in
+// `penValue`, when `outline`.
+struct FigureStyle {
+    bool outline;
+    int penWidth;
+    uint32_t penValue;
+    bool fill;
+    uint32_t brushValue;
+};
 
-// The rectangle `box` (right and bottom excluded): the inside filled, then
-// the outline along its first and last rows and columns stroked with a pen
-// `penWidth` wide centred on it.
-void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box, int penWidth,
-                   bool drawOutline, uint32_t penValue, bool fillInside, uint32_t brushValue);
+// The ellipse inscribed in `box` (right and bottom excluded), painted as
+// `style` says.
+void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, const FigureStyle& style);
+
+// The rectangle `box` (right and bottom excluded), painted as `style` says:
+// the outline along its first and last rows and columns.
+void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box,
+                   const FigureStyle& style);
 
 // Copies `width` x `height` pixels from `source` at (sourceX, sourceY) to
 // `dest` at (destX, destY). Both ends are clipped: pixels whose source lies
