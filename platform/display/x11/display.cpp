@@ -186,13 +186,14 @@ public:
         if (!x || !surface.pixels) {
             return;
         }
-        int left = area.left < 0 ? 0 : area.left;
-        int top = area.top < 0 ? 0 : area.top;
-        int right = area.right > surface.width ? surface.width : area.right;
-        int bottom = area.bottom > surface.height ? surface.height : area.bottom;
-        if (right <= left || bottom <= top) {
+        const raster::Rect shown = raster::Intersect(ToRaster(area), raster::Bounds(surface));
+        if (shown.IsEmpty()) {
             return;
         }
+        const int left = shown.left;
+        const int top = shown.top;
+        const int right = shown.right;
+        const int bottom = shown.bottom;
         if (connection->indexed && palette) {
             connection->StorePalette(palette);
         }
