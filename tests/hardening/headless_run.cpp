@@ -30,12 +30,12 @@ std::string Quote(const std::string& text) {
 Image RenderReference(const std::string& renderPath, int width, int height, int depth,
                       std::string* error) {
     Image image;
-    char dir[] = "/tmp/quorvel-reference-XXXXXX";
-    if (!mkdtemp(dir)) {
-        *error = "mkdtemp failed";
+    const test_support::TempFolder dir("quorvel-reference");
+    if (dir.path.empty()) {
+        *error = "cannot make a temporary folder";
         return image;
     }
-    const std::string file = std::string(dir) + "/reference.png";
+    const std::string file = dir / "reference.png";
     const std::string command = Quote(renderPath) + " " + std::to_string(width) + "x" +
                                 std::to_string(height) + " --depth " + std::to_string(depth) +
                                 " -o " + Quote(file) + " </dev/null";
@@ -45,8 +45,6 @@ Image RenderReference(const std::string& renderPath, int width, int height, int 
     } else if (ReadPng(file, &image, error)) {
         error->clear();
     }
-    std::remove(file.c_str());
-    rmdir(dir);
     return image;
 }
 
@@ -108,13 +106,7 @@ std::string FirstPixelNot(const Image& actual, uint32_t colour) {
 }
 
 PrivateRuntimeDir::PrivateRuntimeDir() {
-    char dir[] = "/tmp/quorvel-lock-XXXXXX";
-    if (mkdtemp(dir)) path = dir;
-    setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-}
-
-PrivateRuntimeDir::~PrivateRuntimeDir() {
-    if (!path.empty()) std::system(("rm -rf " + Quote(path)).c_str());
+    setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
 }
 
 int RunProgram(const std::vector<std::function<void()>>& steps, std::vector<std::string>* failures) {

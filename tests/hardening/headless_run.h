@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image.h"
+#include "temp_folder.h"
 #include "testing.h"
 
 namespace hardening {
@@ -53,12 +54,11 @@ std::string FirstPixelNot(const Image& actual, uint32_t colour);
 class PrivateRuntimeDir {
 public:
     PrivateRuntimeDir();
-    ~PrivateRuntimeDir();
     PrivateRuntimeDir(const PrivateRuntimeDir&) = delete;
     PrivateRuntimeDir& operator=(const PrivateRuntimeDir&) = delete;
 
 private:
-    std::string path;
+    test_support::TempFolder folder{"quorvel-lock"};
 };
 
 // Runs WinMain on the headless display already started. The idle handler

@@ -8,7 +8,6 @@
 // limit is one line on stderr and status 2, with no file left behind.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,6 +27,7 @@
 
 #include "compare.h"
 #include "headless_run.h"
+#include "temp_folder.h"
 
 extern char** environ;
 
@@ -57,19 +57,6 @@ std::string ReadAll(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-// A fresh temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir() {
-        char dir[] = "/tmp/quorvel-sizes-XXXXXX";
-        if (mkdtemp(dir)) path = dir;
-    }
-    ~TempDir() {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-    }
-    std::string path;
-};
 
 // Runs quorvel-render with `args`; stdout and stderr go through files named
 // after `tag` in `dir`. `memoryLimit` (bytes, 0 for none) caps the address
@@ -274,7 +261,7 @@ std::string CheckSize(const Size& size, const std::string& dir, size_t index) {
 TEST(HostileSizes, SeededSweepRendersEverySizeCleanly) {
     const uint32_t seed = 20261222;
     const std::vector<Size> sizes = SweepSizes(QUORVEL_SWEEP_SIZES, seed);
-    TempDir dir;
+    test_support::TempFolder dir("quorvel-sizes");
     ASSERT_FALSE(dir.path.empty());
 
     std::atomic<size_t> next{0};
@@ -313,25 +300,12 @@ TEST(HostileSizes, SeededSweepRendersEverySizeCleanly) {
 }
 
 #if !QUORVEL_SANITIZED
-// The names in `dir`, space-separated.
-std::string Entries(const std::string& dir) {
-    std::string names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names += name + " ";
-        }
-        closedir(d);
-    }
-    return names;
-}
-
 // With the address space capped far below a 16384 x 16384 canvas, the render
 // fails cleanly: one line, status 2, no file. A small render under the same
 // cap succeeds, so the cap itself is not what fails.
 TEST(HostileSizes, CanvasTooLargeToAllocateIsAClearError) {
     const rlim_t limit = 384ull << 20;
-    TempDir dir;
+    test_support::TempFolder dir("quorvel-sizes");
     ASSERT_FALSE(dir.path.empty());
     const std::string small = dir.path + "/small.png";
     const RenderRun control = RunRender({"64x48", "-o", small}, dir.path, "control", limit);
@@ -348,7 +322,8 @@ TEST(HostileSizes, CanvasTooLargeToAllocateIsAClearError) {
         EXPECT_EQ(run.err.rfind("quorvel-render: ", 0), 0u) << run.err;
         EXPECT_EQ(ReadAll(out), "") << depth << " bpp: a file was left behind";
         EXPECT_NE(access(out.c_str(), F_OK), 0) << depth << " bpp: " << out << " exists";
-        EXPECT_EQ(Entries(dir.path), "") << depth << " bpp: files left behind";
+        EXPECT_EQ(test_support::EntriesOf(dir.path), std::vector<std::string>{})
+            << depth << " bpp: files left behind";
     }
 }
 #endif

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layout_reference.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -37,17 +38,15 @@ std::string Quote(const std::string& arg) {
 }
 
 Result RunRender(const std::vector<std::string>& args) {
-    char dir[] = "/tmp/quorvel-cli-XXXXXX";
-    if (!mkdtemp(dir)) return {-1, "", "mkdtemp failed"};
-    const std::string out = std::string(dir) + "/out";
-    const std::string err = std::string(dir) + "/err";
-    std::string command = "cd " + Quote(dir) + " && " + Quote(QUORVEL_RENDER_PATH);
+    const test_support::TempFolder dir("quorvel-cli");
+    if (dir.path.empty()) return {-1, "", "cannot make a temporary folder"};
+    const std::string out = dir / "out";
+    const std::string err = dir / "err";
+    std::string command = "cd " + Quote(dir.path) + " && " + Quote(QUORVEL_RENDER_PATH);
     for (const std::string& a : args) command += " " + Quote(a);
     command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
     const int raw = std::system(command.c_str());
-    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
-    std::system(("rm -rf " + Quote(dir)).c_str());
-    return r;
+    return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
 }
 
 std::string LayoutLine(int width, int height) {

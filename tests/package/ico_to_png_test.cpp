@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace {
 
 struct Rgba {
@@ -185,14 +187,7 @@ struct ToolResult {
 
 class IcoToPng : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quorvel-ico-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(dir.empty()) << "no temporary folder"; }
 
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = dir + "/" + name;
@@ -268,7 +263,8 @@ protected:
         EXPECT_FALSE(Exists(out + ".tmp"));
     }
 
-    std::string dir;
+    test_support::TempFolder folder{"quorvel-ico"};
+    const std::string dir = folder.path;
 };
 
 // A 2 x 2 icon spelled out byte by byte, independent of the encoder above:

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <dirent.h>
 
 #include "rendered_window.h"
+#include "temp_folder.h"
 
 namespace pattern_test {
 namespace {
@@ -39,29 +39,6 @@ RunResult RunRender(const std::string& arguments, const std::string& errFile,
     }
     return run;
 }
-
-// A scratch folder removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char name[] = "/tmp/quorvel-png-XXXXXX";
-        path = mkdtemp(name) ? name : "";
-    }
-    ~ScratchFolder() { std::system(("rm -rf " + Quote(path)).c_str()); }
-    // Names in `folder` other than . and ..
-    static std::vector<std::string> Entries(const std::string& folder) {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(folder.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") names.push_back(name);
-            }
-            closedir(dir);
-        }
-        return names;
-    }
-    std::string path;
-};
 
 // Decodes an 8-bit RGB PNG into 0x00RRGGBB pixels; empty image on failure.
 // libpng's simplified reader, so the file is checked by other code than
@@ -99,7 +76,7 @@ class RenderPng : public ::testing::TestWithParam<PngCase> {};
 // The PNG holds exactly the screen of the same window painted here.
 TEST_P(RenderPng, EqualsTheScreen) {
     const PngCase c = GetParam();
-    ScratchFolder folder;
+    const test_support::TempFolder folder("quorvel-png");
     const std::string file = folder.path + "/out.png";
     const RunResult run = RunRender(std::to_string(c.width) + "x" + std::to_string(c.height) +
                                   " --depth " + std::to_string(c.depth) + " -o " + Quote(file),
@@ -120,7 +97,7 @@ TEST_P(RenderPng, EqualsTheScreen) {
         }
     }
     // Only the PNG and the error file are left: no temporary.
-    EXPECT_EQ(ScratchFolder::Entries(folder.path).size(), 2u);
+    EXPECT_EQ(test_support::EntriesOf(folder.path).size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RenderPng,
@@ -134,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RenderPng,
 
 // A path that cannot be written: one line, status 2, nothing left behind.
 TEST(RenderPngFailure, UnwritablePathLeavesNoFile) {
-    ScratchFolder folder;
+    const test_support::TempFolder folder("quorvel-png");
     const std::string errFile = folder.path + "/err";
     const RunResult missing = RunRender("64x48 -o " + Quote(folder.path + "/missing/out.png"), errFile);
     EXPECT_EQ(missing.status, 2);
@@ -146,8 +123,8 @@ TEST(RenderPngFailure, UnwritablePathLeavesNoFile) {
     const RunResult taken = RunRender("64x48 -o " + Quote(occupied), errFile);
     EXPECT_EQ(taken.status, 2);
     EXPECT_TRUE(OneLine(taken.err)) << taken.err;
-    EXPECT_EQ(ScratchFolder::Entries(folder.path).size(), 2u) << "a temporary was left";
-    EXPECT_TRUE(ScratchFolder::Entries(occupied).empty());
+    EXPECT_EQ(test_support::EntriesOf(folder.path).size(), 2u) << "a temporary was left";
+    EXPECT_TRUE(test_support::EntriesOf(occupied).empty());
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -164,7 +141,7 @@ TEST(RenderPngFailure, CanvasTooLargeKeepsTheOldFile) {
 #ifdef QUORVEL_ASAN
     GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
 #endif
-    ScratchFolder folder;
+    const test_support::TempFolder folder("quorvel-png");
     const std::string file = folder.path + "/out.png";
     FILE* old = std::fopen(file.c_str(), "wb");
     ASSERT_NE(old, nullptr);
@@ -176,7 +153,7 @@ TEST(RenderPngFailure, CanvasTooLargeKeepsTheOldFile) {
                               "ulimit -v 1500000; ");
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(OneLine(run.err)) << run.err;
-    EXPECT_EQ(ScratchFolder::Entries(folder.path).size(), 2u) << "a temporary was left";
+    EXPECT_EQ(test_support::EntriesOf(folder.path).size(), 2u) << "a temporary was left";
     FILE* kept = std::fopen(file.c_str(), "rb");
     ASSERT_NE(kept, nullptr);
     char text[8] = {};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "testing.h"
 
 namespace {
@@ -373,18 +374,13 @@ TEST_F(WindowLayerTest, Resources) {
 class LockDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quorvel-lock-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base = pattern;
+        ASSERT_FALSE(base.empty()) << "no temporary folder";
         unsetenv("XDG_RUNTIME_DIR");
         setenv("TMPDIR", base.c_str(), 1);
     }
-    void TearDown() override {
-        std::string remove = "rm -rf '" + base + "'";
-        EXPECT_EQ(std::system(remove.c_str()), 0);
-        unsetenv("TMPDIR");
-    }
-    std::string base;
+    void TearDown() override { unsetenv("TMPDIR"); }
+    test_support::TempFolder folder{"quorvel-lock-test"};
+    const std::string base = folder.path;
 };
 
 TEST_F(LockDirectoryTest, FallbackDirectoryIsMadePrivate) {
