@@ -13,12 +13,6 @@ namespace hardening {
 
 namespace {
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%06X", value);
-    return text;
-}
-
 std::string Quote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -80,29 +74,8 @@ Image ScreenOf(const RECT& rect) {
     return image;
 }
 
-std::string FirstMismatch(const Image& actual, const Image& expected, const Tolerance& tolerance) {
-    if (actual.width != expected.width || actual.height != expected.height ||
-        actual.pixels.size() != expected.pixels.size()) {
-        return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
-               ", expected " + std::to_string(expected.width) + "x" +
-               std::to_string(expected.height);
-    }
-    for (int y = 0; y < actual.height; ++y) {
-        for (int x = 0; x < actual.width; ++x) {
-            const uint32_t a = actual.At(x, y);
-            const uint32_t e = expected.At(x, y);
-            if (a == e || (tolerance.accepts && tolerance.accepts(x, y, a, e))) continue;
-            return "first bad pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                   "): actual " + Hex(a) + ", expected " + Hex(e);
-        }
-    }
-    return "";
-}
-
 std::string FirstPixelNot(const Image& actual, uint32_t colour) {
-    Image expected = actual;
-    expected.pixels.assign(expected.pixels.size(), colour);
-    return FirstMismatch(actual, expected);
+    return FirstMismatch(actual, test_support::Filled(actual.width, actual.height, colour));
 }
 
 PrivateRuntimeDir::PrivateRuntimeDir() {

@@ -34,16 +34,9 @@ void CheckAfterEnd(int result, std::vector<std::string>* failures);
 // What the screen shows over `rect`.
 Image ScreenOf(const RECT& rect);
 
-// Which pixels a comparison looks at, and what it accepts there instead of
-// the expected colour (nothing by default).
-struct Tolerance {
-    std::function<bool(int x, int y, uint32_t actual, uint32_t expected)> accepts;
-};
-
-// "" when `actual` equals `expected` wherever `tolerance` does not accept the
-// pixel, else a message naming the first bad pixel, actual and expected.
-std::string FirstMismatch(const Image& actual, const Image& expected,
-                          const Tolerance& tolerance = {});
+// "" when `actual` equals `expected` but where `accepts` lets a pixel pass,
+// else a message naming the first bad pixel, actual and expected.
+using test_support::FirstMismatch;
 
 // "" when every pixel is `colour`, else the first other pixel.
 std::string FirstPixelNot(const Image& actual, uint32_t colour);

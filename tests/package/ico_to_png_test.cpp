@@ -15,19 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "pixel_assertions.h"
 #include "temp_folder.h"
 
 namespace {
 
 struct Rgba {
     uint8_t r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 };
 
-std::string Describe(const Rgba& c) {
-    char text[40];
-    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %d)", c.r, c.g, c.b, c.a);
-    return text;
+// The colour as 0xAARRGGBB, as the comparisons show it.
+uint32_t Argb(const Rgba& c) {
+    return uint32_t{c.a} << 24 | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
 }
 
 // The 16-colour table of the program's icon, in RGB.
@@ -250,16 +249,15 @@ protected:
         const int scale = size / image.width;
         ASSERT_EQ(width, image.width * scale);
         ASSERT_EQ(height, image.height * scale);
+        std::vector<uint32_t> actual;
+        std::vector<uint32_t> expected;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const Rgba actual = pixels[static_cast<size_t>(y) * width + x];
-                const Rgba expected = Expected(image, x / scale, y / scale, useAlpha);
-                if (!(actual == expected)) {
-                    FAIL() << "first bad pixel (" << x << ", " << y << ") at size " << size << ": actual "
-                           << Describe(actual) << ", expected " << Describe(expected);
-                }
+                actual.push_back(Argb(pixels[static_cast<size_t>(y) * width + x]));
+                expected.push_back(Argb(Expected(image, x / scale, y / scale, useAlpha)));
             }
         }
+        EXPECT_TRUE(test_support::SamePixels(actual, expected, width)) << "at size " << size;
         EXPECT_FALSE(Exists(out + ".tmp"));
     }
 
@@ -296,18 +294,15 @@ TEST_F(IcoToPng, WorkedExampleDecodesBottomUpPlanesAndMask) {
     ASSERT_EQ(width, 4);
     ASSERT_EQ(height, 4);
     const Rgba red{255, 0, 0, 255}, lime{0, 255, 0, 255}, blue{0, 0, 255, 255}, clear{0, 0, 0, 0};
-    const Rgba expected[4][4] = {{red, red, lime, lime},
-                                 {red, red, lime, lime},
-                                 {blue, blue, clear, clear},
-                                 {blue, blue, clear, clear}};
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            const Rgba actual = pixels[static_cast<size_t>(y) * 4 + x];
-            ASSERT_TRUE(actual == expected[y][x]) << "first bad pixel (" << x << ", " << y << "): actual "
-                                                  << Describe(actual) << ", expected "
-                                                  << Describe(expected[y][x]);
-        }
+    const Rgba expected[16] = {red,  red,  lime,  lime,  red,  red,  lime,  lime,
+                               blue, blue, clear, clear, blue, blue, clear, clear};
+    std::vector<uint32_t> actualArgb;
+    std::vector<uint32_t> expectedArgb;
+    for (int i = 0; i < 16; ++i) {
+        actualArgb.push_back(Argb(pixels[i]));
+        expectedArgb.push_back(Argb(expected[i]));
     }
+    EXPECT_TRUE(test_support::SamePixels(actualArgb, expectedArgb, 4));
 }
 
 // Every depth the tool reads, at widths that leave partial bytes and row

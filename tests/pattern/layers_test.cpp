@@ -202,15 +202,15 @@ TEST(BackgroundAndGrid, WhiteExactlyOnFrameAndGridLines) {
             rows.insert(c.firstY + k * w.cellHeight);
         EXPECT_EQ(static_cast<int>(columns.size()), c.vertical) << c.width << "x" << c.height;
         EXPECT_EQ(static_cast<int>(rows.size()), c.horizontal) << c.width << "x" << c.height;
+        Image expected = test_support::Filled(c.width, c.height, 0);
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
                 const bool white = x == 0 || y == 0 || x == c.width - 1 || y == c.height - 1 ||
                                    columns.count(x) || rows.count(y);
-                ASSERT_EQ(canvas.At(x, y), white ? 0xFFFFFFu : 0u)
-                    << c.width << "x" << c.height << ": first bad pixel (" << x << ", " << y
-                    << ")";
+                if (white) expected.At(x, y) = 0xFFFFFF;
             }
         }
+        EXPECT_TRUE(SameImage(canvas, expected)) << c.width << "x" << c.height;
     }
 }
 
@@ -317,17 +317,11 @@ std::pair<int, int> Extent(const Image& screen, uint32_t colour, bool horizontal
 
 // The emblem's pixels appear with their top-left at `at`.
 ::testing::AssertionResult EmblemAt(const Image& screen, const Image& emblem, POINT at) {
+    Image expected = screen;
     for (int y = 0; y < emblem.height; ++y) {
-        for (int x = 0; x < emblem.width; ++x) {
-            const uint32_t actual = screen.At(at.x + x, at.y + y);
-            if (actual != emblem.At(x, y)) {
-                return ::testing::AssertionFailure()
-                       << "first bad pixel (" << at.x + x << ", " << at.y + y << "): actual "
-                       << Hex(actual) << ", expected " << Hex(emblem.At(x, y));
-            }
-        }
+        for (int x = 0; x < emblem.width; ++x) expected.At(at.x + x, at.y + y) = emblem.At(x, y);
     }
-    return ::testing::AssertionSuccess();
+    return SameImage(screen, expected);
 }
 
 const DiscCase kDiscCases[] = {

@@ -89,13 +89,7 @@ TEST_P(RenderPng, EqualsTheScreen) {
     RenderedWindow rendered(c.width, c.height, c.depth);
     const Image screen = rendered.Screen();
     EXPECT_FALSE(AreaIs(png, {0, 0, c.width, c.height}, png.At(0, 0))) << "a flat picture";
-    for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
-            ASSERT_EQ(png.At(x, y), screen.At(x, y))
-                << "first bad pixel (" << x << ", " << y << "): PNG " << Hex(png.At(x, y))
-                << ", screen " << Hex(screen.At(x, y));
-        }
-    }
+    EXPECT_TRUE(SameImage(png, screen)) << "the PNG against the screen";
     // Only the PNG and the error file are left: no temporary.
     EXPECT_EQ(test_support::EntriesOf(folder.path).size(), 2u);
 }

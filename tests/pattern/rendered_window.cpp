@@ -6,12 +6,6 @@
 
 namespace pattern_test {
 
-std::string Hex(uint32_t rgb) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%06X", rgb);
-    return text;
-}
-
 RenderedWindow::RenderedWindow(int width, int height, int depth, bool show)
     : width(width), height(height), depth(depth) {
     quorvel::headless::Start({{0, 0, width, height}}, depth);
@@ -90,23 +84,8 @@ uint32_t OnDisplay(COLORREF color, int depth) {
 }
 
 ::testing::AssertionResult AreaIs(const Image& image, const RECT& area, uint32_t expected) {
-    if (image.pixels.empty()) return ::testing::AssertionFailure() << "no image";
-    for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
-            if (x < 0 || y < 0 || x >= image.width || y >= image.height) {
-                return ::testing::AssertionFailure()
-                       << "area pixel (" << x << ", " << y << ") lies outside the "
-                       << image.width << "x" << image.height << " image";
-            }
-            const uint32_t actual = image.At(x, y);
-            if (actual != expected) {
-                return ::testing::AssertionFailure()
-                       << "first bad pixel (" << x << ", " << y << "): actual " << Hex(actual)
-                       << ", expected " << Hex(expected);
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return test_support::NoMismatch(
+        test_support::AreaMismatch(image, area.left, area.top, area.right, area.bottom, expected));
 }
 
 }  // namespace pattern_test

@@ -11,24 +11,20 @@
 #include <vector>
 
 #include "pattern_window.h"
+#include "pixel_assertions.h"
 #include "testing.h"
 
 namespace pattern_test {
 
 // Screen or canvas pixels as 0x00RRGGBB, row by row.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
+using test_support::Hex;
+using test_support::Image;
+using test_support::SameImage;
 
 // 0x00RRGGBB of a COLORREF (palette flag dropped).
 inline uint32_t Rgb(COLORREF color) {
     return (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
 }
-
-std::string Hex(uint32_t rgb);
 
 // One window covering the whole headless display of `width` x `height` at
 // `depth` bits per pixel. Construction shows it and so runs the first paint

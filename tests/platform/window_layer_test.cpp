@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pixel_assertions.h"
 #include "temp_folder.h"
 #include "testing.h"
 
@@ -26,31 +27,19 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%06X", value);
-    return text;
-}
+using test_support::Hex;
 
-// Every pixel of `area` is `inside` within `filled` and `outside` elsewhere;
-// names the first pixel that is not.
-::testing::AssertionResult ScreenShows(const RECT& area, const RECT& filled, uint32_t inside,
+// Every pixel of the screen from (0, 0) to (width, height) is `inside`
+// within `filled` and `outside` elsewhere; names the first pixel that is not.
+::testing::AssertionResult ScreenShows(int width, int height, const RECT& filled, uint32_t inside,
                                        uint32_t outside) {
-    std::vector<uint32_t> screen = quorvel::headless::ReadScreen(area);
-    int width = area.right - area.left;
-    for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
-            bool in = x >= filled.left && x < filled.right && y >= filled.top && y < filled.bottom;
-            uint32_t expected = in ? inside : outside;
-            uint32_t actual = screen[static_cast<size_t>(y - area.top) * width + (x - area.left)];
-            if (actual != expected) {
-                return ::testing::AssertionFailure()
-                       << "first bad pixel (" << x << ", " << y << "): actual " << Hex(actual)
-                       << ", expected " << Hex(expected);
-            }
-        }
+    test_support::Image expected = test_support::Filled(width, height, outside);
+    for (int y = std::max(0, int{filled.top}); y < std::min(height, int{filled.bottom}); ++y) {
+        for (int x = std::max(0, int{filled.left}); x < std::min(width, int{filled.right}); ++x)
+            expected.At(x, y) = inside;
     }
-    return ::testing::AssertionSuccess();
+    return test_support::SamePixels(quorvel::headless::ReadScreen(RECT{0, 0, width, height}),
+                                    expected.pixels, width);
 }
 
 class WindowLayerTest : public ::testing::Test {
@@ -237,13 +226,13 @@ TEST_F(WindowLayerTest, EraseFillsOnlyTheInvalidArea) {
     HWND window = MakeWindow(RECT{0, 0, 64, 48});
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
-    EXPECT_TRUE(ScreenShows(RECT{0, 0, 64, 48}, RECT{0, 0, 64, 48}, 0xFF0000, 0));
+    EXPECT_TRUE(ScreenShows(64, 48, RECT{0, 0, 64, 48}, 0xFF0000, 0));
 
     FillWindow(window, RGB(0, 0, 255));
     RECT stale{10, 5, 30, 20};
     InvalidateRect(window, &stale, TRUE);
     UpdateWindow(window);
-    EXPECT_TRUE(ScreenShows(RECT{0, 0, 64, 48}, stale, 0xFF0000, 0x0000FF));
+    EXPECT_TRUE(ScreenShows(64, 48, stale, 0xFF0000, 0x0000FF));
 
     g_received.clear();
     UpdateWindow(window);
@@ -257,7 +246,7 @@ TEST_F(WindowLayerTest, StackingAndClicks) {
     RegisterTestClass(RGB(0, 0, 0));
     HWND topmost = MakeWindow(RECT{0, 0, 20, 20}, WS_EX_TOPMOST);
     HWND plain = MakeWindow(RECT{10, 10, 40, 40});
-    EXPECT_TRUE(ScreenShows(RECT{0, 0, 64, 48}, RECT{0, 0, 0, 0}, 0, 0)) << "hidden windows show";
+    EXPECT_TRUE(ScreenShows(64, 48, RECT{0, 0, 0, 0}, 0, 0)) << "hidden windows show";
     ShowWindow(topmost, SW_SHOW);
     FillWindow(topmost, RGB(0, 255, 0));
     ShowWindow(plain, SW_SHOW);

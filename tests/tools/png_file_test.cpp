@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pixel_assertions.h"
 #include "png_file.h"
 #include "temp_folder.h"
 
@@ -24,28 +25,7 @@ namespace {
 using quorvel::PngChannels;
 using quorvel::PngImage;
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08X", value);
-    return text;
-}
-
-// Pixel-for-pixel equality of two width-wide pictures; names the first bad pixel.
-::testing::AssertionResult SamePixels(const std::vector<uint32_t>& actual,
-                                      const std::vector<uint32_t>& expected, int width) {
-    if (actual.size() != expected.size()) {
-        return ::testing::AssertionFailure()
-               << actual.size() << " pixels, expected " << expected.size();
-    }
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            return ::testing::AssertionFailure()
-                   << "first bad pixel (" << i % width << ", " << i / width << "): actual "
-                   << Hex(actual[i]) << ", expected " << Hex(expected[i]);
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
+using test_support::SamePixels;
 
 // A scratch folder, removed with its files.
 class PngFileTest : public ::testing::Test {

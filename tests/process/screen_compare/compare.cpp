@@ -52,20 +52,10 @@ void MarkSkipped(Mask* mask, const Area& area) {
     }
 }
 
-bool IsStaticColour(uint32_t pixel) {
-    static const uint32_t kStatic[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
-                                       0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
-                                       0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-    for (uint32_t colour : kStatic) {
-        if ((pixel & 0xFFFFFF) == colour) return true;
-    }
-    return false;
-}
-
 void MarkNonStaticSkipped(Mask* mask, const Image& fullColour) {
     for (int y = 0; y < std::min(mask->height, fullColour.height); ++y) {
         for (int x = 0; x < std::min(mask->width, fullColour.width); ++x) {
-            if (!IsStaticColour(fullColour.At(x, y))) mask->classes[size_t(y) * mask->width + x] = PixelClass::Skipped;
+            if (!test_support::IsStaticColour(fullColour.At(x, y))) mask->classes[size_t(y) * mask->width + x] = PixelClass::Skipped;
         }
     }
 }

@@ -68,10 +68,6 @@ std::vector<EllipseOutline> PatternEllipses(const PatternLayout& layout);
 // colour ramps.
 std::vector<Area> PaletteColourAreas(const PatternLayout& layout);
 
-// True for the 20 static colours of a palette display (the 16 VGA colours
-// and the four extra system colours), which GDI shows without dithering.
-bool IsStaticColour(uint32_t pixel);
-
 // Marks every pixel whose colour in `fullColour` (the same picture at more
 // than 8 bits per pixel) is not a static colour as skipped.
 void MarkNonStaticSkipped(Mask* mask, const Image& fullColour);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compare.h"
+#include "pixel_assertions.h"
 
 namespace {
 
@@ -63,20 +64,9 @@ std::vector<uint8_t> MakeXwd(const XwdFormat& format, int width, int height, con
     return out;
 }
 
-// Names the first pixel where the two images differ.
+// Names the first pixel where the decoded image differs from `expected`.
 ::testing::AssertionResult SamePixels(const Image& actual, const std::vector<uint32_t>& expected) {
-    if (actual.pixels.size() != expected.size()) {
-        return ::testing::AssertionFailure() << "decoded " << actual.pixels.size() << " pixels, expected "
-                                             << expected.size();
-    }
-    for (size_t i = 0; i < expected.size(); ++i) {
-        if (actual.pixels[i] != expected[i]) {
-            return ::testing::AssertionFailure()
-                   << "first bad pixel (" << i % actual.width << ", " << i / actual.width << "): actual "
-                   << HexColour(actual.pixels[i]) << ", expected " << HexColour(expected[i]);
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return test_support::SamePixels(actual.pixels, expected, actual.width);
 }
 
 const std::vector<uint32_t> kRgb = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000,
@@ -154,13 +144,7 @@ TEST(XwdDecode, RefusesBrokenDumps) {
     }
 }
 
-Image Filled(int width, int height, uint32_t colour) {
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(size_t(width) * height, colour);
-    return image;
-}
+using test_support::Filled;
 
 TEST(Compare, OutlineDifferencesAreCountedApart) {
     // A 41 x 41 box: the curve passes through (20, 0), (0, 20), (40, 20), (20, 40).
