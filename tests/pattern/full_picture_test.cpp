@@ -29,38 +29,11 @@ TEST_P(FullPicture, EveryPixelMatchesTheModel) {
     const Image screen = rendered.Screen();
     const ReferenceModel model(rendered.window, c.depth, LoadEmblemImage(IDB_EMBLEM_SMALL),
                                LoadEmblemImage(IDB_EMBLEM_LARGE));
-    long mismatches = 0, compared = 0;
-    std::string first;
-    // Differences in red over a dimmed copy of the screen.
-    Image diff = screen;
-    for (uint32_t& pixel : diff.pixels) pixel = (pixel >> 2) & 0x3F3F3F;
-    for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
-            const ExpectedPixel expected = model.At(x, y);
-            if (expected.excluded) continue;
-            ++compared;
-            const uint32_t actual = screen.At(x, y);
-            if (actual == expected.rgb) continue;
-            diff.pixels[static_cast<size_t>(y) * c.width + x] = 0xFF0000;
-            if (mismatches++ == 0) {
-                first = "first bad pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                        ") in " + expected.what + ": actual " + Hex(actual) + ", expected " +
-                        Hex(expected.rgb);
-            }
-        }
-    }
-    if (mismatches != 0) {
-        const std::string stem = ::testing::TempDir() + "pattern-" + std::to_string(c.width) +
-                                 "x" + std::to_string(c.height) + "-" + std::to_string(c.depth);
-        std::string error;
-        if (WritePng(stem + "-actual.png", screen, &error) &&
-            WritePng(stem + "-diff.png", diff, &error)) {
-            first += " (actual and diff written to " + stem + "-*.png)";
-        } else {
-            first += " (cannot write " + stem + "-*.png: " + error + ")";
-        }
-    }
-    EXPECT_EQ(mismatches, 0) << first;
+    long compared = 0;
+    EXPECT_TRUE(MatchesModel(screen, model.Model(),
+                             "pattern-" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 "-" + std::to_string(c.depth),
+                             &compared));
     // Outlines are a small share of the picture; the model decides the rest.
     EXPECT_GT(compared, static_cast<long>(c.width) * c.height * 9 / 10);
 }

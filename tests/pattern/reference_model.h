@@ -11,11 +11,7 @@
 
 namespace pattern_test {
 
-struct ExpectedPixel {
-    uint32_t rgb;      // 0x00RRGGBB as the screen shows it
-    const char* what;  // the shape that decides the pixel
-    bool excluded;     // on or near an ellipse outline: not compared
-};
+using test_support::ExpectedPixel;
 
 class ReferenceModel {
 public:
@@ -23,6 +19,10 @@ public:
     // images stand for emblems that failed to load.
     ReferenceModel(const PatternWindow& layout, int depth, Image small, Image large);
     ExpectedPixel At(int x, int y) const;
+    // The model as the picture comparison takes it.
+    test_support::PictureModel Model() const {
+        return [this](int x, int y) { return At(x, y); };
+    }
 
 private:
     ExpectedPixel Bars(int x, int y, bool* hit) const;

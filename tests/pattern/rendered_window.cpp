@@ -1,9 +1,5 @@
 #include "rendered_window.h"
 
-#include <cstdio>
-
-#include "png_file.h"
-
 namespace pattern_test {
 
 RenderedWindow::RenderedWindow(int width, int height, int depth, bool show)
@@ -54,11 +50,6 @@ Image RenderedWindow::Canvas() const {
               DIB_RGB_COLORS);
     for (uint32_t& pixel : image.pixels) pixel &= 0xFFFFFF;
     return image;
-}
-
-bool WritePng(const std::string& path, const Image& image, std::string* error) {
-    return quorvel::WritePngFile(path, image.pixels.data(), image.width, image.height,
-                                 quorvel::PngChannels::Rgb, error);
 }
 
 uint32_t OnDisplay(COLORREF color, int depth) {

@@ -19,6 +19,7 @@ namespace pattern_test {
 // Screen or canvas pixels as 0x00RRGGBB, row by row.
 using test_support::Hex;
 using test_support::Image;
+using test_support::MatchesModel;
 using test_support::SameImage;
 
 // 0x00RRGGBB of a COLORREF (palette flag dropped).
@@ -52,9 +53,6 @@ public:
 // The colour that a PALETTERGB colour gets on an 8-bit display with the ramp
 // palette selected: the nearest palette entry. Plain colours stay as they are.
 uint32_t OnDisplay(COLORREF color, int depth);
-
-// Writes `image` as an RGB PNG; false with `error` set if it cannot.
-bool WritePng(const std::string& path, const Image& image, std::string* error);
 
 // Compares every pixel of `image` inside `area` (right and bottom excluded)
 // with `expected`; on a mismatch names the first bad pixel.

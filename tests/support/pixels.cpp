@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "png_file.h"
+
 namespace test_support {
 
 Image Filled(int width, int height, uint32_t colour) {
@@ -85,6 +87,43 @@ std::string AreaMismatch(const Image& image, int left, int top, int right, int b
         for (int x = left; x < right; ++x) expected.At(x, y) = colour;
     }
     return FirstMismatch(image, expected);
+}
+
+ModelMatch MatchModel(const Image& actual, const PictureModel& model) {
+    ModelMatch match;
+    match.diff = actual;
+    // A quarter of the brightness keeps the picture readable under the red.
+    for (uint32_t& pixel : match.diff.pixels) pixel = (pixel >> 2) & 0x3F3F3F;
+    PixelDifference& d = match.difference;
+    for (int y = 0; y < actual.height; ++y) {
+        for (int x = 0; x < actual.width; ++x) {
+            const ExpectedPixel expected = model(x, y);
+            if (expected.excluded) continue;
+            ++match.compared;
+            const uint32_t pixel = actual.At(x, y);
+            if (pixel == expected.rgb) continue;
+            match.diff.At(x, y) = 0xFF0000;
+            if (d.count++ == 0) {
+                d.x = x;
+                d.y = y;
+                d.actual = pixel;
+                d.expected = expected.rgb;
+                match.what = expected.what;
+            }
+        }
+    }
+    return match;
+}
+
+std::string WriteMismatchImages(const std::string& stem, const Image& actual, const Image& diff) {
+    std::string error;
+    for (const auto& [suffix, image] : {std::pair<const char*, const Image*>{"-actual.png", &actual},
+                                        {"-diff.png", &diff}}) {
+        if (!quorvel::WritePngFile(stem + suffix, image->pixels.data(), image->width,
+                                   image->height, quorvel::PngChannels::Rgb, &error))
+            return "cannot write " + stem + suffix + ": " + error;
+    }
+    return "actual and diff written to " + stem + "-*.png";
 }
 
 }  // namespace test_support

@@ -67,4 +67,26 @@ std::string FirstMismatch(const Image& actual, const Image& expected,
 std::string AreaMismatch(const Image& image, int left, int top, int right, int bottom,
                          uint32_t colour);
 
+// What a model of a picture says of one pixel.
+struct ExpectedPixel {
+    uint32_t rgb;      // 0x00RRGGBB as the screen shows it
+    const char* what;  // the shape that decides the pixel
+    bool excluded;     // not compared (e.g. on or near an ellipse outline)
+};
+using PictureModel = std::function<ExpectedPixel(int x, int y)>;
+
+// A picture compared with a model wherever the model does not exclude the
+// pixel.
+struct ModelMatch {
+    PixelDifference difference;
+    const char* what = "";  // the shape of the first bad pixel
+    long compared = 0;      // pixels the model did not exclude
+    Image diff;             // the picture dimmed, its bad pixels red
+};
+ModelMatch MatchModel(const Image& actual, const PictureModel& model);
+
+// Writes `actual` and `diff` as <stem>-actual.png and <stem>-diff.png; says
+// where they went, or why they could not be written, for a failure message.
+std::string WriteMismatchImages(const std::string& stem, const Image& actual, const Image& diff);
+
 }  // namespace test_support
