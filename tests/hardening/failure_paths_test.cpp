@@ -22,7 +22,7 @@ using Monitors = std::vector<quorvel::headless::Monitor>;
 const Monitors kThreeMonitors = {{0, 0, 1024, 768}, {1024, 0, 768, 1024}, {-800, 0, 800, 600}};
 
 const Image& Reference(int width, int height, int depth) {
-    return hardening::CachedReference(QUORVEL_RENDER_PATH, width, height, depth);
+    return hardening::CachedReference(width, height, depth);
 }
 
 // Renders every monitor's reference before a child is forked, so that children

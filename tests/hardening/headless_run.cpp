@@ -9,20 +9,11 @@
 #include <map>
 #include <tuple>
 
+#include "run_command.h"
+
 namespace hardening {
 
-namespace {
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-}  // namespace
-
-Image RenderReference(const std::string& renderPath, int width, int height, int depth,
-                      std::string* error) {
+Image RenderReference(int width, int height, int depth, std::string* error) {
     Image image;
     const test_support::TempFolder dir("quorvel-reference");
     if (dir.path.empty()) {
@@ -30,25 +21,25 @@ Image RenderReference(const std::string& renderPath, int width, int height, int 
         return image;
     }
     const std::string file = dir / "reference.png";
-    const std::string command = Quote(renderPath) + " " + std::to_string(width) + "x" +
-                                std::to_string(height) + " --depth " + std::to_string(depth) +
-                                " -o " + Quote(file) + " </dev/null";
-    const int status = std::system(command.c_str());
-    if (status != 0) {
-        *error = "quorvel-render failed: " + command;
+    const std::vector<std::string> args = {std::to_string(width) + "x" + std::to_string(height),
+                                           "--depth", std::to_string(depth), "-o", file};
+    const test_support::CommandResult run = test_support::RunRender(args);
+    if (run.status != 0) {
+        *error = "quorvel-render " + args[0] + " at " + args[2] + " bpp ended with status " +
+                 std::to_string(run.status) + ": " + run.err;
     } else if (ReadPng(file, &image, error)) {
         error->clear();
     }
     return image;
 }
 
-const Image& CachedReference(const std::string& renderPath, int width, int height, int depth) {
+const Image& CachedReference(int width, int height, int depth) {
     static std::map<std::tuple<int, int, int>, Image> cache;
     const auto key = std::make_tuple(width, height, depth);
     auto found = cache.find(key);
     if (found == cache.end()) {
         std::string error;
-        Image image = RenderReference(renderPath, width, height, depth, &error);
+        Image image = RenderReference(width, height, depth, &error);
         if (!error.empty()) {
             // The empty picture then matches no screen.
             std::fprintf(stderr, "%dx%d at %d bpp: %s\n", width, height, depth, error.c_str());

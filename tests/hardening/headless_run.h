@@ -17,15 +17,14 @@ namespace hardening {
 // A picture as 0x00RRGGBB, row by row (the screen comparison's image).
 using Image = ::Image;
 
-// The pattern that quorvel-render (at `renderPath`) shows for a window of this
-// size and depth; on failure an empty image and the reason in `error`.
-Image RenderReference(const std::string& renderPath, int width, int height, int depth,
-                      std::string* error);
+// The pattern that quorvel-render shows for a window of this size and depth;
+// on failure an empty image and the reason in `error`.
+Image RenderReference(int width, int height, int depth, std::string* error);
 
 // RenderReference, rendered once per process for each size and depth. On a
 // failure to render, the reason goes to stderr and the picture is empty, so
 // that no screen matches it.
-const Image& CachedReference(const std::string& renderPath, int width, int height, int depth);
+const Image& CachedReference(int width, int height, int depth);
 
 // Checks what must hold once WinMain has returned: result 0, no window and
 // no GDI object left.

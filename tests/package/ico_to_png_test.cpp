@@ -5,17 +5,15 @@
 #include <png.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "pixel_assertions.h"
+#include "run_command.h"
 #include "temp_folder.h"
 
 namespace {
@@ -179,10 +177,7 @@ Rgba Expected(const IconImage& image, int x, int y, bool useAlpha) {
     return image.bits <= 8 ? image.table[image.indices[i]] : image.colors[i];
 }
 
-struct ToolResult {
-    int status = -1;
-    std::string err;
-};
+using ToolResult = test_support::CommandResult;
 
 class IcoToPng : public ::testing::Test {
 protected:
@@ -199,20 +194,10 @@ protected:
         return path;
     }
 
-    // Runs the tool with the given arguments (already shell-safe).
-    ToolResult Convert(const std::string& args) {
-        const std::string err = dir + "/stderr";
-        const std::string command = std::string(ICO_TO_PNG_PATH) + " " + args + " 2>'" + err + "'";
-        const int raw = std::system(command.c_str());
-        ToolResult run;
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        if (FILE* f = std::fopen(err.c_str(), "rb")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) run.err.append(buffer, n);
-            std::fclose(f);
-        }
-        return run;
+    // Runs the tool with these arguments.
+    static ToolResult Convert(std::vector<std::string> args) {
+        args.insert(args.begin(), ICO_TO_PNG_PATH);
+        return test_support::RunCommand(args);
     }
 
     // Reads a PNG as RGBA; false when it is missing or unreadable.
@@ -239,7 +224,7 @@ protected:
         const std::string in = Write("in.ico", icon);
         const std::string out = dir + "/out.png";
         std::remove(out.c_str());
-        const ToolResult run = Convert("'" + in + "' '" + out + "' " + std::to_string(size));
+        const ToolResult run = Convert({in, out, std::to_string(size)});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         int width = 0;
@@ -285,7 +270,7 @@ TEST_F(IcoToPng, WorkedExampleDecodesBottomUpPlanesAndMask) {
 
     const std::string in = Write("worked.ico", icon);
     const std::string out = dir + "/worked.png";
-    const ToolResult run = Convert("'" + in + "' '" + out + "' 4");
+    const ToolResult run = Convert({in, out, "4"});
     ASSERT_EQ(run.status, 0) << run.err;
     int width = 0;
     int height = 0;
@@ -396,7 +381,7 @@ TEST_F(IcoToPng, RefusesMalformedInputWithOneLine) {
         SCOPED_TRACE(c.name);
         const std::string in = Write("bad.ico", c.bytes);
         const std::string out = dir + "/bad.png";
-        const ToolResult run = Convert("'" + in + "' '" + out + "' " + c.size);
+        const ToolResult run = Convert({in, out, c.size});
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err.rfind("ico_to_png: ", 0), 0u) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
@@ -408,16 +393,16 @@ TEST_F(IcoToPng, RefusesMalformedInputWithOneLine) {
 // Files that cannot be read or written are named in the one line.
 TEST_F(IcoToPng, NamesUnreadableAndUnwritableFiles) {
     const std::string good = Write("good.ico", EncodeIcon({MakeImage(32, 32, 4)}));
-    const ToolResult missing = Convert("'" + dir + "/missing.ico' '" + dir + "/out.png'");
+    const ToolResult missing = Convert({dir + "/missing.ico", dir + "/out.png"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("missing.ico"), std::string::npos) << missing.err;
     EXPECT_FALSE(Exists(dir + "/out.png"));
 
-    const ToolResult unwritable = Convert("'" + good + "' '" + dir + "/no/such/dir/out.png'");
+    const ToolResult unwritable = Convert({good, dir + "/no/such/dir/out.png"});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("out.png"), std::string::npos) << unwritable.err;
 
-    const ToolResult usage = Convert("'" + good + "'");
+    const ToolResult usage = Convert({good});
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(usage.err.rfind("usage: ico_to_png", 0), 0u) << usage.err;
 }

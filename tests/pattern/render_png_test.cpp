@@ -1,44 +1,19 @@
 // quorvel-render's PNG: what the screen shows, written whole or not at all.
 #include <png.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 
 #include "rendered_window.h"
+#include "run_command.h"
 #include "temp_folder.h"
 
 namespace pattern_test {
 namespace {
 
-struct RunResult {
-    int status;
-    std::string err;
-};
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs quorvel-render with `arguments` (shell words), after `prefix` in the
-// same shell (e.g. a ulimit).
-RunResult RunRender(const std::string& arguments, const std::string& errFile,
-              const std::string& prefix = "") {
-    const std::string command = prefix + Quote(QUORVEL_RENDER_PATH) + " " + arguments + " 2>" +
-                                Quote(errFile) + " </dev/null >/dev/null";
-    const int raw = std::system(command.c_str());
-    RunResult run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ""};
-    if (FILE* file = std::fopen(errFile.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) run.err.append(buffer, n);
-        std::fclose(file);
-    }
-    return run;
-}
+using test_support::EntriesOf;
+using test_support::RunRender;
+using Names = std::vector<std::string>;
 
 // Decodes an 8-bit RGB PNG into 0x00RRGGBB pixels; empty image on failure.
 // libpng's simplified reader, so the file is checked by other code than
@@ -77,10 +52,9 @@ class RenderPng : public ::testing::TestWithParam<PngCase> {};
 TEST_P(RenderPng, EqualsTheScreen) {
     const PngCase c = GetParam();
     const test_support::TempFolder folder("quorvel-png");
-    const std::string file = folder.path + "/out.png";
-    const RunResult run = RunRender(std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                  " --depth " + std::to_string(c.depth) + " -o " + Quote(file),
-                              folder.path + "/err");
+    const std::string file = folder / "out.png";
+    const auto run = RunRender({std::to_string(c.width) + "x" + std::to_string(c.height),
+                                "--depth", std::to_string(c.depth), "-o", file});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const Image png = ReadPng(file);
@@ -90,8 +64,8 @@ TEST_P(RenderPng, EqualsTheScreen) {
     const Image screen = rendered.Screen();
     EXPECT_FALSE(AreaIs(png, {0, 0, c.width, c.height}, png.At(0, 0))) << "a flat picture";
     EXPECT_TRUE(SameImage(png, screen)) << "the PNG against the screen";
-    // Only the PNG and the error file are left: no temporary.
-    EXPECT_EQ(test_support::EntriesOf(folder.path).size(), 2u);
+    // Only the PNG is left: no temporary.
+    EXPECT_EQ(EntriesOf(folder.path), Names{"out.png"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RenderPng,
@@ -106,19 +80,18 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RenderPng,
 // A path that cannot be written: one line, status 2, nothing left behind.
 TEST(RenderPngFailure, UnwritablePathLeavesNoFile) {
     const test_support::TempFolder folder("quorvel-png");
-    const std::string errFile = folder.path + "/err";
-    const RunResult missing = RunRender("64x48 -o " + Quote(folder.path + "/missing/out.png"), errFile);
+    const auto missing = RunRender({"64x48", "-o", folder / "missing/out.png"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_TRUE(OneLine(missing.err)) << missing.err;
 
     // A folder in the way: the rename fails, and the temporary goes too.
-    const std::string occupied = folder.path + "/taken.png";
+    const std::string occupied = folder / "taken.png";
     ASSERT_EQ(mkdir(occupied.c_str(), 0755), 0);
-    const RunResult taken = RunRender("64x48 -o " + Quote(occupied), errFile);
+    const auto taken = RunRender({"64x48", "-o", occupied});
     EXPECT_EQ(taken.status, 2);
     EXPECT_TRUE(OneLine(taken.err)) << taken.err;
-    EXPECT_EQ(test_support::EntriesOf(folder.path).size(), 2u) << "a temporary was left";
-    EXPECT_TRUE(test_support::EntriesOf(occupied).empty());
+    EXPECT_EQ(EntriesOf(folder.path), Names{"taken.png"}) << "a temporary was left";
+    EXPECT_TRUE(EntriesOf(occupied).empty());
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -136,18 +109,19 @@ TEST(RenderPngFailure, CanvasTooLargeKeepsTheOldFile) {
     GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
 #endif
     const test_support::TempFolder folder("quorvel-png");
-    const std::string file = folder.path + "/out.png";
+    const std::string file = folder / "out.png";
     FILE* old = std::fopen(file.c_str(), "wb");
     ASSERT_NE(old, nullptr);
     std::fputs("old", old);
     std::fclose(old);
     // 16384 x 16384 at 32 bits is 1 GiB per copy; 1.5 GiB of address space
     // holds the window's pixels but not the canvas as well.
-    const RunResult run = RunRender("16384x16384 -o " + Quote(file), folder.path + "/err",
-                              "ulimit -v 1500000; ");
+    test_support::CommandOptions capped;
+    capped.memoryLimit = size_t{1500000} << 10;
+    const auto run = RunRender({"16384x16384", "-o", file}, capped);
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(OneLine(run.err)) << run.err;
-    EXPECT_EQ(test_support::EntriesOf(folder.path).size(), 2u) << "a temporary was left";
+    EXPECT_EQ(EntriesOf(folder.path), Names{"out.png"}) << "a temporary was left";
     FILE* kept = std::fopen(file.c_str(), "rb");
     ASSERT_NE(kept, nullptr);
     char text[8] = {};
