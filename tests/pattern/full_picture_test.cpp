@@ -86,10 +86,7 @@ TEST_P(SymmetricEllipses, MirrorSymmetricWithoutEmblems) {
     ASSERT_EQ(w.marginLeft, w.marginRight);
     ASSERT_EQ(w.marginTop, w.marginBottom);
     const Image canvas = EllipsesAlone(rendered);
-    const int n = w.landscape ? w.rows : w.columns;
-    const int cx = w.width / 2, cy = w.height / 2;
-    const RECT ring = {cx - w.cellWidth * n / 2, cy - w.cellHeight * n / 2,
-                       cx + w.cellWidth * n / 2, cy + w.cellHeight * n / 2};
+    const test_support::EllipseBox ring = test_support::CirclesOf(LayoutOf(w), 0).ring;
     // The colour at (x, y), black outside the canvas.
     auto at = [&](int x, int y) {
         return x < 0 || y < 0 || x >= c.width || y >= c.height ? 0u : canvas.At(x, y);
@@ -130,9 +127,10 @@ TEST_P(Ellipses, OutlinesInsideAndOutside) {
     ASSERT_NE(rendered.window.memDC, nullptr);
     const PatternWindow& w = rendered.window;
     const Image canvas = EllipsesAlone(rendered);
+    const test_support::PatternCircles circles = test_support::CirclesOf(LayoutOf(w), 0);
     const int block = 3 * w.cellWidth;
     const int blockH = 3 * w.cellHeight;
-    const int cx = w.width / 2, cy = w.height / 2;
+    const int cx = circles.centreX, cy = circles.centreY;
 
     // Top-left corner circle along its middle row and column: its far ends
     // touch the box's last pixel or the one before (right and bottom are
@@ -157,8 +155,7 @@ TEST_P(Ellipses, OutlinesInsideAndOutside) {
 
     // Ring along each centre line where it is not clipped: about 5 white
     // pixels about each end of its box, nothing painted just inside.
-    const int n = w.landscape ? w.rows : w.columns;
-    const int ringX = w.cellWidth * n / 2, ringY = w.cellHeight * n / 2;
+    const int ringX = cx - circles.ring.left, ringY = cy - circles.ring.top;
     // Pixel `t` along the centre line of `horizontal` from the canvas centre.
     auto along = [&](bool horizontal, int t) {
         return horizontal ? canvas.At(cx + t, cy) : canvas.At(cx, cy + t);
@@ -176,7 +173,7 @@ TEST_P(Ellipses, OutlinesInsideAndOutside) {
     }
 
     // Centre disc solid grey along both centre lines, black beyond its box.
-    const int discX = std::max(2 * w.cellWidth, 75), discY = std::max(2 * w.cellHeight, 75);
+    const int discX = cx - circles.centreDisc.left, discY = cy - circles.centreDisc.top;
     EXPECT_TRUE(AreaIs(canvas, {cx - discX + 1, cy, cx + discX - 1, cy + 1}, 0xC0C0C0));
     EXPECT_TRUE(AreaIs(canvas, {cx, cy - discY + 1, cx + 1, cy + discY - 1}, 0xC0C0C0));
     EXPECT_EQ(canvas.At(cx - discX - 1, cy), 0x000000u);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pattern_circles.h"
 #include "rendered_window.h"
 
 namespace pattern_test {
@@ -38,11 +39,15 @@ private:
     int depth;
     Image small;
     Image large;
+    test_support::PatternCircles circles;
 };
 
+// The grid of the window, as the circle geometry takes it.
+test_support::PatternLayout LayoutOf(const PatternWindow& window);
+
 // True when pixel (x, y) lies within `band` pixels of the ellipse inscribed
-// in the box (left, top, right, bottom), corners in either order.
-bool NearEllipse(int x, int y, const RECT& box, double band);
+// in the box, corners in either order.
+bool NearEllipse(int x, int y, const test_support::EllipseBox& box, double band);
 
 // Emblem bitmap `id` loaded and read back as the display shows it; empty if
 // it cannot be loaded.
