@@ -252,7 +252,7 @@ protected:
 
 // A 2 x 2 icon spelled out byte by byte, independent of the encoder above:
 // red and lime on the top row, blue and clear on the bottom row.
-TEST_F(IcoToPng, WorkedExampleDecodesBottomUpPlanesAndMask) {
+TEST_F(IcoToPng, TwoByTwoIconDecodesBottomUpPlanesAndMask) {
     std::vector<uint8_t> icon = {0, 0, 1, 0, 1, 0,                  // ICONDIR: icon, one image
                                  2, 2, 16, 0, 1, 0, 4, 0};          // 2 x 2, 16 colours, 4 bpp
     const std::vector<uint8_t> header = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 4, 0,
@@ -268,8 +268,8 @@ TEST_F(IcoToPng, WorkedExampleDecodesBottomUpPlanesAndMask) {
     PutU32(&icon, 22);
     icon.insert(icon.end(), image.begin(), image.end());
 
-    const std::string in = Write("worked.ico", icon);
-    const std::string out = dir + "/worked.png";
+    const std::string in = Write("two.ico", icon);
+    const std::string out = dir + "/two.png";
     const ToolResult run = Convert({in, out, "4"});
     ASSERT_EQ(run.status, 0) << run.err;
     int width = 0;

@@ -1,6 +1,7 @@
-// The worked geometry of each layer: areas of the rendered screen that must
-// be one colour, at the sizes that show each rule; and the invariants of the
-// grid and the ramps.
+// The geometry of each layer: areas of the rendered screen that must be one
+// colour, each at a size that shows its rule (margins, odd cell counts,
+// portrait, clipping at the frame, 8 bits per pixel); and the invariants of
+// the grid and the ramps.
 #include <algorithm>
 #include <set>
 
@@ -174,11 +175,12 @@ TEST_P(LayerAreas, AreaHasItsColour) {
     EXPECT_TRUE(AreaIs(rendered.Screen(), c.area, OnDisplay(c.color, c.depth)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Worked, LayerAreas, ::testing::ValuesIn(kAreaCases));
+INSTANTIATE_TEST_SUITE_P(Rules, LayerAreas, ::testing::ValuesIn(kAreaCases));
 
 // After background and grid alone every pixel is black or white, white
-// exactly on the frame and on the grid lines; the lines' count and first
-// position are those of the worked sizes.
+// exactly on the frame and on the grid lines. Each size gives its number of
+// lines and its first line's position: no margin, side margins of 8 and 11,
+// a top margin of 3, portrait, a square, and a wide strip with margins.
 TEST(BackgroundAndGrid, WhiteExactlyOnFrameAndGridLines) {
     struct Case {
         int width, height, vertical, horizontal, firstX, firstY;
@@ -266,10 +268,10 @@ struct DiscCase {
     POINT largeEmblem;
     RECT topLeftDisc;
     POINT topLeftEmblem;
-    RECT bottomRightDisc;  // empty when the worked example gives none
+    RECT bottomRightDisc;  // empty: not checked at this size
     POINT bottomRightEmblem;
     RECT topLeftCorner;
-    RECT bottomRightCorner;  // ordered; empty when the worked example gives none
+    RECT bottomRightCorner;  // ordered; empty: not checked at this size
 };
 
 std::ostream& operator<<(std::ostream& out, const DiscCase& c) {
@@ -339,8 +341,10 @@ const DiscCase kDiscCases[] = {
 
 class Discs : public ::testing::TestWithParam<DiscCase> {};
 
-// The circles layer puts the discs and emblems where the worked examples say.
-TEST_P(Discs, DiscsAndEmblemsAtTheirWorkedPlaces) {
+// The circles layer puts the discs, the emblems and the corner circles at
+// the boxes given for each size: square cells, portrait, margins, and cells
+// wider than high.
+TEST_P(Discs, DiscsAndEmblemsAtTheirPlaces) {
     const DiscCase c = GetParam();
     RenderedWindow rendered(c.width, c.height, 32);
     // The first three layers alone, so no later layer covers part of a disc.
@@ -372,7 +376,7 @@ TEST_P(Discs, DiscsAndEmblemsAtTheirWorkedPlaces) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Worked, Discs, ::testing::ValuesIn(kDiscCases));
+INSTANTIATE_TEST_SUITE_P(Sizes, Discs, ::testing::ValuesIn(kDiscCases));
 
 }  // namespace
 }  // namespace pattern_test

@@ -245,7 +245,8 @@ bool SameBox(const EllipseOutline& e, int left, int top, int right, int bottom, 
     return e.left == left && e.top == top && e.right == right && e.bottom == bottom && e.penWidth == pen;
 }
 
-TEST(PatternMask, EllipsesOfTheWorkedSizes) {
+// Square cells in landscape and portrait, and margins with an odd cell count.
+TEST(PatternMask, EllipsesOfThreeLayouts) {
     struct Case {
         const char* line;
         int width, height;
@@ -274,7 +275,9 @@ TEST(PatternMask, EllipsesOfTheWorkedSizes) {
     }
 }
 
-TEST(PatternMask, PaletteColourAreasOfTheWorkedSizes) {
+// Landscape and portrait with 12 short-side cells, 18 cells (the second grey
+// run one row in), and side margins with an odd long-side count.
+TEST(PatternMask, PaletteColourAreasOfFourLayouts) {
     struct Case {
         const char* line;
         int width, height;
