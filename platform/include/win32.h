@@ -196,7 +196,9 @@ typedef const RECT* LPCRECT;
 #define NULL_PEN 8
 #define DEFAULT_PALETTE 15
 
-// System colours, for class brushes given as (HBRUSH)(COLOR_* + 1).
+// System colours, for class brushes given as (HBRUSH)(COLOR_* + 1). Ours
+// are the classic scheme's, not a theme's (Wine's COLOR_BTNFACE is
+// 0xF5F5F5): COLOR_BTNFACE silver, the text colours black, any other white.
 #define COLOR_WINDOW 5
 #define COLOR_WINDOWTEXT 8
 #define COLOR_BTNFACE 15

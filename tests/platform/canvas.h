@@ -39,6 +39,20 @@ inline std::vector<uint32_t> Picture(const std::vector<std::string>& rows) {
     return pixels;
 }
 
+// A logical palette of the given colours (0x00RRGGBB).
+inline HPALETTE MakePalette(const std::vector<uint32_t>& colors) {
+    LOGPALETTE first{0x300, 1, {{0, 0, 0, 0}}};
+    HPALETTE palette = CreatePalette(&first);
+    ResizePalette(palette, static_cast<UINT>(colors.size()));
+    std::vector<PALETTEENTRY> entries;
+    for (uint32_t c : colors) {
+        entries.push_back(PALETTEENTRY{static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8),
+                                       static_cast<BYTE>(c), 0});
+    }
+    SetPaletteEntries(palette, 0, static_cast<UINT>(entries.size()), entries.data());
+    return palette;
+}
+
 // A memory DC holding a width x height bitmap of the display's depth,
 // cleared to black.
 class Canvas {
