@@ -1,124 +1,19 @@
 // The Linux window layer under the program: message order, dead handles,
 // classes, painting and erasing, z-order and input, monitors, strings, and
 // the instance lock's directory rules.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <string>
-#include <vector>
 
-#include "pixel_assertions.h"
 #include "temp_folder.h"
-#include "testing.h"
+#include "window_layer.h"
 
+namespace quorvel::window_test {
 namespace {
 
 using quorvel::headless::Monitor;
-
-// Messages that a test window's procedure received, in order.
-std::vector<UINT> g_received;
-
-LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    g_received.push_back(message);
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-using test_support::Hex;
-
-// Every pixel of the screen from (0, 0) to (width, height) is `inside`
-// within `filled` and `outside` elsewhere; names the first pixel that is not.
-::testing::AssertionResult ScreenShows(int width, int height, const RECT& filled, uint32_t inside,
-                                       uint32_t outside) {
-    test_support::Image expected = test_support::Filled(width, height, outside);
-    for (int y = std::max(0, int{filled.top}); y < std::min(height, int{filled.bottom}); ++y) {
-        for (int x = std::max(0, int{filled.left}); x < std::min(width, int{filled.right}); ++x)
-            expected.At(x, y) = inside;
-    }
-    return test_support::SamePixels(quorvel::headless::ReadScreen(RECT{0, 0, width, height}),
-                                    expected.pixels, width);
-}
-
-class WindowLayerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        quorvel::headless::Start({{0, 0, 64, 48}, {64, 0, 32, 48}}, 32);
-        g_received.clear();
-    }
-
-    void TearDown() override {
-        for (HWND window : windows) {
-            if (IsWindow(window)) {
-                DestroyWindow(window);
-            }
-        }
-        UnregisterClassA("LayerTest", instance);
-        for (HBRUSH brush : brushes) {
-            DeleteObject(brush);
-        }
-        quorvel::headless::SetIdleHandler(nullptr);
-        EXPECT_EQ(quorvel::testing::LiveGdiObjects(), 0);
-    }
-
-    // Registers the test class with a solid background of `background`.
-    void RegisterTestClass(COLORREF background) {
-        WNDCLASSEXA windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = RecordingProc;
-        windowClass.hInstance = instance;
-        windowClass.hbrBackground = CreateSolidBrush(background);
-        windowClass.lpszClassName = "LayerTest";
-        ASSERT_NE(RegisterClassExA(&windowClass), 0);
-    }
-
-    HWND MakeWindow(const RECT& rect, DWORD exStyle = 0) {
-        HWND window = CreateWindowExA(exStyle, "LayerTest", "t", WS_POPUP, rect.left, rect.top,
-                                      rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                                      nullptr, instance, nullptr);
-        windows.push_back(window);
-        return window;
-    }
-
-    // Paints the whole client area of `window` in `color` through GetDC.
-    void FillWindow(HWND window, COLORREF color) {
-        HDC dc = GetDC(window);
-        HBRUSH brush = CreateSolidBrush(color);
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
-        ReleaseDC(window, dc);
-    }
-
-    // The messages GetMessageA hands out until the idle handler would run.
-    std::vector<MSG> Drain() {
-        std::vector<MSG> messages;
-        bool idle = false;
-        quorvel::headless::SetIdleHandler([&] {
-            idle = true;
-            PostMessageA(nullptr, WM_NULL, 0, 0);
-        });
-        MSG msg;
-        for (;;) {
-            BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-            if (idle) {
-                break;
-            }
-            messages.push_back(msg);
-            if (got && msg.message == WM_PAINT) {
-                DispatchMessageA(&msg);
-            }
-        }
-        return messages;
-    }
-
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    std::vector<HWND> windows;
-    std::vector<HBRUSH> brushes;
-};
 
 // Posted messages come in order and all before WM_QUIT, even those posted
 // after PostQuitMessage; then input; WM_PAINT only when nothing else waits.
@@ -155,7 +50,7 @@ TEST_F(WindowLayerTest, DeadHandles) {
     ASSERT_TRUE(IsWindow(window));
     g_received.clear();
     ASSERT_TRUE(DestroyWindow(window));
-    EXPECT_EQ(g_received, (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
 
     RECT rect;
     EXPECT_FALSE(IsWindow(window));
@@ -414,3 +309,4 @@ TEST_F(LockDirectoryTest, WritableRuntimeDirectoryIsRefusedOnce) {
 }
 
 }  // namespace
+}  // namespace quorvel::window_test
