@@ -384,6 +384,11 @@ BOOL IsWindow(HWND window);
 BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+// Never activates the window: the keyboard stays where it is (Windows
+// activates it unless told SWP_NOACTIVATE). Unless SWP_NOZORDER, the window
+// goes to the top of its band whatever `insertAfter` is, HWND_TOPMOST and
+// HWND_NOTOPMOST moving it into or out of the topmost band first; Windows
+// puts it below a window given there.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 BOOL GetClientRect(HWND window, LPRECT rect);

@@ -172,6 +172,7 @@ void AttachPixels(Window& window) {
 // Removes a window from the screen, keeping it alive.
 void Hide(Window& window) {
     window.visible = false;
+    window.style &= ~WS_VISIBLE;
     window.pixels.reset();
     g_zOrder.erase(std::remove(g_zOrder.begin(), g_zOrder.end(), window.hwnd), g_zOrder.end());
     if (g_focus == window.hwnd) {
@@ -182,6 +183,14 @@ void Hide(Window& window) {
 void InvalidateAll(Window& window, bool erase) {
     window.invalid = ClientRect(window);
     window.erasePending = window.erasePending || erase;
+}
+
+// Puts a hidden window on the screen with new pixels, to be painted whole.
+void Show(Window& window) {
+    window.visible = true;
+    window.style |= WS_VISIBLE;
+    AttachPixels(window);
+    InvalidateAll(window, true);
 }
 
 // Turns display input into messages.
@@ -437,10 +446,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (!(window = Find(hwnd))) {
             return wasVisible;
         }
-        window->visible = true;
-        window->style |= WS_VISIBLE;
-        AttachPixels(*window);
-        InvalidateAll(*window, true);
+        Show(*window);
     }
     PlaceOnTop(*window);
     g_focus = hwnd;
@@ -449,6 +455,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
 
 // Moves and sizes a window; a shown window gets new pixels at its new place
 // and is repainted. HWND_TOPMOST/HWND_NOTOPMOST change the topmost style.
+// WM_MOVE comes before WM_SIZE, as under Wine.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     Window* window = Checked(hwnd);
     if (!window) {
@@ -480,17 +487,20 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         AttachPixels(*window);
         InvalidateAll(*window, true);
     }
-    if (flags & SWP_SHOWWINDOW) {
-        ShowWindow(hwnd, SW_SHOW);
-    } else if (flags & SWP_HIDEWINDOW) {
-        ShowWindow(hwnd, SW_HIDE);
+    // Shown or hidden as by ShowWindow, but without WM_SHOWWINDOW (as under
+    // Wine); the keyboard stays where it is.
+    if ((flags & SWP_SHOWWINDOW) && !window->visible) {
+        Show(*window);
+        PlaceOnTop(*window);
+    } else if ((flags & SWP_HIDEWINDOW) && window->visible) {
+        Hide(*window);
+    }
+    if (moved) {
+        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
     }
     if (sized && Find(hwnd)) {
         SendMessageA(hwnd, WM_SIZE, 0,
                      MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
-    }
-    if (moved && Find(hwnd)) {
-        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
     }
     return TRUE;
 }
