@@ -399,6 +399,9 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Unlike Windows, the window and message filters are not applied: every
 // message of the thread comes, in queue order.
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
+// Posts WM_CHAR for the keys the displays report (Esc, Enter, Tab,
+// Backspace, space, letters and digits), letters lower case as though Shift
+// and Caps Lock were never held; no WM_SYSCHAR for Alt keys.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -640,9 +640,15 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
 }
 
 // Esc, Enter, Tab, Backspace, space, letters and digits also post WM_CHAR.
+// Nonzero for every key message, translated or not, as Windows documents
+// and Wine does.
 BOOL TranslateMessage(const MSG* msg) {
-    if (!msg || msg->message != WM_KEYDOWN) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP &&
+                 msg->message != WM_SYSKEYDOWN)) {
         return FALSE;
+    }
+    if (msg->message != WM_KEYDOWN) {
+        return TRUE;
     }
     WPARAM key = msg->wParam;
     WPARAM character = 0;
@@ -652,10 +658,9 @@ BOOL TranslateMessage(const MSG* msg) {
     } else if (key >= 'A' && key <= 'Z') {
         character = key - 'A' + 'a';
     }
-    if (!character) {
-        return FALSE;
+    if (character) {
+        g_posted.push_back(MakeMessage(msg->hwnd, WM_CHAR, character, msg->lParam));
     }
-    g_posted.push_back(MakeMessage(msg->hwnd, WM_CHAR, character, msg->lParam));
     return TRUE;
 }
 

@@ -42,6 +42,61 @@ TEST_F(WindowLayerTest, MessageOrder) {
     }
 }
 
+// Keys become characters as the program's loop translates them, as under
+// Wine: letters lower case (no Shift is held), digits, space, Enter, Esc,
+// Tab and Backspace as themselves, each between its key's WM_KEYDOWN and
+// WM_KEYUP with the key-down's lParam; F1 makes none. TranslateMessage is
+// nonzero for every key message, translated or not, and zero for others.
+TEST_F(WindowLayerTest, TranslateMessageMakesCharactersOfKeys) {
+    struct Case {
+        const char* name;
+        int key;
+        WPARAM character;  // 0: none
+    };
+    const Case cases[] = {
+        {"A", 'A', 'a'},          {"Z", 'Z', 'z'},         {"0", '0', '0'},
+        {"9", '9', '9'},          {"space", VK_SPACE, ' '}, {"Enter", VK_RETURN, '\r'},
+        {"Esc", VK_ESCAPE, 0x1B}, {"Tab", VK_TAB, '\t'},    {"Backspace", VK_BACK, 0x08},
+        {"F1", VK_F1, 0},
+    };
+    RegisterTestClass(RGB(0, 0, 0));
+    HWND window = MakeWindow(RECT{0, 0, 10, 10});
+    ShowWindow(window, SW_SHOW);
+    RunLoop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_received.clear();
+        quorvel::headless::PushKey(c.key);
+        RunLoop();
+        std::vector<Received> keys;
+        for (const Received& r : g_received) {
+            if (r.message == WM_KEYDOWN || r.message == WM_CHAR || r.message == WM_KEYUP)
+                keys.push_back(r);
+        }
+        const size_t expected = c.character ? 3 : 2;
+        ASSERT_EQ(keys.size(), expected);
+        EXPECT_EQ(keys.front().message, static_cast<UINT>(WM_KEYDOWN));
+        EXPECT_EQ(keys.front().wParam, static_cast<WPARAM>(c.key));
+        EXPECT_EQ(keys.back().message, static_cast<UINT>(WM_KEYUP));
+        if (c.character) {
+            EXPECT_EQ(keys[1].message, static_cast<UINT>(WM_CHAR));
+            EXPECT_EQ(keys[1].wParam, c.character);
+            EXPECT_EQ(keys[1].lParam, keys[0].lParam);
+            EXPECT_EQ(keys[1].hwnd, window);
+        }
+    }
+
+    const MSG untranslated[] = {{window, WM_KEYDOWN, VK_F1, 1, 0, {0, 0}},
+                                {window, WM_KEYUP, 'A', static_cast<LPARAM>(0xC0000001), 0, {0, 0}},
+                                {window, WM_SYSKEYDOWN, VK_F4, 1 | (KF_ALTDOWN << 16), 0, {0, 0}}};
+    for (const MSG& msg : untranslated) {
+        EXPECT_TRUE(TranslateMessage(&msg)) << "message " << msg.message << ", key " << msg.wParam;
+    }
+    const MSG notAKey = {window, WM_USER, 'A', 0, 0, {0, 0}};
+    EXPECT_FALSE(TranslateMessage(&notAKey));
+    EXPECT_TRUE(Drain().empty()) << "a character was posted for none of these";
+}
+
 // A destroyed window's handle is recognised everywhere and never reused;
 // DestroyWindow sends WM_DESTROY then WM_NCDESTROY.
 TEST_F(WindowLayerTest, DeadHandles) {
@@ -132,6 +187,25 @@ TEST_F(WindowLayerTest, EraseFillsOnlyTheInvalidArea) {
     g_received.clear();
     UpdateWindow(window);
     EXPECT_TRUE(g_received.empty()) << "a valid window was painted again";
+}
+
+// A class background given as a system colour, (HBRUSH)(COLOR_BTNFACE + 1),
+// erases in that colour at both depths; the class going deletes no object.
+TEST_F(WindowLayerTest, SystemColourClassBackground) {
+    for (int bits : {32, 8}) {
+        SCOPED_TRACE(std::to_string(bits) + " bpp");
+        quorvel::headless::Start({{0, 0, 64, 48}, {64, 0, 32, 48}}, bits);
+        RegisterClassWith("Face", reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+        HWND window = MakeWindow(RECT{4, 2, 24, 12}, 0, "Face");
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+        EXPECT_TRUE(ScreenShows(96, 48, RECT{4, 2, 24, 12}, 0xC0C0C0, 0));
+        DestroyWindow(window);
+        const int live = quorvel::testing::LiveGdiObjects();
+        EXPECT_TRUE(UnregisterClassA("Face", instance));
+        EXPECT_EQ(quorvel::testing::LiveGdiObjects(), live);
+        classes.clear();
+    }
 }
 
 // Hidden windows are not on the screen; shown ones stack in the order
