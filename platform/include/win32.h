@@ -12,7 +12,6 @@
 
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 
 // ---------------------------------------------------------------------------
 // Basic types. DWORD and LONG are 32 bits wide as on Windows (LLP64), not
@@ -95,14 +94,11 @@ typedef const RECT* LPCRECT;
 #define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
 #define IS_INTRESOURCE(p) ((((ULONG_PTR)(p)) >> 16) == 0)
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
-#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 
 // Resource type numbers.
 #define RT_BITMAP_ID 2
-#define RT_ICON_ID 3
 #define RT_STRING_ID 6
 #define RT_GROUP_ICON_ID 14
-#define RT_MANIFEST_ID 24
 
 // ---------------------------------------------------------------------------
 // Window messages and styles.
@@ -111,9 +107,6 @@ typedef const RECT* LPCRECT;
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
-#define WM_ACTIVATE 0x0006
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
@@ -126,13 +119,9 @@ typedef const RECT* LPCRECT;
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
-#define WM_SYSKEYUP 0x0105
 #define WM_SYSCOMMAND 0x0112
-#define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
-#define WM_RBUTTONDOWN 0x0204
-#define WM_RBUTTONUP 0x0205
 #define WM_USER 0x0400
 
 #define VK_BACK 0x08
@@ -140,7 +129,6 @@ typedef const RECT* LPCRECT;
 #define VK_RETURN 0x0D
 #define VK_ESCAPE 0x1B
 #define VK_SPACE 0x20
-#define VK_MENU 0x12
 #define VK_F1 0x70
 #define VK_F4 0x73
 
@@ -154,11 +142,8 @@ typedef const RECT* LPCRECT;
 
 #define MK_LBUTTON 0x0001
 
-#define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
-#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
-#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
 
 #define WS_POPUP 0x80000000u
 #define WS_VISIBLE 0x10000000u
@@ -174,17 +159,13 @@ typedef const RECT* LPCRECT;
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
-#define SWP_NOACTIVATE 0x0010
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
 
-#define HWND_TOP ((HWND)0)
-#define HWND_BOTTOM ((HWND)1)
 #define HWND_TOPMOST ((HWND)-1)
 #define HWND_NOTOPMOST ((HWND)-2)
 
 #define GWLP_USERDATA (-21)
-#define GWL_USERDATA (-21)
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -201,7 +182,6 @@ typedef const RECT* LPCRECT;
 #define PS_NULL 5
 #define BS_SOLID 0
 #define BS_NULL 1
-#define BS_HOLLOW BS_NULL
 
 #define SRCCOPY 0x00CC0020u
 
@@ -216,7 +196,9 @@ typedef const RECT* LPCRECT;
 #define NULL_PEN 8
 #define DEFAULT_PALETTE 15
 
-// System colours, for class brushes given as (HBRUSH)(COLOR_* + 1).
+// System colours, for class brushes given as (HBRUSH)(COLOR_* + 1). Ours
+// are the classic scheme's, not a theme's (Wine's COLOR_BTNFACE is
+// 0xF5F5F5): COLOR_BTNFACE silver, the text colours black, any other white.
 #define COLOR_WINDOW 5
 #define COLOR_WINDOWTEXT 8
 #define COLOR_BTNFACE 15
@@ -224,13 +206,6 @@ typedef const RECT* LPCRECT;
 
 #define BI_RGB 0
 #define DIB_RGB_COLORS 0
-
-#define OBJ_PEN 1
-#define OBJ_BRUSH 2
-#define OBJ_DC 3
-#define OBJ_PAL 5
-#define OBJ_BITMAP 7
-#define OBJ_MEMDC 10
 
 // ---------------------------------------------------------------------------
 // Kernel constants.
@@ -415,6 +390,11 @@ BOOL IsWindow(HWND window);
 BOOL ShowWindow(HWND window, int command);
 BOOL UpdateWindow(HWND window);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+// Never activates the window: the keyboard stays where it is (Windows
+// activates it unless told SWP_NOACTIVATE). Unless SWP_NOZORDER, the window
+// goes to the top of its band whatever `insertAfter` is, HWND_TOPMOST and
+// HWND_NOTOPMOST moving it into or out of the topmost band first; Windows
+// puts it below a window given there.
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 BOOL GetClientRect(HWND window, LPRECT rect);
@@ -425,6 +405,9 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Unlike Windows, the window and message filters are not applied: every
 // message of the thread comes, in queue order.
 BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
+// Posts WM_CHAR for the keys the displays report (Esc, Enter, Tab,
+// Backspace, space, letters and digits), letters lower case as though Shift
+// and Caps Lock were never held; no WM_SYSCHAR for Alt keys.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -174,6 +174,7 @@ void Present(Window& window, const RECT& area) {
 // Removes a window from the screen, keeping it alive.
 void Hide(Window& window) {
     window.visible = false;
+    window.style &= ~WS_VISIBLE;
     window.pixels.reset();
     g_zOrder.erase(std::remove(g_zOrder.begin(), g_zOrder.end(), window.hwnd), g_zOrder.end());
     if (g_focus == window.hwnd) {
@@ -184,6 +185,14 @@ void Hide(Window& window) {
 void InvalidateAll(Window& window, bool erase) {
     window.invalid = ClientRect(window);
     window.erasePending = window.erasePending || erase;
+}
+
+// Puts a hidden window on the screen with new pixels, to be painted whole.
+void Show(Window& window) {
+    window.visible = true;
+    window.style |= WS_VISIBLE;
+    AttachPixels(window);
+    InvalidateAll(window, true);
 }
 
 // Turns display input into messages.
@@ -435,10 +444,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (!(window = Find(hwnd))) {
             return wasVisible;
         }
-        window->visible = true;
-        window->style |= WS_VISIBLE;
-        AttachPixels(*window);
-        InvalidateAll(*window, true);
+        Show(*window);
     }
     PlaceOnTop(*window);
     g_focus = hwnd;
@@ -447,6 +453,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
 
 // Moves and sizes a window; a shown window gets new pixels at its new place
 // and is repainted. HWND_TOPMOST/HWND_NOTOPMOST change the topmost style.
+// WM_MOVE comes before WM_SIZE, as under Wine.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     Window* window = Checked(hwnd);
     if (!window) {
@@ -478,17 +485,20 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         AttachPixels(*window);
         InvalidateAll(*window, true);
     }
-    if (flags & SWP_SHOWWINDOW) {
-        ShowWindow(hwnd, SW_SHOW);
-    } else if (flags & SWP_HIDEWINDOW) {
-        ShowWindow(hwnd, SW_HIDE);
+    // Shown or hidden as by ShowWindow, but without WM_SHOWWINDOW (as under
+    // Wine); the keyboard stays where it is.
+    if ((flags & SWP_SHOWWINDOW) && !window->visible) {
+        Show(*window);
+        PlaceOnTop(*window);
+    } else if ((flags & SWP_HIDEWINDOW) && window->visible) {
+        Hide(*window);
+    }
+    if (moved) {
+        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
     }
     if (sized && Find(hwnd)) {
         SendMessageA(hwnd, WM_SIZE, 0,
                      MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
-    }
-    if (moved && Find(hwnd)) {
-        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
     }
     return TRUE;
 }
@@ -627,9 +637,15 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
 }
 
 // Esc, Enter, Tab, Backspace, space, letters and digits also post WM_CHAR.
+// Nonzero for every key message, translated or not, as Windows documents
+// and Wine does.
 BOOL TranslateMessage(const MSG* msg) {
-    if (!msg || msg->message != WM_KEYDOWN) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP &&
+                 msg->message != WM_SYSKEYDOWN)) {
         return FALSE;
+    }
+    if (msg->message != WM_KEYDOWN) {
+        return TRUE;
     }
     WPARAM key = msg->wParam;
     WPARAM character = 0;
@@ -639,10 +655,9 @@ BOOL TranslateMessage(const MSG* msg) {
     } else if (key >= 'A' && key <= 'Z') {
         character = key - 'A' + 'a';
     }
-    if (!character) {
-        return FALSE;
+    if (character) {
+        g_posted.push_back(MakeMessage(msg->hwnd, WM_CHAR, character, msg->lParam));
     }
-    g_posted.push_back(MakeMessage(msg->hwnd, WM_CHAR, character, msg->lParam));
     return TRUE;
 }
 

@@ -12,6 +12,7 @@
 
 #include "pattern_window.h"
 #include "startup.h"
+#include "temp_folder.h"
 #include "testing.h"
 
 namespace {
@@ -52,19 +53,13 @@ bool Same(const RECT& a, const RECT& b) {
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quorvel-app-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        runtimeDir = pattern;
-        setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+        ASSERT_FALSE(runtimeDir.path.empty()) << "no temporary folder";
+        setenv("XDG_RUNTIME_DIR", runtimeDir.path.c_str(), 1);
     }
 
     void TearDown() override {
         quorvel::headless::SetIdleHandler(nullptr);
         quorvel::testing::ClearFailures();
-        // The lock of the headless display's session.
-        std::string lock = runtimeDir + "/Quorvel_Utils@headless.lock";
-        unlink(lock.c_str());
-        rmdir(runtimeDir.c_str());
     }
 
     // Runs WinMain; `look` runs at the first idle moment (the windows are up
@@ -83,7 +78,7 @@ protected:
         return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
     }
 
-    std::string runtimeDir;
+    test_support::TempFolder runtimeDir{"quorvel-app-test"};
     int idleCalls = 0;
 };
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "pixels.h"
 #include "png_file.h"
 
 namespace {
@@ -159,55 +160,44 @@ int main(int argc, char** argv) {
                                                             : "ellipse outlines, 1 px pen"]
                                        : nullptr;
         long long outlineDiffs = 0;
-        long long otherDiffs = 0;
         long long insideDiffs = 0;
-        int firstX = -1;
-        int firstY = -1;
-        for (int y = 0; y < expected.height; ++y) {
-            for (int x = 0; x < expected.width; ++x) {
-                const size_t i = static_cast<size_t>(y) * expected.width + x;
-                const uint32_t want = expected.pixels[i];
-                const uint32_t have = got.pixels[i];
-                const bool onOutline =
-                    wideLine || (ellipse && (want == kPenColor || have == kPenColor ||
-                                TouchesPen(expected, x, y)));
-                if (residual && want == kPenColor) {
-                    ++residual->outlinePixels;
-                }
-                if (want == have) {
-                    continue;
-                }
-                if (onOutline) {
+        // Differences on outlines (and, at depth 8, inside ellipses) are
+        // counted here and let pass; the others fail the scene.
+        const test_support::PixelDifference other = test_support::FirstDifference(
+            got.pixels, expected.pixels, expected.width,
+            [&](int x, int y, uint32_t have, uint32_t want) {
+                if (wideLine || (ellipse && (want == kPenColor || have == kPenColor ||
+                                             TouchesPen(expected, x, y)))) {
                     ++outlineDiffs;
-                } else if (ellipse && reference.bitsPerPixel == 8) {
-                    ++insideDiffs;
-                } else if (otherDiffs++ == 0) {
-                    firstX = x;
-                    firstY = y;
+                    return true;
                 }
-            }
-        }
+                if (ellipse && reference.bitsPerPixel == 8) {
+                    ++insideDiffs;
+                    return true;
+                }
+                return false;
+            });
         if (residual) {
+            for (uint32_t want : expected.pixels) {
+                residual->outlinePixels += want == kPenColor ? 1 : 0;
+            }
             ++residual->scenes;
             residual->differing += outlineDiffs;
             residual->scenesDiffering += outlineDiffs > 0 ? 1 : 0;
             insideResidual.differing += insideDiffs;
             insideResidual.scenesDiffering += insideDiffs > 0 ? 1 : 0;
         }
-        if (ellipse && reference.bitsPerPixel != 8 && outlineDiffs > 0 && otherDiffs == 0) {
+        if (ellipse && reference.bitsPerPixel != 8 && outlineDiffs > 0 && other.count == 0) {
             std::printf("FAIL %s: %lld pixels of its outline differ\n", expected.name.c_str(),
                         outlineDiffs);
             ++failures;
             continue;
         }
-        if (otherDiffs == 0) {
+        if (other.count == 0) {
             continue;
         }
         ++failures;
-        const size_t first = static_cast<size_t>(firstY) * expected.width + firstX;
-        std::printf("FAIL %s: %lld pixels differ; first at (%d, %d): ours 0x%06X, expected 0x%06X\n",
-                    expected.name.c_str(), otherDiffs, firstX, firstY, got.pixels[first],
-                    expected.pixels[first]);
+        std::printf("FAIL %s: %s\n", expected.name.c_str(), test_support::Describe(other).c_str());
         if (argc == 4 && !imagesWritten) {
             std::vector<uint32_t> diff(expected.pixels.size());
             for (size_t i = 0; i < diff.size(); ++i) {

@@ -59,8 +59,8 @@ void CheckCoverage(const std::string& when, const Layout& layout,
         if (!window.visible) continue;
         shown.push_back(Describe(window.rect));
         const Image actual = hardening::ScreenOf(window.rect);
-        const Image& reference = hardening::CachedReference(QUORVEL_RENDER_PATH, actual.width,
-                                                            actual.height, layout.depth);
+        const Image& reference =
+            hardening::CachedReference(actual.width, actual.height, layout.depth);
         const std::string problem = hardening::FirstMismatch(actual, reference);
         if (!problem.empty())
             failures->push_back(when + ", window " + Describe(window.rect) + ": " + problem);
@@ -79,7 +79,7 @@ TEST_P(DisplayChange, WindowsFollowTheMonitorsAndNothingLeaks) {
     const Case& c = GetParam();
     for (const Layout* layout : {&c.before, &c.after})
         for (const auto& m : layout->monitors)
-            hardening::CachedReference(QUORVEL_RENDER_PATH, m.width, m.height, layout->depth);
+            hardening::CachedReference(m.width, m.height, layout->depth);
     hardening::PrivateRuntimeDir lockDir;
     const std::string report = hardening::RunIsolated([&] {
         std::vector<std::string> failures;

@@ -22,7 +22,7 @@ using Monitors = std::vector<quorvel::headless::Monitor>;
 const Monitors kThreeMonitors = {{0, 0, 1024, 768}, {1024, 0, 768, 1024}, {-800, 0, 800, 600}};
 
 const Image& Reference(int width, int height, int depth) {
-    return hardening::CachedReference(QUORVEL_RENDER_PATH, width, height, depth);
+    return hardening::CachedReference(width, height, depth);
 }
 
 // Renders every monitor's reference before a child is forked, so that children
@@ -34,15 +34,6 @@ void PrepareReferences(const Monitors& monitors, int depth) {
 std::string Size(const RECT& r) {
     return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + " at (" +
            std::to_string(r.left) + ", " + std::to_string(r.top) + ")";
-}
-
-// The 20 static colours of an 8-bit display, as 0x00RRGGBB.
-bool IsStaticColour(uint32_t c) {
-    static const std::set<uint32_t> colours = {
-        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
-        0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
-        0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-    return colours.count(c) != 0;
 }
 
 // How the primary window (1024 x 768) looks when the failure does not keep
@@ -82,8 +73,9 @@ std::string CheckPrimary(const Image& actual, const Image& reference, Look look)
                     if (InBox(x, y, b[0], b[1], b[2], b[3])) return true;
                 return false;
             };
-            hardening::Tolerance black;
-            black.accepts = [&](int x, int y, uint32_t a, uint32_t) { return inDisc(x, y) && a == 0; };
+            const test_support::PixelAccepts black = [&](int x, int y, uint32_t a, uint32_t) {
+                return inDisc(x, y) && a == 0;
+            };
             const std::string mismatch = hardening::FirstMismatch(actual, reference, black);
             if (!mismatch.empty()) return mismatch;
             for (const auto& b : {boxes[0], boxes[1]}) {
@@ -98,8 +90,8 @@ std::string CheckPrimary(const Image& actual, const Image& reference, Look look)
             return "";
         }
         case Look::NoPalette: {
-            hardening::Tolerance fallen;
-            fallen.accepts = [](int, int, uint32_t a, uint32_t e) {
+            using test_support::IsStaticColour;
+            const test_support::PixelAccepts fallen = [](int, int, uint32_t a, uint32_t e) {
                 return !IsStaticColour(e) && IsStaticColour(a);
             };
             bool rampInReference = false;

@@ -9,54 +9,37 @@
 #include <map>
 #include <tuple>
 
+#include "run_command.h"
+
 namespace hardening {
 
-namespace {
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%06X", value);
-    return text;
-}
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-}  // namespace
-
-Image RenderReference(const std::string& renderPath, int width, int height, int depth,
-                      std::string* error) {
+Image RenderReference(int width, int height, int depth, std::string* error) {
     Image image;
-    char dir[] = "/tmp/quorvel-reference-XXXXXX";
-    if (!mkdtemp(dir)) {
-        *error = "mkdtemp failed";
+    const test_support::TempFolder dir("quorvel-reference");
+    if (dir.path.empty()) {
+        *error = "cannot make a temporary folder";
         return image;
     }
-    const std::string file = std::string(dir) + "/reference.png";
-    const std::string command = Quote(renderPath) + " " + std::to_string(width) + "x" +
-                                std::to_string(height) + " --depth " + std::to_string(depth) +
-                                " -o " + Quote(file) + " </dev/null";
-    const int status = std::system(command.c_str());
-    if (status != 0) {
-        *error = "quorvel-render failed: " + command;
+    const std::string file = dir / "reference.png";
+    const std::vector<std::string> args = {std::to_string(width) + "x" + std::to_string(height),
+                                           "--depth", std::to_string(depth), "-o", file};
+    const test_support::CommandResult run = test_support::RunRender(args);
+    if (run.status != 0) {
+        *error = "quorvel-render " + args[0] + " at " + args[2] + " bpp ended with status " +
+                 std::to_string(run.status) + ": " + run.err;
     } else if (ReadPng(file, &image, error)) {
         error->clear();
     }
-    std::remove(file.c_str());
-    rmdir(dir);
     return image;
 }
 
-const Image& CachedReference(const std::string& renderPath, int width, int height, int depth) {
+const Image& CachedReference(int width, int height, int depth) {
     static std::map<std::tuple<int, int, int>, Image> cache;
     const auto key = std::make_tuple(width, height, depth);
     auto found = cache.find(key);
     if (found == cache.end()) {
         std::string error;
-        Image image = RenderReference(renderPath, width, height, depth, &error);
+        Image image = RenderReference(width, height, depth, &error);
         if (!error.empty()) {
             // The empty picture then matches no screen.
             std::fprintf(stderr, "%dx%d at %d bpp: %s\n", width, height, depth, error.c_str());
@@ -82,39 +65,12 @@ Image ScreenOf(const RECT& rect) {
     return image;
 }
 
-std::string FirstMismatch(const Image& actual, const Image& expected, const Tolerance& tolerance) {
-    if (actual.width != expected.width || actual.height != expected.height ||
-        actual.pixels.size() != expected.pixels.size()) {
-        return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
-               ", expected " + std::to_string(expected.width) + "x" +
-               std::to_string(expected.height);
-    }
-    for (int y = 0; y < actual.height; ++y) {
-        for (int x = 0; x < actual.width; ++x) {
-            const uint32_t a = actual.At(x, y);
-            const uint32_t e = expected.At(x, y);
-            if (a == e || (tolerance.accepts && tolerance.accepts(x, y, a, e))) continue;
-            return "first bad pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                   "): actual " + Hex(a) + ", expected " + Hex(e);
-        }
-    }
-    return "";
-}
-
 std::string FirstPixelNot(const Image& actual, uint32_t colour) {
-    Image expected = actual;
-    expected.pixels.assign(expected.pixels.size(), colour);
-    return FirstMismatch(actual, expected);
+    return FirstMismatch(actual, test_support::Filled(actual.width, actual.height, colour));
 }
 
 PrivateRuntimeDir::PrivateRuntimeDir() {
-    char dir[] = "/tmp/quorvel-lock-XXXXXX";
-    if (mkdtemp(dir)) path = dir;
-    setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-}
-
-PrivateRuntimeDir::~PrivateRuntimeDir() {
-    if (!path.empty()) std::system(("rm -rf " + Quote(path)).c_str());
+    setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
 }
 
 int RunProgram(const std::vector<std::function<void()>>& steps, std::vector<std::string>* failures) {

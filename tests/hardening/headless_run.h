@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image.h"
+#include "temp_folder.h"
 #include "testing.h"
 
 namespace hardening {
@@ -16,15 +17,14 @@ namespace hardening {
 // A picture as 0x00RRGGBB, row by row (the screen comparison's image).
 using Image = ::Image;
 
-// The pattern that quorvel-render (at `renderPath`) shows for a window of this
-// size and depth; on failure an empty image and the reason in `error`.
-Image RenderReference(const std::string& renderPath, int width, int height, int depth,
-                      std::string* error);
+// The pattern that quorvel-render shows for a window of this size and depth;
+// on failure an empty image and the reason in `error`.
+Image RenderReference(int width, int height, int depth, std::string* error);
 
 // RenderReference, rendered once per process for each size and depth. On a
 // failure to render, the reason goes to stderr and the picture is empty, so
 // that no screen matches it.
-const Image& CachedReference(const std::string& renderPath, int width, int height, int depth);
+const Image& CachedReference(int width, int height, int depth);
 
 // Checks what must hold once WinMain has returned: result 0, no window and
 // no GDI object left.
@@ -33,16 +33,9 @@ void CheckAfterEnd(int result, std::vector<std::string>* failures);
 // What the screen shows over `rect`.
 Image ScreenOf(const RECT& rect);
 
-// Which pixels a comparison looks at, and what it accepts there instead of
-// the expected colour (nothing by default).
-struct Tolerance {
-    std::function<bool(int x, int y, uint32_t actual, uint32_t expected)> accepts;
-};
-
-// "" when `actual` equals `expected` wherever `tolerance` does not accept the
-// pixel, else a message naming the first bad pixel, actual and expected.
-std::string FirstMismatch(const Image& actual, const Image& expected,
-                          const Tolerance& tolerance = {});
+// "" when `actual` equals `expected` but where `accepts` lets a pixel pass,
+// else a message naming the first bad pixel, actual and expected.
+using test_support::FirstMismatch;
 
 // "" when every pixel is `colour`, else the first other pixel.
 std::string FirstPixelNot(const Image& actual, uint32_t colour);
@@ -53,12 +46,11 @@ std::string FirstPixelNot(const Image& actual, uint32_t colour);
 class PrivateRuntimeDir {
 public:
     PrivateRuntimeDir();
-    ~PrivateRuntimeDir();
     PrivateRuntimeDir(const PrivateRuntimeDir&) = delete;
     PrivateRuntimeDir& operator=(const PrivateRuntimeDir&) = delete;
 
 private:
-    std::string path;
+    test_support::TempFolder folder{"quorvel-lock"};
 };
 
 // Runs WinMain on the headless display already started. The idle handler

@@ -8,12 +8,6 @@
 // limit is one line on stderr and status 2, with no file left behind.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,13 +22,13 @@
 
 #include "compare.h"
 #include "headless_run.h"
-
-extern char** environ;
+#include "run_command.h"
+#include "temp_folder.h"
 
 namespace {
 
 // Far beyond what the largest render of the sweep needs, sanitizers included.
-const int kHangMilliseconds = 180 * 1000;
+const int kHangSeconds = 180;
 
 struct Size {
     int width;
@@ -45,11 +39,7 @@ struct Size {
     std::string Describe() const { return Text() + " at " + std::to_string(depth) + " bpp"; }
 };
 
-struct RenderRun {
-    int status = -1;  // exit status, or 128 + signal
-    std::string out;
-    std::string err;
-};
+using RenderRun = test_support::CommandResult;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -58,74 +48,14 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-// A fresh temporary folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir() {
-        char dir[] = "/tmp/quorvel-sizes-XXXXXX";
-        if (mkdtemp(dir)) path = dir;
-    }
-    ~TempDir() {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-    }
-    std::string path;
-};
-
-// Runs quorvel-render with `args`; stdout and stderr go through files named
-// after `tag` in `dir`. `memoryLimit` (bytes, 0 for none) caps the address
-// space of the child.
-RenderRun RunRender(const std::vector<std::string>& args, const std::string& dir, const std::string& tag,
-              rlim_t memoryLimit = 0) {
-    const std::string outPath = dir + "/" + tag + ".out";
-    const std::string errPath = dir + "/" + tag + ".err";
-    std::vector<std::string> argv = {QUORVEL_RENDER_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-
-    pid_t child = -1;
-    if (memoryLimit == 0) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int failed = posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed) return RenderRun{-1, "", "posix_spawn failed"};
-    } else {
-        child = fork();
-        if (child == 0) {
-            const rlimit limit{memoryLimit, memoryLimit};
-            setrlimit(RLIMIT_AS, &limit);
-            freopen("/dev/null", "r", stdin);
-            freopen(outPath.c_str(), "w", stdout);
-            freopen(errPath.c_str(), "w", stderr);
-            execv(pointers[0], pointers.data());
-            _exit(127);
-        }
-    }
-    // A render that never ends is a hang, not a slow size: end it and say so.
-    int status = 0;
-    bool hung = false;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; waited += 10) {
-        if (waited >= kHangMilliseconds) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            hung = true;
-            break;
-        }
-        usleep(10 * 1000);
-    }
-    RenderRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (hung) run.err = "still running after " + std::to_string(kHangMilliseconds / 1000) + " s: hung\n";
-    run.out = ReadAll(outPath);
-    run.err += ReadAll(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return run;
+// Runs quorvel-render with `args`; `memoryLimit` (bytes, 0 for none) caps
+// the address space of the child. A render that never ends is a hang, not a
+// slow size: it is ended and said so.
+RenderRun RunRender(const std::vector<std::string>& args, size_t memoryLimit = 0) {
+    test_support::CommandOptions options;
+    options.memoryLimit = memoryLimit;
+    options.hangSeconds = kHangSeconds;
+    return test_support::RunRender(args, options);
 }
 
 bool IsPrime(int n) {
@@ -237,10 +167,9 @@ std::string CheckLayoutLine(const Size& size, const std::string& line) {
 
 // Renders one size and checks everything about it; "" when it is sound.
 std::string CheckSize(const Size& size, const std::string& dir, size_t index) {
-    const std::string tag = "s" + std::to_string(index);
-    const std::string png = dir + "/" + tag + ".png";
+    const std::string png = dir + "/s" + std::to_string(index) + ".png";
     const RenderRun render =
-        RunRender({size.Text(), "--depth", std::to_string(size.depth), "-o", png}, dir, tag);
+        RunRender({size.Text(), "--depth", std::to_string(size.depth), "-o", png});
     std::string problem;
     if (render.status != 0 || !render.err.empty()) {
         problem = "render ended with status " + std::to_string(render.status) + ": " +
@@ -263,7 +192,7 @@ std::string CheckSize(const Size& size, const std::string& dir, size_t index) {
     std::remove(png.c_str());
     if (!problem.empty()) return size.Describe() + ": " + problem;
 
-    const RenderRun layout = RunRender({size.Text(), "--layout"}, dir, tag);
+    const RenderRun layout = RunRender({size.Text(), "--layout"});
     if (layout.status != 0 || !layout.err.empty())
         return size.Text() + " --layout ended with status " + std::to_string(layout.status) + ": " +
                layout.err.substr(0, 2000);
@@ -274,7 +203,7 @@ std::string CheckSize(const Size& size, const std::string& dir, size_t index) {
 TEST(HostileSizes, SeededSweepRendersEverySizeCleanly) {
     const uint32_t seed = 20261222;
     const std::vector<Size> sizes = SweepSizes(QUORVEL_SWEEP_SIZES, seed);
-    TempDir dir;
+    test_support::TempFolder dir("quorvel-sizes");
     ASSERT_FALSE(dir.path.empty());
 
     std::atomic<size_t> next{0};
@@ -313,34 +242,21 @@ TEST(HostileSizes, SeededSweepRendersEverySizeCleanly) {
 }
 
 #if !QUORVEL_SANITIZED
-// The names in `dir`, space-separated.
-std::string Entries(const std::string& dir) {
-    std::string names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names += name + " ";
-        }
-        closedir(d);
-    }
-    return names;
-}
-
 // With the address space capped far below a 16384 x 16384 canvas, the render
 // fails cleanly: one line, status 2, no file. A small render under the same
 // cap succeeds, so the cap itself is not what fails.
 TEST(HostileSizes, CanvasTooLargeToAllocateIsAClearError) {
-    const rlim_t limit = 384ull << 20;
-    TempDir dir;
+    const size_t limit = size_t{384} << 20;
+    test_support::TempFolder dir("quorvel-sizes");
     ASSERT_FALSE(dir.path.empty());
     const std::string small = dir.path + "/small.png";
-    const RenderRun control = RunRender({"64x48", "-o", small}, dir.path, "control", limit);
+    const RenderRun control = RunRender({"64x48", "-o", small}, limit);
     ASSERT_EQ(control.status, 0) << "a 64x48 render fails under the cap: " << control.err;
     std::remove(small.c_str());
 
     for (const char* depth : {"32", "8"}) {
         const std::string out = dir.path + "/huge.png";
-        const RenderRun run = RunRender({"16384x16384", "--depth", depth, "-o", out}, dir.path, "huge", limit);
+        const RenderRun run = RunRender({"16384x16384", "--depth", depth, "-o", out}, limit);
         EXPECT_EQ(run.status, 2) << depth << " bpp: " << run.err;
         EXPECT_EQ(run.out, "") << depth << " bpp";
         ASSERT_FALSE(run.err.empty()) << depth << " bpp";
@@ -348,7 +264,8 @@ TEST(HostileSizes, CanvasTooLargeToAllocateIsAClearError) {
         EXPECT_EQ(run.err.rfind("quorvel-render: ", 0), 0u) << run.err;
         EXPECT_EQ(ReadAll(out), "") << depth << " bpp: a file was left behind";
         EXPECT_NE(access(out.c_str(), F_OK), 0) << depth << " bpp: " << out << " exists";
-        EXPECT_EQ(Entries(dir.path), "") << depth << " bpp: files left behind";
+        EXPECT_EQ(test_support::EntriesOf(dir.path), std::vector<std::string>{})
+            << depth << " bpp: files left behind";
     }
 }
 #endif

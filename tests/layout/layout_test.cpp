@@ -1,5 +1,6 @@
-// Grid layout: the worked sizes, the tiny-window rule and invariants over a
-// broad sweep of sizes, checked against a reference written independently.
+// Grid layout: common screen sizes with their layouts computed by hand, the
+// tiny-window rule and invariants over a broad sweep of sizes, checked
+// against a reference written independently.
 #include <gtest/gtest.h>
 
 #include <cstdint>

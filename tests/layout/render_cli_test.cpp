@@ -1,53 +1,23 @@
 // quorvel-render's command line: the --layout line and every kind of bad input.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "layout_reference.h"
+#include "run_command.h"
+#include "temp_folder.h"
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = test_support::CommandResult;
 
-std::string ReadFile(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) text.append(buffer.data(), n);
-        std::fclose(f);
-    }
-    return text;
-}
-
-std::string Quote(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
+// quorvel-render in a folder of its own, so that nothing it might write
+// lands among the tests' files.
 Result RunRender(const std::vector<std::string>& args) {
-    char dir[] = "/tmp/quorvel-cli-XXXXXX";
-    if (!mkdtemp(dir)) return {-1, "", "mkdtemp failed"};
-    const std::string out = std::string(dir) + "/out";
-    const std::string err = std::string(dir) + "/err";
-    std::string command = "cd " + Quote(dir) + " && " + Quote(QUORVEL_RENDER_PATH);
-    for (const std::string& a : args) command += " " + Quote(a);
-    command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
-    std::system(("rm -rf " + Quote(dir)).c_str());
-    return r;
+    const test_support::TempFolder dir("quorvel-cli");
+    return test_support::RunRender(args, {dir.path});
 }
 
 std::string LayoutLine(int width, int height) {

@@ -5,27 +5,26 @@
 #include <png.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "pixel_assertions.h"
+#include "run_command.h"
+#include "temp_folder.h"
 
 namespace {
 
 struct Rgba {
     uint8_t r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 };
 
-std::string Describe(const Rgba& c) {
-    char text[40];
-    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %d)", c.r, c.g, c.b, c.a);
-    return text;
+// The colour as 0xAARRGGBB, as the comparisons show it.
+uint32_t Argb(const Rgba& c) {
+    return uint32_t{c.a} << 24 | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
 }
 
 // The 16-colour table of the program's icon, in RGB.
@@ -178,21 +177,11 @@ Rgba Expected(const IconImage& image, int x, int y, bool useAlpha) {
     return image.bits <= 8 ? image.table[image.indices[i]] : image.colors[i];
 }
 
-struct ToolResult {
-    int status = -1;
-    std::string err;
-};
+using ToolResult = test_support::CommandResult;
 
 class IcoToPng : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quorvel-ico-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(dir.empty()) << "no temporary folder"; }
 
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = dir + "/" + name;
@@ -205,20 +194,10 @@ protected:
         return path;
     }
 
-    // Runs the tool with the given arguments (already shell-safe).
-    ToolResult Convert(const std::string& args) {
-        const std::string err = dir + "/stderr";
-        const std::string command = std::string(ICO_TO_PNG_PATH) + " " + args + " 2>'" + err + "'";
-        const int raw = std::system(command.c_str());
-        ToolResult run;
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        if (FILE* f = std::fopen(err.c_str(), "rb")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) run.err.append(buffer, n);
-            std::fclose(f);
-        }
-        return run;
+    // Runs the tool with these arguments.
+    static ToolResult Convert(std::vector<std::string> args) {
+        args.insert(args.begin(), ICO_TO_PNG_PATH);
+        return test_support::RunCommand(args);
     }
 
     // Reads a PNG as RGBA; false when it is missing or unreadable.
@@ -245,7 +224,7 @@ protected:
         const std::string in = Write("in.ico", icon);
         const std::string out = dir + "/out.png";
         std::remove(out.c_str());
-        const ToolResult run = Convert("'" + in + "' '" + out + "' " + std::to_string(size));
+        const ToolResult run = Convert({in, out, std::to_string(size)});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         int width = 0;
@@ -255,25 +234,25 @@ protected:
         const int scale = size / image.width;
         ASSERT_EQ(width, image.width * scale);
         ASSERT_EQ(height, image.height * scale);
+        std::vector<uint32_t> actual;
+        std::vector<uint32_t> expected;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const Rgba actual = pixels[static_cast<size_t>(y) * width + x];
-                const Rgba expected = Expected(image, x / scale, y / scale, useAlpha);
-                if (!(actual == expected)) {
-                    FAIL() << "first bad pixel (" << x << ", " << y << ") at size " << size << ": actual "
-                           << Describe(actual) << ", expected " << Describe(expected);
-                }
+                actual.push_back(Argb(pixels[static_cast<size_t>(y) * width + x]));
+                expected.push_back(Argb(Expected(image, x / scale, y / scale, useAlpha)));
             }
         }
+        EXPECT_TRUE(test_support::SamePixels(actual, expected, width)) << "at size " << size;
         EXPECT_FALSE(Exists(out + ".tmp"));
     }
 
-    std::string dir;
+    test_support::TempFolder folder{"quorvel-ico"};
+    const std::string dir = folder.path;
 };
 
 // A 2 x 2 icon spelled out byte by byte, independent of the encoder above:
 // red and lime on the top row, blue and clear on the bottom row.
-TEST_F(IcoToPng, WorkedExampleDecodesBottomUpPlanesAndMask) {
+TEST_F(IcoToPng, TwoByTwoIconDecodesBottomUpPlanesAndMask) {
     std::vector<uint8_t> icon = {0, 0, 1, 0, 1, 0,                  // ICONDIR: icon, one image
                                  2, 2, 16, 0, 1, 0, 4, 0};          // 2 x 2, 16 colours, 4 bpp
     const std::vector<uint8_t> header = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 4, 0,
@@ -289,9 +268,9 @@ TEST_F(IcoToPng, WorkedExampleDecodesBottomUpPlanesAndMask) {
     PutU32(&icon, 22);
     icon.insert(icon.end(), image.begin(), image.end());
 
-    const std::string in = Write("worked.ico", icon);
-    const std::string out = dir + "/worked.png";
-    const ToolResult run = Convert("'" + in + "' '" + out + "' 4");
+    const std::string in = Write("two.ico", icon);
+    const std::string out = dir + "/two.png";
+    const ToolResult run = Convert({in, out, "4"});
     ASSERT_EQ(run.status, 0) << run.err;
     int width = 0;
     int height = 0;
@@ -300,18 +279,15 @@ TEST_F(IcoToPng, WorkedExampleDecodesBottomUpPlanesAndMask) {
     ASSERT_EQ(width, 4);
     ASSERT_EQ(height, 4);
     const Rgba red{255, 0, 0, 255}, lime{0, 255, 0, 255}, blue{0, 0, 255, 255}, clear{0, 0, 0, 0};
-    const Rgba expected[4][4] = {{red, red, lime, lime},
-                                 {red, red, lime, lime},
-                                 {blue, blue, clear, clear},
-                                 {blue, blue, clear, clear}};
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            const Rgba actual = pixels[static_cast<size_t>(y) * 4 + x];
-            ASSERT_TRUE(actual == expected[y][x]) << "first bad pixel (" << x << ", " << y << "): actual "
-                                                  << Describe(actual) << ", expected "
-                                                  << Describe(expected[y][x]);
-        }
+    const Rgba expected[16] = {red,  red,  lime,  lime,  red,  red,  lime,  lime,
+                               blue, blue, clear, clear, blue, blue, clear, clear};
+    std::vector<uint32_t> actualArgb;
+    std::vector<uint32_t> expectedArgb;
+    for (int i = 0; i < 16; ++i) {
+        actualArgb.push_back(Argb(pixels[i]));
+        expectedArgb.push_back(Argb(expected[i]));
     }
+    EXPECT_TRUE(test_support::SamePixels(actualArgb, expectedArgb, 4));
 }
 
 // Every depth the tool reads, at widths that leave partial bytes and row
@@ -405,7 +381,7 @@ TEST_F(IcoToPng, RefusesMalformedInputWithOneLine) {
         SCOPED_TRACE(c.name);
         const std::string in = Write("bad.ico", c.bytes);
         const std::string out = dir + "/bad.png";
-        const ToolResult run = Convert("'" + in + "' '" + out + "' " + c.size);
+        const ToolResult run = Convert({in, out, c.size});
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err.rfind("ico_to_png: ", 0), 0u) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
@@ -417,16 +393,16 @@ TEST_F(IcoToPng, RefusesMalformedInputWithOneLine) {
 // Files that cannot be read or written are named in the one line.
 TEST_F(IcoToPng, NamesUnreadableAndUnwritableFiles) {
     const std::string good = Write("good.ico", EncodeIcon({MakeImage(32, 32, 4)}));
-    const ToolResult missing = Convert("'" + dir + "/missing.ico' '" + dir + "/out.png'");
+    const ToolResult missing = Convert({dir + "/missing.ico", dir + "/out.png"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("missing.ico"), std::string::npos) << missing.err;
     EXPECT_FALSE(Exists(dir + "/out.png"));
 
-    const ToolResult unwritable = Convert("'" + good + "' '" + dir + "/no/such/dir/out.png'");
+    const ToolResult unwritable = Convert({good, dir + "/no/such/dir/out.png"});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("out.png"), std::string::npos) << unwritable.err;
 
-    const ToolResult usage = Convert("'" + good + "'");
+    const ToolResult usage = Convert({good});
     EXPECT_EQ(usage.status, 2);
     EXPECT_EQ(usage.err.rfind("usage: ico_to_png", 0), 0u) << usage.err;
 }

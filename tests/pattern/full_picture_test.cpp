@@ -29,39 +29,17 @@ TEST_P(FullPicture, EveryPixelMatchesTheModel) {
     const Image screen = rendered.Screen();
     const ReferenceModel model(rendered.window, c.depth, LoadEmblemImage(IDB_EMBLEM_SMALL),
                                LoadEmblemImage(IDB_EMBLEM_LARGE));
-    long mismatches = 0, compared = 0;
-    std::string first;
-    // Differences in red over a dimmed copy of the screen.
-    Image diff = screen;
-    for (uint32_t& pixel : diff.pixels) pixel = (pixel >> 2) & 0x3F3F3F;
-    for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
-            const ExpectedPixel expected = model.At(x, y);
-            if (expected.excluded) continue;
-            ++compared;
-            const uint32_t actual = screen.At(x, y);
-            const uint32_t shown = OnScreen(expected.rgb, c.depth);
-            if (actual == shown) continue;
-            diff.pixels[static_cast<size_t>(y) * c.width + x] = 0xFF0000;
-            if (mismatches++ == 0) {
-                first = "first bad pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                        ") in " + expected.what + ": actual " + Hex(actual) + ", expected " +
-                        Hex(shown);
-            }
-        }
-    }
-    if (mismatches != 0) {
-        const std::string stem = ::testing::TempDir() + "pattern-" + std::to_string(c.width) +
-                                 "x" + std::to_string(c.height) + "-" + std::to_string(c.depth);
-        std::string error;
-        if (WritePng(stem + "-actual.png", screen, &error) &&
-            WritePng(stem + "-diff.png", diff, &error)) {
-            first += " (actual and diff written to " + stem + "-*.png)";
-        } else {
-            first += " (cannot write " + stem + "-*.png: " + error + ")";
-        }
-    }
-    EXPECT_EQ(mismatches, 0) << first;
+    // What the screen shows of the model's colours at this depth.
+    const test_support::PictureModel shown = [&](int x, int y) {
+        ExpectedPixel expected = model.At(x, y);
+        expected.rgb = OnScreen(expected.rgb, c.depth);
+        return expected;
+    };
+    long compared = 0;
+    EXPECT_TRUE(MatchesModel(screen, shown,
+                             "pattern-" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 "-" + std::to_string(c.depth),
+                             &compared));
     // Outlines are a small share of the picture; the model decides the rest.
     EXPECT_GT(compared, static_cast<long>(c.width) * c.height * 9 / 10);
 }
@@ -116,10 +94,7 @@ TEST_P(SymmetricEllipses, MirrorSymmetricWithoutEmblems) {
     ASSERT_EQ(w.marginLeft, w.marginRight);
     ASSERT_EQ(w.marginTop, w.marginBottom);
     const Image canvas = EllipsesAlone(rendered);
-    const int n = w.landscape ? w.rows : w.columns;
-    const int cx = w.width / 2, cy = w.height / 2;
-    const RECT ring = {cx - w.cellWidth * n / 2, cy - w.cellHeight * n / 2,
-                       cx + w.cellWidth * n / 2, cy + w.cellHeight * n / 2};
+    const test_support::EllipseBox ring = test_support::CirclesOf(LayoutOf(w), 0).ring;
     // The colour at (x, y), black outside the canvas.
     auto at = [&](int x, int y) {
         return x < 0 || y < 0 || x >= c.width || y >= c.height ? 0u : canvas.At(x, y);
@@ -160,9 +135,10 @@ TEST_P(Ellipses, OutlinesInsideAndOutside) {
     ASSERT_NE(rendered.window.memDC, nullptr);
     const PatternWindow& w = rendered.window;
     const Image canvas = EllipsesAlone(rendered);
+    const test_support::PatternCircles circles = test_support::CirclesOf(LayoutOf(w), 0);
     const int block = 3 * w.cellWidth;
     const int blockH = 3 * w.cellHeight;
-    const int cx = w.width / 2, cy = w.height / 2;
+    const int cx = circles.centreX, cy = circles.centreY;
 
     // Top-left corner circle along its middle row and column: its far ends
     // touch the box's last pixel or the one before (right and bottom are
@@ -187,8 +163,7 @@ TEST_P(Ellipses, OutlinesInsideAndOutside) {
 
     // Ring along each centre line where it is not clipped: about 5 white
     // pixels about each end of its box, nothing painted just inside.
-    const int n = w.landscape ? w.rows : w.columns;
-    const int ringX = w.cellWidth * n / 2, ringY = w.cellHeight * n / 2;
+    const int ringX = cx - circles.ring.left, ringY = cy - circles.ring.top;
     // Pixel `t` along the centre line of `horizontal` from the canvas centre.
     auto along = [&](bool horizontal, int t) {
         return horizontal ? canvas.At(cx + t, cy) : canvas.At(cx, cy + t);
@@ -206,7 +181,7 @@ TEST_P(Ellipses, OutlinesInsideAndOutside) {
     }
 
     // Centre disc solid grey along both centre lines, black beyond its box.
-    const int discX = std::max(2 * w.cellWidth, 75), discY = std::max(2 * w.cellHeight, 75);
+    const int discX = cx - circles.centreDisc.left, discY = cy - circles.centreDisc.top;
     EXPECT_TRUE(AreaIs(canvas, {cx - discX + 1, cy, cx + discX - 1, cy + 1}, 0xC0C0C0));
     EXPECT_TRUE(AreaIs(canvas, {cx, cy - discY + 1, cx + 1, cy + discY - 1}, 0xC0C0C0));
     EXPECT_EQ(canvas.At(cx - discX - 1, cy), 0x000000u);

@@ -1,6 +1,7 @@
-// The worked geometry of each layer: areas of the rendered screen that must
-// be one colour, at the sizes that show each rule; and the invariants of the
-// grid and the ramps.
+// The geometry of each layer: areas of the rendered screen that must be one
+// colour, each at a size that shows its rule (margins, odd cell counts,
+// portrait, clipping at the frame, 8 bits per pixel); and the invariants of
+// the grid and the ramps.
 #include <algorithm>
 #include <set>
 
@@ -174,11 +175,12 @@ TEST_P(LayerAreas, AreaHasItsColour) {
     EXPECT_TRUE(AreaIs(rendered.Screen(), c.area, OnDisplay(c.color, c.depth)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Worked, LayerAreas, ::testing::ValuesIn(kAreaCases));
+INSTANTIATE_TEST_SUITE_P(Rules, LayerAreas, ::testing::ValuesIn(kAreaCases));
 
 // After background and grid alone every pixel is black or white, white
-// exactly on the frame and on the grid lines; the lines' count and first
-// position are those of the worked sizes.
+// exactly on the frame and on the grid lines. Each size gives its number of
+// lines and its first line's position: no margin, side margins of 8 and 11,
+// a top margin of 3, portrait, a square, and a wide strip with margins.
 TEST(BackgroundAndGrid, WhiteExactlyOnFrameAndGridLines) {
     struct Case {
         int width, height, vertical, horizontal, firstX, firstY;
@@ -202,15 +204,15 @@ TEST(BackgroundAndGrid, WhiteExactlyOnFrameAndGridLines) {
             rows.insert(c.firstY + k * w.cellHeight);
         EXPECT_EQ(static_cast<int>(columns.size()), c.vertical) << c.width << "x" << c.height;
         EXPECT_EQ(static_cast<int>(rows.size()), c.horizontal) << c.width << "x" << c.height;
+        Image expected = test_support::Filled(c.width, c.height, 0);
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
                 const bool white = x == 0 || y == 0 || x == c.width - 1 || y == c.height - 1 ||
                                    columns.count(x) || rows.count(y);
-                ASSERT_EQ(canvas.At(x, y), white ? 0xFFFFFFu : 0u)
-                    << c.width << "x" << c.height << ": first bad pixel (" << x << ", " << y
-                    << ")";
+                if (white) expected.At(x, y) = 0xFFFFFF;
             }
         }
+        EXPECT_TRUE(SameImage(canvas, expected)) << c.width << "x" << c.height;
     }
 }
 
@@ -300,10 +302,10 @@ struct DiscCase {
     POINT largeEmblem;
     RECT topLeftDisc;
     POINT topLeftEmblem;
-    RECT bottomRightDisc;  // empty when the worked example gives none
+    RECT bottomRightDisc;  // empty: not checked at this size
     POINT bottomRightEmblem;
     RECT topLeftCorner;
-    RECT bottomRightCorner;  // ordered; empty when the worked example gives none
+    RECT bottomRightCorner;  // ordered; empty: not checked at this size
 };
 
 std::ostream& operator<<(std::ostream& out, const DiscCase& c) {
@@ -351,17 +353,11 @@ std::pair<int, int> Extent(const Image& screen, uint32_t colour, bool horizontal
 
 // The emblem's pixels appear with their top-left at `at`.
 ::testing::AssertionResult EmblemAt(const Image& screen, const Image& emblem, POINT at) {
+    Image expected = screen;
     for (int y = 0; y < emblem.height; ++y) {
-        for (int x = 0; x < emblem.width; ++x) {
-            const uint32_t actual = screen.At(at.x + x, at.y + y);
-            if (actual != emblem.At(x, y)) {
-                return ::testing::AssertionFailure()
-                       << "first bad pixel (" << at.x + x << ", " << at.y + y << "): actual "
-                       << Hex(actual) << ", expected " << Hex(emblem.At(x, y));
-            }
-        }
+        for (int x = 0; x < emblem.width; ++x) expected.At(at.x + x, at.y + y) = emblem.At(x, y);
     }
-    return ::testing::AssertionSuccess();
+    return SameImage(screen, expected);
 }
 
 const DiscCase kDiscCases[] = {
@@ -379,8 +375,10 @@ const DiscCase kDiscCases[] = {
 
 class Discs : public ::testing::TestWithParam<DiscCase> {};
 
-// The circles layer puts the discs and emblems where the worked examples say.
-TEST_P(Discs, DiscsAndEmblemsAtTheirWorkedPlaces) {
+// The circles layer puts the discs, the emblems and the corner circles at
+// the boxes given for each size: square cells, portrait, margins, and cells
+// wider than high.
+TEST_P(Discs, DiscsAndEmblemsAtTheirPlaces) {
     const DiscCase c = GetParam();
     RenderedWindow rendered(c.width, c.height, 32);
     // The first three layers alone, so no later layer covers part of a disc.
@@ -412,7 +410,7 @@ TEST_P(Discs, DiscsAndEmblemsAtTheirWorkedPlaces) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Worked, Discs, ::testing::ValuesIn(kDiscCases));
+INSTANTIATE_TEST_SUITE_P(Sizes, Discs, ::testing::ValuesIn(kDiscCases));
 
 }  // namespace
 }  // namespace pattern_test

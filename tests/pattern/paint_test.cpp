@@ -1,7 +1,5 @@
 // The canvas's life: first paint, repaints, failures, the ramp palette and
 // the release; and what each layer leaves in the DC.
-#include <set>
-
 #include "reference_model.h"
 #include "resource.h"
 
@@ -11,22 +9,6 @@ namespace {
 using quorvel::testing::FailCall;
 using quorvel::testing::FailingCall;
 using quorvel::testing::LiveGdiObjects;
-
-// Both images equal pixel for pixel; else the first bad pixel.
-::testing::AssertionResult SameImage(const Image& actual, const Image& expected) {
-    if (actual.width != expected.width || actual.height != expected.height)
-        return ::testing::AssertionFailure() << "sizes differ";
-    for (int y = 0; y < actual.height; ++y) {
-        for (int x = 0; x < actual.width; ++x) {
-            if (actual.At(x, y) != expected.At(x, y)) {
-                return ::testing::AssertionFailure()
-                       << "first bad pixel (" << x << ", " << y << "): actual "
-                       << Hex(actual.At(x, y)) << ", expected " << Hex(expected.At(x, y));
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // The screen of a window whose first paint went through undisturbed.
 Image NormalScreen(int width, int height, int depth) {
@@ -152,26 +134,22 @@ TEST(Paint, WithoutPaletteAtEightBitsThePatternIsDrawn) {
     EXPECT_EQ(rendered.window.palette, nullptr);
     const Image screen = rendered.Screen();
 
-    const std::set<uint32_t> statics = {
-        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
-        0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
-        0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-    const PatternWindow layout = rendered.window;
-    const ReferenceModel model(layout, 8, Image(), Image());
     for (int y = 0; y < 768; ++y) {
         for (int x = 0; x < 1024; ++x) {
-            const uint32_t actual = screen.At(x, y);
-            ASSERT_TRUE(statics.count(actual)) << "(" << x << ", " << y << ") is " << Hex(actual);
-            const std::string what = model.At(x, y).what;
-            const bool paletteRelative = what.find("ramp") != std::string::npos ||
-                                         what.find("grey step") != std::string::npos;
-            if (!paletteRelative) {
-                ASSERT_EQ(actual, normal.At(x, y))
-                    << "first bad pixel (" << x << ", " << y << ") in " << what << ": actual "
-                    << Hex(actual) << ", expected " << Hex(normal.At(x, y));
-            }
+            ASSERT_TRUE(test_support::IsStaticColour(screen.At(x, y)))
+                << "(" << x << ", " << y << ") is " << Hex(screen.At(x, y));
         }
     }
+    // Off the palette-relative shapes, the picture drawn with the palette.
+    const ReferenceModel model(rendered.window, 8, Image(), Image());
+    const auto unchanged = [&](int x, int y) {
+        const ExpectedPixel shape = model.At(x, y);
+        const std::string what = shape.what;
+        const bool paletteRelative = what.find("ramp") != std::string::npos ||
+                                     what.find("grey step") != std::string::npos;
+        return ExpectedPixel{normal.At(x, y), shape.what, paletteRelative};
+    };
+    EXPECT_TRUE(MatchesModel(screen, unchanged, "no-palette-1024x768-8"));
     rendered.Repaint();
     EXPECT_EQ(rendered.window.palette, nullptr);
     EXPECT_TRUE(SameImage(rendered.Screen(), screen));
@@ -250,16 +228,10 @@ TEST(Emblems, FailingToLoadLeavesThemOut) {
                 rendered.window, depth,
                 c.smallLoads ? LoadEmblemImage(IDB_EMBLEM_SMALL) : Image(),
                 c.largeLoads ? LoadEmblemImage(IDB_EMBLEM_LARGE) : Image());
-            for (int y = 0; y < 768; ++y) {
-                for (int x = 0; x < 1024; ++x) {
-                    const ExpectedPixel expected = model.At(x, y);
-                    if (expected.excluded) continue;
-                    ASSERT_EQ(screen.At(x, y), expected.rgb)
-                        << "skip " << c.skip << " depth " << depth << ": first bad pixel (" << x
-                        << ", " << y << ") in " << expected.what << ": actual "
-                        << Hex(screen.At(x, y)) << ", expected " << Hex(expected.rgb);
-                }
-            }
+            const std::string name =
+                "emblem-skip" + std::to_string(c.skip) + "-1024x768-" + std::to_string(depth);
+            EXPECT_TRUE(MatchesModel(screen, model.Model(), name))
+                << "skip " << c.skip << " depth " << depth;
             rendered.window.ReleaseCanvas();
             EXPECT_EQ(LiveGdiObjects(), before);
         }

@@ -1,5 +1,6 @@
 #include "reference_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pattern_test {
@@ -26,9 +27,9 @@ enum class Side { Inside, Outline, Outside };
 // Where pixel (x, y) lies relative to the ellipse inscribed in the box
 // [left, right) x [top, bottom), corners in either order: `band` pixels
 // either side of the curve count as outline.
-Side EllipseSide(int x, int y, int left, int top, int right, int bottom, double band) {
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
+Side EllipseSide(int x, int y, const test_support::EllipseBox& box, double band) {
+    const int left = std::min(box.left, box.right), right = std::max(box.left, box.right);
+    const int top = std::min(box.top, box.bottom), bottom = std::max(box.top, box.bottom);
     const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
     const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
     const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
@@ -52,8 +53,24 @@ bool EmblemPixel(const Image& emblem, int left, int top, int x, int y, uint32_t*
 
 }  // namespace
 
-bool NearEllipse(int x, int y, const RECT& box, double band) {
-    return EllipseSide(x, y, box.left, box.top, box.right, box.bottom, band) == Side::Outline;
+bool NearEllipse(int x, int y, const test_support::EllipseBox& box, double band) {
+    return EllipseSide(x, y, box, band) == Side::Outline;
+}
+
+test_support::PatternLayout LayoutOf(const PatternWindow& w) {
+    test_support::PatternLayout layout;
+    layout.width = w.width;
+    layout.height = w.height;
+    layout.columns = w.columns;
+    layout.rows = w.rows;
+    layout.cellWidth = w.cellWidth;
+    layout.cellHeight = w.cellHeight;
+    layout.marginLeft = w.marginLeft;
+    layout.marginRight = w.marginRight;
+    layout.marginTop = w.marginTop;
+    layout.marginBottom = w.marginBottom;
+    layout.landscape = w.landscape ? 1 : 0;
+    return layout;
 }
 
 Image LoadEmblemImage(int id) {
@@ -81,7 +98,12 @@ Image LoadEmblemImage(int id) {
 }
 
 ReferenceModel::ReferenceModel(const PatternWindow& layout, int depth, Image small, Image large)
-    : l(layout), depth(depth), small(std::move(small)), large(std::move(large)) {}
+    : l(layout),
+      depth(depth),
+      small(std::move(small)),
+      large(std::move(large)),
+      circles(test_support::CirclesOf(LayoutOf(layout),
+                                      this->small.pixels.empty() ? 0 : this->small.width)) {}
 
 // Edge k of the eight-step runs, in whole-number arithmetic.
 int ReferenceModel::Edge(int k) const {
@@ -261,45 +283,26 @@ ExpectedPixel ReferenceModel::Stripes(int x, int y, bool* hit) const {
 ExpectedPixel ReferenceModel::Circles(int x, int y, bool* hit) const {
     *hit = true;
     uint32_t rgb = 0;
-    const int cx = l.width / 2, cy = l.height / 2;
-    const int blockW = 3 * l.cellWidth, blockH = 3 * l.cellHeight;
-    const int right = l.width - l.marginRight, bottom = l.height - l.marginBottom;
-    const int centreX[4] = {l.marginLeft + blockW / 2, right - blockW / 2,
-                            l.marginLeft + blockW / 2, right - blockW / 2};
-    const int centreY[4] = {l.marginTop + blockH / 2, l.marginTop + blockH / 2,
-                            bottom - blockH / 2, bottom - blockH / 2};
-
-    if (!small.pixels.empty()) {
-        const int discW = small.width + (3 * l.cellWidth - small.width) / 3;
-        const int discH = small.width + (3 * l.cellHeight - small.width) / 3;
-        for (int c = 3; c >= 0; --c) {
-            if (EmblemPixel(small, centreX[c] - small.width / 2, centreY[c] - small.height / 2, x,
-                            y, &rgb))
-                return {rgb, "small emblem", false};
-            const Side side = EllipseSide(x, y, centreX[c] - discW / 2, centreY[c] - discH / 2,
-                                          centreX[c] + (discW - discW / 2),
-                                          centreY[c] + (discH - discH / 2), 2.0);
-            if (side == Side::Inside) return {kSilver, "emblem disc", false};
-            if (side == Side::Outline) return {kSilver, "emblem disc outline", true};
-        }
+    const test_support::PatternCircles& c = circles;
+    for (int i = 3; i >= 0 && c.emblemDiscs; --i) {
+        const int* centre = c.emblemCentre[i];
+        if (EmblemPixel(small, centre[0] - small.width / 2, centre[1] - small.height / 2, x, y,
+                        &rgb))
+            return {rgb, "small emblem", false};
+        const Side side = EllipseSide(x, y, c.emblemDisc[i], 2.0);
+        if (side == Side::Inside) return {kSilver, "emblem disc", false};
+        if (side == Side::Outline) return {kSilver, "emblem disc outline", true};
     }
-    if (EmblemPixel(large, cx - large.width / 2, cy - large.height / 2, x, y, &rgb))
+    if (EmblemPixel(large, c.centreX - large.width / 2, c.centreY - large.height / 2, x, y, &rgb))
         return {rgb, "large emblem", false};
-    const int discX = std::max(2 * l.cellWidth, 75), discY = std::max(2 * l.cellHeight, 75);
-    const Side disc = EllipseSide(x, y, cx - discX, cy - discY, cx + discX, cy + discY, 2.0);
+    const Side disc = EllipseSide(x, y, c.centreDisc, 2.0);
     if (disc == Side::Inside) return {kSilver, "centre disc", false};
     if (disc == Side::Outline) return {kSilver, "centre disc outline", true};
 
-    const int n = l.landscape ? l.rows : l.columns;
-    const int ringX = l.cellWidth * n / 2, ringY = l.cellHeight * n / 2;
-    if (EllipseSide(x, y, cx - ringX, cy - ringY, cx + ringX, cy + ringY, 4.0) == Side::Outline)
-        return {kWhite, "centre ring", true};
+    if (EllipseSide(x, y, c.ring, 4.0) == Side::Outline) return {kWhite, "centre ring", true};
 
-    const int boxLeft[4] = {l.marginLeft, right - blockW, l.marginLeft, right - blockW};
-    const int boxTop[4] = {l.marginTop, l.marginTop, bottom - blockH, bottom - blockH};
-    for (int c = 0; c < 4; ++c) {
-        const Side side = EllipseSide(x, y, boxLeft[c], boxTop[c], boxLeft[c] + blockW,
-                                      boxTop[c] + blockH, 2.0);
+    for (const test_support::EllipseBox& corner : c.corners) {
+        const Side side = EllipseSide(x, y, corner, 2.0);
         if (side == Side::Outline) return {kWhite, "corner circle outline", true};
         if (side == Side::Inside) return {kBlack, "corner circle inside", false};
     }

@@ -7,15 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "pattern_circles.h"
 #include "rendered_window.h"
 
 namespace pattern_test {
 
-struct ExpectedPixel {
-    uint32_t rgb;      // 0x00RRGGBB as the screen shows it
-    const char* what;  // the shape that decides the pixel
-    bool excluded;     // on or near an ellipse outline: not compared
-};
+using test_support::ExpectedPixel;
 
 class ReferenceModel {
 public:
@@ -23,6 +20,10 @@ public:
     // images stand for emblems that failed to load.
     ReferenceModel(const PatternWindow& layout, int depth, Image small, Image large);
     ExpectedPixel At(int x, int y) const;
+    // The model as the picture comparison takes it.
+    test_support::PictureModel Model() const {
+        return [this](int x, int y) { return At(x, y); };
+    }
 
 private:
     ExpectedPixel Bars(int x, int y, bool* hit) const;
@@ -38,11 +39,15 @@ private:
     int depth;
     Image small;
     Image large;
+    test_support::PatternCircles circles;
 };
 
+// The grid of the window, as the circle geometry takes it.
+test_support::PatternLayout LayoutOf(const PatternWindow& window);
+
 // True when pixel (x, y) lies within `band` pixels of the ellipse inscribed
-// in the box (left, top, right, bottom), corners in either order.
-bool NearEllipse(int x, int y, const RECT& box, double band);
+// in the box, corners in either order.
+bool NearEllipse(int x, int y, const test_support::EllipseBox& box, double band);
 
 // Emblem bitmap `id` loaded and read back as the display shows it; empty if
 // it cannot be loaded.

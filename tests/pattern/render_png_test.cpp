@@ -1,67 +1,19 @@
 // quorvel-render's PNG: what the screen shows, written whole or not at all.
 #include <png.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <dirent.h>
 
 #include "rendered_window.h"
+#include "run_command.h"
+#include "temp_folder.h"
 
 namespace pattern_test {
 namespace {
 
-struct RunResult {
-    int status;
-    std::string err;
-};
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs quorvel-render with `arguments` (shell words), after `prefix` in the
-// same shell (e.g. a ulimit).
-RunResult RunRender(const std::string& arguments, const std::string& errFile,
-              const std::string& prefix = "") {
-    const std::string command = prefix + Quote(QUORVEL_RENDER_PATH) + " " + arguments + " 2>" +
-                                Quote(errFile) + " </dev/null >/dev/null";
-    const int raw = std::system(command.c_str());
-    RunResult run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ""};
-    if (FILE* file = std::fopen(errFile.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) run.err.append(buffer, n);
-        std::fclose(file);
-    }
-    return run;
-}
-
-// A scratch folder removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char name[] = "/tmp/quorvel-png-XXXXXX";
-        path = mkdtemp(name) ? name : "";
-    }
-    ~ScratchFolder() { std::system(("rm -rf " + Quote(path)).c_str()); }
-    // Names in `folder` other than . and ..
-    static std::vector<std::string> Entries(const std::string& folder) {
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(folder.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") names.push_back(name);
-            }
-            closedir(dir);
-        }
-        return names;
-    }
-    std::string path;
-};
+using test_support::EntriesOf;
+using test_support::RunRender;
+using Names = std::vector<std::string>;
 
 // Decodes an 8-bit RGB PNG into 0x00RRGGBB pixels; empty image on failure.
 // libpng's simplified reader, so the file is checked by other code than
@@ -99,11 +51,10 @@ class RenderPng : public ::testing::TestWithParam<PngCase> {};
 // The PNG holds exactly the screen of the same window painted here.
 TEST_P(RenderPng, EqualsTheScreen) {
     const PngCase c = GetParam();
-    ScratchFolder folder;
-    const std::string file = folder.path + "/out.png";
-    const RunResult run = RunRender(std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                  " --depth " + std::to_string(c.depth) + " -o " + Quote(file),
-                              folder.path + "/err");
+    const test_support::TempFolder folder("quorvel-png");
+    const std::string file = folder / "out.png";
+    const auto run = RunRender({std::to_string(c.width) + "x" + std::to_string(c.height),
+                                "--depth", std::to_string(c.depth), "-o", file});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const Image png = ReadPng(file);
@@ -112,15 +63,9 @@ TEST_P(RenderPng, EqualsTheScreen) {
     RenderedWindow rendered(c.width, c.height, c.depth);
     const Image screen = rendered.Screen();
     EXPECT_FALSE(AreaIs(png, {0, 0, c.width, c.height}, png.At(0, 0))) << "a flat picture";
-    for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
-            ASSERT_EQ(png.At(x, y), screen.At(x, y))
-                << "first bad pixel (" << x << ", " << y << "): PNG " << Hex(png.At(x, y))
-                << ", screen " << Hex(screen.At(x, y));
-        }
-    }
-    // Only the PNG and the error file are left: no temporary.
-    EXPECT_EQ(ScratchFolder::Entries(folder.path).size(), 2u);
+    EXPECT_TRUE(SameImage(png, screen)) << "the PNG against the screen";
+    // Only the PNG is left: no temporary.
+    EXPECT_EQ(EntriesOf(folder.path), Names{"out.png"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RenderPng,
@@ -134,20 +79,19 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RenderPng,
 
 // A path that cannot be written: one line, status 2, nothing left behind.
 TEST(RenderPngFailure, UnwritablePathLeavesNoFile) {
-    ScratchFolder folder;
-    const std::string errFile = folder.path + "/err";
-    const RunResult missing = RunRender("64x48 -o " + Quote(folder.path + "/missing/out.png"), errFile);
+    const test_support::TempFolder folder("quorvel-png");
+    const auto missing = RunRender({"64x48", "-o", folder / "missing/out.png"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_TRUE(OneLine(missing.err)) << missing.err;
 
     // A folder in the way: the rename fails, and the temporary goes too.
-    const std::string occupied = folder.path + "/taken.png";
+    const std::string occupied = folder / "taken.png";
     ASSERT_EQ(mkdir(occupied.c_str(), 0755), 0);
-    const RunResult taken = RunRender("64x48 -o " + Quote(occupied), errFile);
+    const auto taken = RunRender({"64x48", "-o", occupied});
     EXPECT_EQ(taken.status, 2);
     EXPECT_TRUE(OneLine(taken.err)) << taken.err;
-    EXPECT_EQ(ScratchFolder::Entries(folder.path).size(), 2u) << "a temporary was left";
-    EXPECT_TRUE(ScratchFolder::Entries(occupied).empty());
+    EXPECT_EQ(EntriesOf(folder.path), Names{"taken.png"}) << "a temporary was left";
+    EXPECT_TRUE(EntriesOf(occupied).empty());
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -164,19 +108,20 @@ TEST(RenderPngFailure, CanvasTooLargeKeepsTheOldFile) {
 #ifdef QUORVEL_ASAN
     GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
 #endif
-    ScratchFolder folder;
-    const std::string file = folder.path + "/out.png";
+    const test_support::TempFolder folder("quorvel-png");
+    const std::string file = folder / "out.png";
     FILE* old = std::fopen(file.c_str(), "wb");
     ASSERT_NE(old, nullptr);
     std::fputs("old", old);
     std::fclose(old);
     // 16384 x 16384 at 32 bits is 1 GiB per copy; 1.5 GiB of address space
     // holds the window's pixels but not the canvas as well.
-    const RunResult run = RunRender("16384x16384 -o " + Quote(file), folder.path + "/err",
-                              "ulimit -v 1500000; ");
+    test_support::CommandOptions capped;
+    capped.memoryLimit = size_t{1500000} << 10;
+    const auto run = RunRender({"16384x16384", "-o", file}, capped);
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(OneLine(run.err)) << run.err;
-    EXPECT_EQ(ScratchFolder::Entries(folder.path).size(), 2u) << "a temporary was left";
+    EXPECT_EQ(EntriesOf(folder.path), Names{"out.png"}) << "a temporary was left";
     FILE* kept = std::fopen(file.c_str(), "rb");
     ASSERT_NE(kept, nullptr);
     char text[8] = {};

@@ -1,16 +1,6 @@
 #include "rendered_window.h"
 
-#include <cstdio>
-
-#include "png_file.h"
-
 namespace pattern_test {
-
-std::string Hex(uint32_t rgb) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%06X", rgb);
-    return text;
-}
 
 RenderedWindow::RenderedWindow(int width, int height, int depth, bool show)
     : width(width), height(height), depth(depth) {
@@ -62,11 +52,6 @@ Image RenderedWindow::Canvas() const {
     return image;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string* error) {
-    return quorvel::WritePngFile(path, image.pixels.data(), image.width, image.height,
-                                 quorvel::PngChannels::Rgb, error);
-}
-
 uint32_t OnDisplay(COLORREF color, int depth) {
     const uint32_t rgb = Rgb(color);
     if (depth > 8 || (color >> 24) != 0x02) return rgb;
@@ -101,23 +86,8 @@ uint32_t OnScreen(uint32_t rgb, int depth) {
 }
 
 ::testing::AssertionResult AreaIs(const Image& image, const RECT& area, uint32_t expected) {
-    if (image.pixels.empty()) return ::testing::AssertionFailure() << "no image";
-    for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
-            if (x < 0 || y < 0 || x >= image.width || y >= image.height) {
-                return ::testing::AssertionFailure()
-                       << "area pixel (" << x << ", " << y << ") lies outside the "
-                       << image.width << "x" << image.height << " image";
-            }
-            const uint32_t actual = image.At(x, y);
-            if (actual != expected) {
-                return ::testing::AssertionFailure()
-                       << "first bad pixel (" << x << ", " << y << "): actual " << Hex(actual)
-                       << ", expected " << Hex(expected);
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return test_support::NoMismatch(
+        test_support::AreaMismatch(image, area.left, area.top, area.right, area.bottom, expected));
 }
 
 }  // namespace pattern_test

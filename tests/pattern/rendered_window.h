@@ -11,24 +11,21 @@
 #include <vector>
 
 #include "pattern_window.h"
+#include "pixel_assertions.h"
 #include "testing.h"
 
 namespace pattern_test {
 
 // Screen or canvas pixels as 0x00RRGGBB, row by row.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
+using test_support::Hex;
+using test_support::Image;
+using test_support::MatchesModel;
+using test_support::SameImage;
 
 // 0x00RRGGBB of a COLORREF (palette flag dropped).
 inline uint32_t Rgb(COLORREF color) {
     return (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
 }
-
-std::string Hex(uint32_t rgb);
 
 // One window covering the whole headless display of `width` x `height` at
 // `depth` bits per pixel. Construction shows it and so runs the first paint
@@ -61,9 +58,6 @@ uint32_t OnDisplay(COLORREF color, int depth);
 // bits each channel keeps its top 5 bits (6 for green at 16), shown at full
 // range by repeating them (5-bit 31 is 255); other depths show it as it is.
 uint32_t OnScreen(uint32_t rgb, int depth);
-
-// Writes `image` as an RGB PNG; false with `error` set if it cannot.
-bool WritePng(const std::string& path, const Image& image, std::string* error);
 
 // Compares every pixel of `image` inside `area` (right and bottom excluded)
 // with `expected`; on a mismatch names the first bad pixel.

@@ -1,6 +1,5 @@
 // Test support for the GDI: a memory DC over a fresh bitmap, its pixels read
-// back through GetDIBits, pictures written as text, and a comparison that
-// names the first bad pixel.
+// back through GetDIBits, and pictures written as text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "gdi/surface.h"
+#include "pixel_assertions.h"
 #include "testing.h"
 #include "win32.h"
 
@@ -37,6 +37,20 @@ inline std::vector<uint32_t> Picture(const std::vector<std::string>& rows) {
         }
     }
     return pixels;
+}
+
+// A logical palette of the given colours (0x00RRGGBB).
+inline HPALETTE MakePalette(const std::vector<uint32_t>& colors) {
+    LOGPALETTE first{0x300, 1, {{0, 0, 0, 0}}};
+    HPALETTE palette = CreatePalette(&first);
+    ResizePalette(palette, static_cast<UINT>(colors.size()));
+    std::vector<PALETTEENTRY> entries;
+    for (uint32_t c : colors) {
+        entries.push_back(PALETTEENTRY{static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8),
+                                       static_cast<BYTE>(c), 0});
+    }
+    SetPaletteEntries(palette, 0, static_cast<UINT>(entries.size()), entries.data());
+    return palette;
 }
 
 // A memory DC holding a width x height bitmap of the display's depth,
@@ -102,31 +116,7 @@ private:
 
 // Passes when both pictures are equal; otherwise names the first bad pixel
 // with its actual and expected colours.
-inline ::testing::AssertionResult SamePixels(const std::vector<uint32_t>& actual,
-                                             const std::vector<uint32_t>& expected, int width) {
-    if (actual.size() != expected.size()) {
-        return ::testing::AssertionFailure()
-               << "picture has " << actual.size() << " pixels, expected " << expected.size();
-    }
-    size_t bad = 0;
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            if (bad++ == 0) {
-                char text[160];
-                std::snprintf(text, sizeof(text),
-                              "first bad pixel (%d, %d): actual 0x%06X, expected 0x%06X",
-                              static_cast<int>(i % width), static_cast<int>(i / width), actual[i],
-                              expected[i]);
-                ::testing::AssertionResult result = ::testing::AssertionFailure() << text;
-                for (size_t j = i + 1; j < actual.size(); ++j) {
-                    bad += actual[j] != expected[j] ? 1 : 0;
-                }
-                return result << " (" << bad << " pixels differ)";
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
+using test_support::SamePixels;
 
 // Selects a solid pen and a brush (null when brushColor is negative) for
 // the lifetime of the object and deletes them afterwards.

@@ -5,20 +5,6 @@
 namespace quorvel::gdi_test {
 namespace {
 
-// A logical palette of the given colours (0x00RRGGBB).
-HPALETTE MakePalette(const std::vector<uint32_t>& colors) {
-    LOGPALETTE first{0x300, 1, {{0, 0, 0, 0}}};
-    HPALETTE palette = CreatePalette(&first);
-    ResizePalette(palette, static_cast<UINT>(colors.size()));
-    std::vector<PALETTEENTRY> entries;
-    for (uint32_t c : colors) {
-        entries.push_back(PALETTEENTRY{static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8),
-                                       static_cast<BYTE>(c), 0});
-    }
-    SetPaletteEntries(palette, 0, static_cast<UINT>(entries.size()), entries.data());
-    return palette;
-}
-
 // The colour FillRect gives `color` in a 1 x 1 canvas, with `palette`
 // selected and realised (when not null).
 uint32_t FilledColor(COLORREF color, HPALETTE palette) {

@@ -1,134 +1,19 @@
 // The Linux window layer under the program: message order, dead handles,
 // classes, painting and erasing, z-order and input, monitors, strings, and
 // the instance lock's directory rules.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <string>
-#include <vector>
 
-#include "testing.h"
+#include "temp_folder.h"
+#include "window_layer.h"
 
+namespace quorvel::window_test {
 namespace {
 
 using quorvel::headless::Monitor;
-
-// Messages that a test window's procedure received, in order.
-std::vector<UINT> g_received;
-
-LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    g_received.push_back(message);
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%06X", value);
-    return text;
-}
-
-// Every pixel of `area` is `inside` within `filled` and `outside` elsewhere;
-// names the first pixel that is not.
-::testing::AssertionResult ScreenShows(const RECT& area, const RECT& filled, uint32_t inside,
-                                       uint32_t outside) {
-    std::vector<uint32_t> screen = quorvel::headless::ReadScreen(area);
-    int width = area.right - area.left;
-    for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
-            bool in = x >= filled.left && x < filled.right && y >= filled.top && y < filled.bottom;
-            uint32_t expected = in ? inside : outside;
-            uint32_t actual = screen[static_cast<size_t>(y - area.top) * width + (x - area.left)];
-            if (actual != expected) {
-                return ::testing::AssertionFailure()
-                       << "first bad pixel (" << x << ", " << y << "): actual " << Hex(actual)
-                       << ", expected " << Hex(expected);
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-class WindowLayerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        quorvel::headless::Start({{0, 0, 64, 48}, {64, 0, 32, 48}}, 32);
-        g_received.clear();
-    }
-
-    void TearDown() override {
-        for (HWND window : windows) {
-            if (IsWindow(window)) {
-                DestroyWindow(window);
-            }
-        }
-        UnregisterClassA("LayerTest", instance);
-        for (HBRUSH brush : brushes) {
-            DeleteObject(brush);
-        }
-        quorvel::headless::SetIdleHandler(nullptr);
-        EXPECT_EQ(quorvel::testing::LiveGdiObjects(), 0);
-    }
-
-    // Registers the test class with a solid background of `background`.
-    void RegisterTestClass(COLORREF background) {
-        WNDCLASSEXA windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = RecordingProc;
-        windowClass.hInstance = instance;
-        windowClass.hbrBackground = CreateSolidBrush(background);
-        windowClass.lpszClassName = "LayerTest";
-        ASSERT_NE(RegisterClassExA(&windowClass), 0);
-    }
-
-    HWND MakeWindow(const RECT& rect, DWORD exStyle = 0) {
-        HWND window = CreateWindowExA(exStyle, "LayerTest", "t", WS_POPUP, rect.left, rect.top,
-                                      rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                                      nullptr, instance, nullptr);
-        windows.push_back(window);
-        return window;
-    }
-
-    // Paints the whole client area of `window` in `color` through GetDC.
-    void FillWindow(HWND window, COLORREF color) {
-        HDC dc = GetDC(window);
-        HBRUSH brush = CreateSolidBrush(color);
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
-        ReleaseDC(window, dc);
-    }
-
-    // The messages GetMessageA hands out until the idle handler would run.
-    std::vector<MSG> Drain() {
-        std::vector<MSG> messages;
-        bool idle = false;
-        quorvel::headless::SetIdleHandler([&] {
-            idle = true;
-            PostMessageA(nullptr, WM_NULL, 0, 0);
-        });
-        MSG msg;
-        for (;;) {
-            BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-            if (idle) {
-                break;
-            }
-            messages.push_back(msg);
-            if (got && msg.message == WM_PAINT) {
-                DispatchMessageA(&msg);
-            }
-        }
-        return messages;
-    }
-
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    std::vector<HWND> windows;
-    std::vector<HBRUSH> brushes;
-};
 
 // Posted messages come in order and all before WM_QUIT, even those posted
 // after PostQuitMessage; then input; WM_PAINT only when nothing else waits.
@@ -157,6 +42,61 @@ TEST_F(WindowLayerTest, MessageOrder) {
     }
 }
 
+// Keys become characters as the program's loop translates them, as under
+// Wine: letters lower case (no Shift is held), digits, space, Enter, Esc,
+// Tab and Backspace as themselves, each between its key's WM_KEYDOWN and
+// WM_KEYUP with the key-down's lParam; F1 makes none. TranslateMessage is
+// nonzero for every key message, translated or not, and zero for others.
+TEST_F(WindowLayerTest, TranslateMessageMakesCharactersOfKeys) {
+    struct Case {
+        const char* name;
+        int key;
+        WPARAM character;  // 0: none
+    };
+    const Case cases[] = {
+        {"A", 'A', 'a'},          {"Z", 'Z', 'z'},         {"0", '0', '0'},
+        {"9", '9', '9'},          {"space", VK_SPACE, ' '}, {"Enter", VK_RETURN, '\r'},
+        {"Esc", VK_ESCAPE, 0x1B}, {"Tab", VK_TAB, '\t'},    {"Backspace", VK_BACK, 0x08},
+        {"F1", VK_F1, 0},
+    };
+    RegisterTestClass(RGB(0, 0, 0));
+    HWND window = MakeWindow(RECT{0, 0, 10, 10});
+    ShowWindow(window, SW_SHOW);
+    RunLoop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_received.clear();
+        quorvel::headless::PushKey(c.key);
+        RunLoop();
+        std::vector<Received> keys;
+        for (const Received& r : g_received) {
+            if (r.message == WM_KEYDOWN || r.message == WM_CHAR || r.message == WM_KEYUP)
+                keys.push_back(r);
+        }
+        const size_t expected = c.character ? 3 : 2;
+        ASSERT_EQ(keys.size(), expected);
+        EXPECT_EQ(keys.front().message, static_cast<UINT>(WM_KEYDOWN));
+        EXPECT_EQ(keys.front().wParam, static_cast<WPARAM>(c.key));
+        EXPECT_EQ(keys.back().message, static_cast<UINT>(WM_KEYUP));
+        if (c.character) {
+            EXPECT_EQ(keys[1].message, static_cast<UINT>(WM_CHAR));
+            EXPECT_EQ(keys[1].wParam, c.character);
+            EXPECT_EQ(keys[1].lParam, keys[0].lParam);
+            EXPECT_EQ(keys[1].hwnd, window);
+        }
+    }
+
+    const MSG untranslated[] = {{window, WM_KEYDOWN, VK_F1, 1, 0, {0, 0}},
+                                {window, WM_KEYUP, 'A', static_cast<LPARAM>(0xC0000001), 0, {0, 0}},
+                                {window, WM_SYSKEYDOWN, VK_F4, 1 | (KF_ALTDOWN << 16), 0, {0, 0}}};
+    for (const MSG& msg : untranslated) {
+        EXPECT_TRUE(TranslateMessage(&msg)) << "message " << msg.message << ", key " << msg.wParam;
+    }
+    const MSG notAKey = {window, WM_USER, 'A', 0, 0, {0, 0}};
+    EXPECT_FALSE(TranslateMessage(&notAKey));
+    EXPECT_TRUE(Drain().empty()) << "a character was posted for none of these";
+}
+
 // A destroyed window's handle is recognised everywhere and never reused;
 // DestroyWindow sends WM_DESTROY then WM_NCDESTROY.
 TEST_F(WindowLayerTest, DeadHandles) {
@@ -165,7 +105,7 @@ TEST_F(WindowLayerTest, DeadHandles) {
     ASSERT_TRUE(IsWindow(window));
     g_received.clear();
     ASSERT_TRUE(DestroyWindow(window));
-    EXPECT_EQ(g_received, (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
 
     RECT rect;
     EXPECT_FALSE(IsWindow(window));
@@ -236,17 +176,36 @@ TEST_F(WindowLayerTest, EraseFillsOnlyTheInvalidArea) {
     HWND window = MakeWindow(RECT{0, 0, 64, 48});
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
-    EXPECT_TRUE(ScreenShows(RECT{0, 0, 64, 48}, RECT{0, 0, 64, 48}, 0xFF0000, 0));
+    EXPECT_TRUE(ScreenShows(64, 48, RECT{0, 0, 64, 48}, 0xFF0000, 0));
 
     FillWindow(window, RGB(0, 0, 255));
     RECT stale{10, 5, 30, 20};
     InvalidateRect(window, &stale, TRUE);
     UpdateWindow(window);
-    EXPECT_TRUE(ScreenShows(RECT{0, 0, 64, 48}, stale, 0xFF0000, 0x0000FF));
+    EXPECT_TRUE(ScreenShows(64, 48, stale, 0xFF0000, 0x0000FF));
 
     g_received.clear();
     UpdateWindow(window);
     EXPECT_TRUE(g_received.empty()) << "a valid window was painted again";
+}
+
+// A class background given as a system colour, (HBRUSH)(COLOR_BTNFACE + 1),
+// erases in that colour at both depths; the class going deletes no object.
+TEST_F(WindowLayerTest, SystemColourClassBackground) {
+    for (int bits : {32, 8}) {
+        SCOPED_TRACE(std::to_string(bits) + " bpp");
+        quorvel::headless::Start({{0, 0, 64, 48}, {64, 0, 32, 48}}, bits);
+        RegisterClassWith("Face", reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+        HWND window = MakeWindow(RECT{4, 2, 24, 12}, 0, "Face");
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+        EXPECT_TRUE(ScreenShows(96, 48, RECT{4, 2, 24, 12}, 0xC0C0C0, 0));
+        DestroyWindow(window);
+        const int live = quorvel::testing::LiveGdiObjects();
+        EXPECT_TRUE(UnregisterClassA("Face", instance));
+        EXPECT_EQ(quorvel::testing::LiveGdiObjects(), live);
+        classes.clear();
+    }
 }
 
 // Hidden windows are not on the screen; shown ones stack in the order
@@ -256,7 +215,7 @@ TEST_F(WindowLayerTest, StackingAndClicks) {
     RegisterTestClass(RGB(0, 0, 0));
     HWND topmost = MakeWindow(RECT{0, 0, 20, 20}, WS_EX_TOPMOST);
     HWND plain = MakeWindow(RECT{10, 10, 40, 40});
-    EXPECT_TRUE(ScreenShows(RECT{0, 0, 64, 48}, RECT{0, 0, 0, 0}, 0, 0)) << "hidden windows show";
+    EXPECT_TRUE(ScreenShows(64, 48, RECT{0, 0, 0, 0}, 0, 0)) << "hidden windows show";
     ShowWindow(topmost, SW_SHOW);
     FillWindow(topmost, RGB(0, 255, 0));
     ShowWindow(plain, SW_SHOW);
@@ -375,18 +334,13 @@ class LockDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         quorvel::headless::Start({{0, 0, 640, 480}}, 32);
-        char pattern[] = "/tmp/quorvel-lock-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base = pattern;
+        ASSERT_FALSE(base.empty()) << "no temporary folder";
         unsetenv("XDG_RUNTIME_DIR");
         setenv("TMPDIR", base.c_str(), 1);
     }
-    void TearDown() override {
-        std::string remove = "rm -rf '" + base + "'";
-        EXPECT_EQ(std::system(remove.c_str()), 0);
-        unsetenv("TMPDIR");
-    }
-    std::string base;
+    void TearDown() override { unsetenv("TMPDIR"); }
+    test_support::TempFolder folder{"quorvel-lock-test"};
+    const std::string base = folder.path;
 };
 
 TEST_F(LockDirectoryTest, FallbackDirectoryIsMadePrivate) {
@@ -432,3 +386,4 @@ TEST_F(LockDirectoryTest, WritableRuntimeDirectoryIsRefusedOnce) {
 }
 
 }  // namespace
+}  // namespace quorvel::window_test

@@ -47,8 +47,10 @@ AddMode() {
 # shows each one's pattern; fails the check if that takes longer than the
 # deadline.
 CheckFollows() {
-    local what=$1 changedMs=$2 expected windows shotMs matched="" monitor status
+    local what=$1 changedMs=$2 expected windows shotMs matched="" monitor status compared
     expected=$(ActiveMonitors)
+    compared=$expected
+    [ -z "$g_primaryOnly" ] || compared=$(grep -E '\+0\+0$' <<<"$expected")
     local count
     count=$(wc -l <<<"$expected")
     while :; do
@@ -57,7 +59,7 @@ CheckFollows() {
         if [ -z "$g_checkGeometry" ] || [ "$(awk '{print $2}' <<<"$windows" | sort)" = "$expected" ]; then
             Screenshot "$g_rigDir/change.xwd"
             matched=yes
-            for monitor in $expected; do
+            for monitor in $compared; do
                 status=0
                 "$SCREEN_COMPARE" "$g_rigDir/change.xwd" "$(RenderExpected "${monitor%%+*}" 32)" \
                     --at "$(cut -d+ -f2 <<<"$monitor"),$(cut -d+ -f3 <<<"$monitor")" \
@@ -72,14 +74,22 @@ CheckFollows() {
     if [ -z "$matched" ]; then
         Check "$what: the windows [$(echo $(awk '{print $2}' <<<"$windows"))] do not show the patterns of the monitors [$(echo $expected)]"
         local i=0
-        for monitor in $expected; do
+        for monitor in $compared; do
             ComparePattern "$what-$i" "$monitor" 32 >/dev/null
             i=$((i + 1))
         done
     elif [ $((shotMs - changedMs)) -gt "$deadlineMs" ]; then
         Check "$what: the new patterns showed $((shotMs - changedMs)) ms after the change, more than $deadlineMs ms"
     else
-        Log "$what: $count monitor(s) [$(echo $expected)] covered with their patterns $((shotMs - changedMs)) ms after the change"
+        Log "$what: $count monitor(s) [$(echo $expected)], [$(echo $compared)] compared, covered with their patterns $((shotMs - changedMs)) ms after the change"
+        if [ -n "$g_primaryOnly" ]; then
+            for monitor in $expected; do
+                [ "$monitor" = "$compared" ] && continue
+                "$SCREEN_COMPARE" "$g_rigDir/change.xwd" "$(RenderExpected "${monitor%%+*}" 32)" \
+                    --at "$(cut -d+ -f2 <<<"$monitor"),$(cut -d+ -f3 <<<"$monitor")" \
+                    --pattern "$("$QUORVEL_RENDER" "${monitor%%+*}" --layout)" | sed 's/^/-- not compared: /'
+            done
+        fi
     fi
     IsRunning "$g_programPid" || Fail "$what: the program ended: $(tail -3 "$g_outputDir/$g_name.log")"
 }
@@ -97,6 +107,7 @@ case $program in
     linux)
         UseLinuxProgram
         g_checkGeometry=yes
+        g_primaryOnly=""
         # Room for every layout below.
         g_xorgVirtual=(4096 2048)
         monitors=(1920x1080+0+0 1080x1920+1920+0)
@@ -124,6 +135,10 @@ case $program in
         # the monitor's first size and shows the window's new rectangle inside
         # it: only the screen's pixels tell what the program did.
         g_checkGeometry=""
+        # For the same reason the old, larger X window of a shrunk primary can
+        # lie over a neighbouring monitor when Wine stacks it on top: only the
+        # primary monitor's pixels are compared; the others' are logged.
+        g_primaryOnly=yes
         # Wine and its server add their own latency, which grows with the
         # machine's load; the time taken is logged either way.
         deadlineMs=$((deadlineMs * 3))

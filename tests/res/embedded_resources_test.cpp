@@ -8,6 +8,7 @@
 #include "res_files.h"
 #include "resource.h"
 #include "resources.h"
+#include "run_command.h"
 
 namespace restest {
 namespace {
@@ -132,9 +133,10 @@ TEST(EmbeddedResources, MatchWhatTheResourceCompilerStores) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     const std::string res = dir.path + "/quorvel.res";
-    const std::string command = std::string("'") + QUORVEL_WINDRES + "' --include-dir='" + QUORVEL_RES_DIR +
-                                "' -J rc -O res -i '" + ResPath("quorvel.rc") + "' -o '" + res + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const test_support::CommandResult run =
+        test_support::RunCommand({QUORVEL_WINDRES, std::string("--include-dir=") + QUORVEL_RES_DIR, "-J",
+                                  "rc", "-O", "res", "-i", ResPath("quorvel.rc"), "-o", res});
+    ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<CompiledResource> compiled = ParseRes(ReadFile(res));
     ASSERT_FALSE(compiled.empty());
 

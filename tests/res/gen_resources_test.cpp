@@ -1,25 +1,15 @@
 // The generator remakes the committed files exactly, and both build steps that
 // read the resources fail with one clear line on bad input.
 #include <string>
-#include <sys/wait.h>
 
 #include "res_files.h"
+#include "run_command.h"
 
 namespace restest {
 namespace {
 
-struct CommandResult {
-    int status;
-    std::string errors;
-};
-
-// Runs a shell command, collecting its standard error.
-CommandResult RunCommand(const std::string& command, const TempDir& dir) {
-    const std::string errFile = dir.path + "/stderr.txt";
-    const int raw = std::system((command + " 2>'" + errFile + "' >/dev/null").c_str());
-    const Bytes err = ReadFile(errFile);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(err.begin(), err.end())};
-}
+using test_support::CommandResult;
+using test_support::RunCommand;
 
 int LineCount(const std::string& text) {
     int lines = 0;
@@ -30,8 +20,8 @@ int LineCount(const std::string& text) {
 TEST(GenResources, ReproducesTheCommittedFilesByteForByte) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
-    const CommandResult run = RunCommand(std::string("'") + QUORVEL_GEN_RESOURCES + "' '" + dir.path + "'", dir);
-    ASSERT_EQ(run.status, 0) << run.errors;
+    const CommandResult run = RunCommand({QUORVEL_GEN_RESOURCES, dir.path});
+    ASSERT_EQ(run.status, 0) << run.err;
     for (const char* name : {"emblem_small.bmp", "emblem_large.bmp", "quorvel.ico"}) {
         const Bytes made = ReadFile(dir.path + "/" + name), committed = ReadFile(ResPath(name));
         ASSERT_FALSE(committed.empty()) << name;
@@ -45,18 +35,16 @@ TEST(GenResources, ReproducesTheCommittedFilesByteForByte) {
 TEST(GenResources, FailsWithOneLineWhenTheFolderCannotBeWritten) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
-    const CommandResult run = RunCommand(std::string("'") + QUORVEL_GEN_RESOURCES + "' '" + dir.path + "/missing'", dir);
+    const CommandResult run = RunCommand({QUORVEL_GEN_RESOURCES, dir.path + "/missing"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(LineCount(run.errors), 1) << run.errors;
-    EXPECT_NE(run.errors.find("missing/emblem_small.bmp"), std::string::npos) << run.errors;
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("missing/emblem_small.bmp"), std::string::npos) << run.err;
 }
 
 TEST(GenResources, UsageWithoutAFolder) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    const CommandResult run = RunCommand(std::string("'") + QUORVEL_GEN_RESOURCES + "'", dir);
+    const CommandResult run = RunCommand({QUORVEL_GEN_RESOURCES});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.errors.find("usage: gen_resources OUTDIR"), std::string::npos) << run.errors;
+    EXPECT_NE(run.err.find("usage: gen_resources OUTDIR"), std::string::npos) << run.err;
 }
 
 // The embedding step rejects scripts it cannot read faithfully, naming the line.
@@ -86,11 +74,10 @@ TEST(EmbedScript, RejectsBadScriptsNamingTheLine) {
         std::fputs(c.script, rc);
         std::fclose(rc);
         const std::string output = dir.path + "/out.cpp";
-        const CommandResult run = RunCommand(std::string("'") + QUORVEL_CMAKE + "' -DRC_FILE='" + dir.path +
-                                       "/bad.rc' -DOUTPUT='" + output + "' -P '" + QUORVEL_EMBED_SCRIPT + "'",
-                                   dir);
+        const CommandResult run = RunCommand({QUORVEL_CMAKE, "-DRC_FILE=" + dir.path + "/bad.rc",
+                                              "-DOUTPUT=" + output, "-P", QUORVEL_EMBED_SCRIPT});
         EXPECT_NE(run.status, 0) << c.script;
-        EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.script << "\n" << run.errors;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.script << "\n" << run.err;
         EXPECT_TRUE(ReadFile(output).empty()) << "no output for a bad script:\n" << c.script;
     }
 }

@@ -3,11 +3,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "temp_folder.h"
 
 namespace restest {
 
@@ -54,18 +55,6 @@ struct Bmp8 {
 };
 
 // A temporary folder, removed with its files when the object goes.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorvel-res-XXXXXX";
-        if (const char* made = mkdtemp(pattern.data())) path = made;
-    }
-    ~TempDir() {
-        if (!path.empty() && std::system(("rm -rf '" + path + "'").c_str()) != 0) {
-            std::fprintf(stderr, "cannot remove %s\n", path.c_str());
-        }
-    }
-};
+using TempDir = test_support::TempFolder;
 
 }  // namespace restest

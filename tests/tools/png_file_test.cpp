@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -17,52 +16,22 @@
 #include <string>
 #include <vector>
 
+#include "pixel_assertions.h"
 #include "png_file.h"
+#include "temp_folder.h"
 
 namespace {
 
 using quorvel::PngChannels;
 using quorvel::PngImage;
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08X", value);
-    return text;
-}
+using test_support::SamePixels;
 
-// Pixel-for-pixel equality of two width-wide pictures; names the first bad pixel.
-::testing::AssertionResult SamePixels(const std::vector<uint32_t>& actual,
-                                      const std::vector<uint32_t>& expected, int width) {
-    if (actual.size() != expected.size()) {
-        return ::testing::AssertionFailure()
-               << actual.size() << " pixels, expected " << expected.size();
-    }
-    for (size_t i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            return ::testing::AssertionFailure()
-                   << "first bad pixel (" << i % width << ", " << i / width << "): actual "
-                   << Hex(actual[i]) << ", expected " << Hex(expected[i]);
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// A scratch folder under the test temporary folder, removed with its files.
+// A scratch folder, removed with its files.
 class PngFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "png_file_test-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr) << std::strerror(errno);
-        folder = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& name : made) unlink(name.c_str());
-        rmdir(folder.c_str());
-    }
-    std::string Path(const std::string& name) {
-        made.push_back(folder + "/" + name);
-        return made.back();
-    }
+    void SetUp() override { ASSERT_FALSE(folder.empty()) << "no temporary folder"; }
+    std::string Path(const std::string& name) { return scratch / name; }
     std::string Store(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = Path(name);
         FILE* file = std::fopen(path.c_str(), "wb");
@@ -87,8 +56,8 @@ protected:
         return bytes;
     }
 
-    std::string folder;
-    std::vector<std::string> made;
+    test_support::TempFolder scratch{"png_file_test"};
+    const std::string folder = scratch.path;
 };
 
 // A picture whose every channel of every pixel differs from its neighbours',

@@ -52,20 +52,10 @@ void MarkSkipped(Mask* mask, const Area& area) {
     }
 }
 
-bool IsStaticColour(uint32_t pixel) {
-    static const uint32_t kStatic[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
-                                       0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
-                                       0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-    for (uint32_t colour : kStatic) {
-        if ((pixel & 0xFFFFFF) == colour) return true;
-    }
-    return false;
-}
-
 void MarkNonStaticSkipped(Mask* mask, const Image& fullColour) {
     for (int y = 0; y < std::min(mask->height, fullColour.height); ++y) {
         for (int x = 0; x < std::min(mask->width, fullColour.width); ++x) {
-            if (!IsStaticColour(fullColour.At(x, y))) mask->classes[size_t(y) * mask->width + x] = PixelClass::Skipped;
+            if (!test_support::IsStaticColour(fullColour.At(x, y))) mask->classes[size_t(y) * mask->width + x] = PixelClass::Skipped;
         }
     }
 }
@@ -111,47 +101,23 @@ bool ParseLayout(const std::string& text, int width, int height, PatternLayout* 
     return true;
 }
 
-std::vector<EllipseOutline> PatternEllipses(const PatternLayout& l) {
-    const int gridLeft = l.marginLeft;
-    const int gridTop = l.marginTop;
-    const int gridRight = l.width - l.marginRight;
-    const int gridBottom = l.height - l.marginBottom;
-    const int blockWidth = 3 * l.cellWidth;
-    const int blockHeight = 3 * l.cellHeight;
-    std::vector<EllipseOutline> ellipses = {
-        {gridLeft, gridTop, gridLeft + blockWidth, gridTop + blockHeight, 1, "top-left corner circle"},
-        {gridLeft, gridBottom, gridLeft + blockWidth, gridBottom - blockHeight, 1, "bottom-left corner circle"},
-        {gridRight, gridTop, gridRight - blockWidth, gridTop + blockHeight, 1, "top-right corner circle"},
-        {gridRight, gridBottom, gridRight - blockWidth, gridBottom - blockHeight, 1, "bottom-right corner circle"},
+std::vector<EllipseOutline> PatternEllipses(const PatternLayout& layout) {
+    const test_support::PatternCircles c =
+        test_support::CirclesOf(layout, test_support::SmallEmblemWidth());
+    auto outline = [](const test_support::EllipseBox& box, int pen, const char* name) {
+        return EllipseOutline{box.left, box.top, box.right, box.bottom, pen, name};
     };
-    const int cx = l.width / 2;
-    const int cy = l.height / 2;
-    const int shortCount = l.landscape ? l.rows : l.columns;
-    const int ringX = l.cellWidth * shortCount / 2;
-    const int ringY = l.cellHeight * shortCount / 2;
-    ellipses.push_back({cx - ringX, cy - ringY, cx + ringX, cy + ringY, 5, "centre ring"});
-    const int discX = std::max(2 * l.cellWidth, 75);
-    const int discY = std::max(2 * l.cellHeight, 75);
-    ellipses.push_back({cx - discX, cy - discY, cx + discX, cy + discY, 1, "centre disc"});
-
-    // Emblem discs: a third of the way from the small emblem's width (66) to
-    // the corner circle's diameter.
-    const int emblemWidth = 66;
-    const int discWidth = emblemWidth + (blockWidth - emblemWidth) / 3;
-    const int discHeight = emblemWidth + (blockHeight - emblemWidth) / 3;
-    const int a = blockWidth / 2;
-    const int b = blockHeight / 2;
-    const int centres[4][2] = {{gridLeft + a, gridTop + b},
-                               {gridRight - a, gridTop + b},
-                               {gridLeft + a, gridBottom - b},
-                               {gridRight - a, gridBottom - b}};
+    std::vector<EllipseOutline> ellipses = {
+        outline(c.corners[0], 1, "top-left corner circle"),
+        outline(c.corners[1], 1, "bottom-left corner circle"),
+        outline(c.corners[2], 1, "top-right corner circle"),
+        outline(c.corners[3], 1, "bottom-right corner circle"),
+        outline(c.ring, test_support::kRingPenWidth, "centre ring"),
+        outline(c.centreDisc, 1, "centre disc"),
+    };
     const char* names[4] = {"top-left emblem disc", "top-right emblem disc", "bottom-left emblem disc",
                             "bottom-right emblem disc"};
-    for (int i = 0; i < 4; ++i) {
-        const int x = centres[i][0] - discWidth / 2;
-        const int y = centres[i][1] - discHeight / 2;
-        ellipses.push_back({x, y, x + discWidth, y + discHeight, 1, names[i]});
-    }
+    for (int i = 0; i < 4 && c.emblemDiscs; ++i) ellipses.push_back(outline(c.emblemDisc[i], 1, names[i]));
     return ellipses;
 }
 

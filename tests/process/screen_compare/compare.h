@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image.h"
+#include "pattern_circles.h"
 
 // How one pixel of the compared area is judged.
 enum class PixelClass : uint8_t {
@@ -49,28 +50,20 @@ void MarkOutline(Mask* mask, const EllipseOutline& ellipse, int index = 0);
 void MarkSkipped(Mask* mask, const Area& area);
 
 // The grid layout of one pattern window, as `quorvel-render --layout` prints it.
-struct PatternLayout {
-    int width = 0, height = 0;
-    int columns = 0, rows = 0, cellWidth = 0, cellHeight = 0;
-    int marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0;
-    int landscape = 1;
-};
+using PatternLayout = test_support::PatternLayout;
 
 // Parses "columns=16 rows=12 ... landscape=1"; false and `error` when a field
 // is missing or malformed.
 bool ParseLayout(const std::string& text, int width, int height, PatternLayout* layout, std::string* error);
 
 // The ellipses of the pattern: four corner circles, the centre ring, the
-// centre disc and the four emblem discs.
+// centre disc and the four emblem discs, sized from the small emblem's
+// bitmap resource.
 std::vector<EllipseOutline> PatternEllipses(const PatternLayout& layout);
 
 // Where the pattern uses palette-relative colours: both grey runs and the
 // colour ramps.
 std::vector<Area> PaletteColourAreas(const PatternLayout& layout);
-
-// True for the 20 static colours of a palette display (the 16 VGA colours
-// and the four extra system colours), which GDI shows without dithering.
-bool IsStaticColour(uint32_t pixel);
 
 // Marks every pixel whose colour in `fullColour` (the same picture at more
 // than 8 bits per pixel) is not a static colour as skipped.

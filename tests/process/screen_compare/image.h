@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
-// An RGB image, row by row, one 0x00RRGGBB value per pixel.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
+#include "pixels.h"
 
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    uint32_t& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
-};
+// An RGB image, row by row, one 0x00RRGGBB value per pixel.
+using Image = test_support::Image;
 
 // Decodes an X window dump as `xwd` writes it: ZPixmap images of 8, 16, 24
 // or 32 bits per pixel, TrueColor/DirectColor through the channel masks,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compare.h"
+#include "pixel_assertions.h"
 
 namespace {
 
@@ -65,20 +66,9 @@ std::vector<uint8_t> MakeXwd(const XwdFormat& format, int width, int height, con
     return out;
 }
 
-// Names the first pixel where the two images differ.
+// Names the first pixel where the decoded image differs from `expected`.
 ::testing::AssertionResult SamePixels(const Image& actual, const std::vector<uint32_t>& expected) {
-    if (actual.pixels.size() != expected.size()) {
-        return ::testing::AssertionFailure() << "decoded " << actual.pixels.size() << " pixels, expected "
-                                             << expected.size();
-    }
-    for (size_t i = 0; i < expected.size(); ++i) {
-        if (actual.pixels[i] != expected[i]) {
-            return ::testing::AssertionFailure()
-                   << "first bad pixel (" << i % actual.width << ", " << i / actual.width << "): actual "
-                   << HexColour(actual.pixels[i]) << ", expected " << HexColour(expected[i]);
-        }
-    }
-    return ::testing::AssertionSuccess();
+    return test_support::SamePixels(actual.pixels, expected, actual.width);
 }
 
 const std::vector<uint32_t> kRgb = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000,
@@ -199,13 +189,7 @@ TEST(XwdDecode, RefusesBrokenDumps) {
     }
 }
 
-Image Filled(int width, int height, uint32_t colour) {
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(size_t(width) * height, colour);
-    return image;
-}
+using test_support::Filled;
 
 // Compared at 5-5-5 bits, two pictures that differ only below those bits
 // match, and one that differs in a kept bit does not.
@@ -341,7 +325,8 @@ bool SameBox(const EllipseOutline& e, int left, int top, int right, int bottom, 
     return e.left == left && e.top == top && e.right == right && e.bottom == bottom && e.penWidth == pen;
 }
 
-TEST(PatternMask, EllipsesOfTheWorkedSizes) {
+// Square cells in landscape and portrait, and margins with an odd cell count.
+TEST(PatternMask, EllipsesOfThreeLayouts) {
     struct Case {
         const char* line;
         int width, height;
@@ -370,7 +355,9 @@ TEST(PatternMask, EllipsesOfTheWorkedSizes) {
     }
 }
 
-TEST(PatternMask, PaletteColourAreasOfTheWorkedSizes) {
+// Landscape and portrait with 12 short-side cells, 18 cells (the second grey
+// run one row in), and side margins with an odd long-side count.
+TEST(PatternMask, PaletteColourAreasOfFourLayouts) {
     struct Case {
         const char* line;
         int width, height;
