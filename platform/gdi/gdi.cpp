@@ -159,17 +159,8 @@ void RemoveObject(const void* handle) {
     Table().erase(reinterpret_cast<uintptr_t>(handle));
 }
 
-HPEN StockBlackPen() {
-    return Stocks().blackPen;
-}
-HBRUSH StockWhiteBrush() {
-    return Stocks().whiteBrush;
-}
 HBITMAP StockBitmap() {
     return Stocks().bitmap;
-}
-HPALETTE StockPalette() {
-    return Stocks().palette;
 }
 
 raster::Pixmap TargetPixmap(const Object& dc) {

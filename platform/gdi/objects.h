@@ -90,11 +90,8 @@ void* AddObject(std::unique_ptr<Object> object);
 // Removes the object behind `handle` (which must be live).
 void RemoveObject(const void* handle);
 
-// Stock objects every new DC starts with.
-HPEN StockBlackPen();
-HBRUSH StockWhiteBrush();
+// The stock 1 x 1 bitmap every new memory DC starts with.
 HBITMAP StockBitmap();
-HPALETTE StockPalette();
 
 // What a DC draws into: its surface or its selected bitmap, the clip within
 // it, and the colour bits its pixels keep.
