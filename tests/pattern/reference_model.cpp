@@ -75,11 +75,11 @@ test_support::PatternLayout LayoutOf(const PatternWindow& w) {
 
 Image LoadEmblemImage(int id) {
     Image image;
-    HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(id));
-    if (bitmap == NULL) return image;
+    HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id));
+    if (bitmap == nullptr) return image;
     BITMAP info = {};
     GetObjectA(bitmap, sizeof(info), &info);
-    HDC dc = CreateCompatibleDC(NULL);
+    HDC dc = CreateCompatibleDC(nullptr);
     BITMAPINFO header = {};
     header.bmiHeader.biSize = sizeof(header.bmiHeader);
     header.bmiHeader.biWidth = info.bmWidth;

@@ -6,7 +6,7 @@ RenderedWindow::RenderedWindow(int width, int height, int depth, bool show)
     : width(width), height(height), depth(depth) {
     quorvel::headless::Start({{0, 0, width, height}}, depth);
     const RECT rectangle = {0, 0, width, height};
-    window.Create(GetModuleHandleA(NULL), rectangle);
+    window.Create(GetModuleHandleA(nullptr), rectangle);
     if (show) Show();
 }
 
@@ -35,7 +35,7 @@ Image RenderedWindow::Screen() const {
 
 Image RenderedWindow::Canvas() const {
     Image image;
-    if (window.memDC == NULL) return image;
+    if (window.memDC == nullptr) return image;
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
