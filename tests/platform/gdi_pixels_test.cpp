@@ -46,6 +46,8 @@ void Line(HDC dc, int x0, int y0, int x1, int y1) {
 }
 
 TEST_F(PictureTest, LineToLeavesOutItsEndPointAndBreaksTiesTowardsTheSmallerCoordinate) {
+    // Each picture row is one line of text.
+    // clang-format off
     Check({
         {"horizontal, rightwards", [](HDC dc) { Line(dc, 1, 1, 5, 1); },
          {"......",
@@ -117,6 +119,7 @@ TEST_F(PictureTest, LineToLeavesOutItsEndPointAndBreaksTiesTowardsTheSmallerCoor
           "#####",
           "....."}},
     });
+    // clang-format on
 }
 
 // Every line from the centre of a square to each point of its border: it has
@@ -181,6 +184,8 @@ TEST_F(PictureTest, RectangleDrawsWithinItsBoxLeavingOutRightAndBottom) {
         ".#####..",
         "........",
         "........"};
+    // Each picture row is one line of text.
+    // clang-format off
     Check({
         {"ordered corners", [](HDC dc) { Box(dc, false, 1, kRed, 1, 1, 6, 5); }, box},
         {"right and left swapped", [](HDC dc) { Box(dc, false, 1, kRed, 6, 1, 1, 5); }, box},
@@ -229,6 +234,7 @@ TEST_F(PictureTest, RectangleDrawsWithinItsBoxLeavingOutRightAndBottom) {
           ".####################",
           "..##################."}},
     });
+    // clang-format on
 }
 
 TEST_F(PictureTest, EllipseDrawsTheInscribedFigureAsWineDoes) {
@@ -243,6 +249,8 @@ TEST_F(PictureTest, EllipseDrawsTheInscribedFigureAsWineDoes) {
         "...#rrrrrr#...",
         "....######....",
         ".............."};
+    // Each picture row is one line of text.
+    // clang-format off
     Check({
         {"12 x 8", [](HDC dc) { Box(dc, true, 1, kRed, 1, 1, 13, 9); }, wide},
         {"12 x 8, corners swapped", [](HDC dc) { Box(dc, true, 1, kRed, 13, 9, 1, 1); }, wide},
@@ -350,6 +358,7 @@ TEST_F(PictureTest, EllipseDrawsTheInscribedFigureAsWineDoes) {
           "bbb##bbb",
           "bbbbbbbb"}},
     });
+    // clang-format on
 }
 
 // Ellipses of every size up to 40 x 40: the figure keeps within its box,
@@ -440,6 +449,8 @@ TEST_F(PictureTest, FillRectFillsLeftAndTopUpToRightAndBottom) {
             DeleteObject(blue);
         };
     };
+    // Each picture row is one line of text.
+    // clang-format off
     Check({
         {"ordered", fill(1, 1, 4, 3),
          {"......",
@@ -473,6 +484,7 @@ TEST_F(PictureTest, FillRectFillsLeftAndTopUpToRightAndBottom) {
           "......",
           "......"}},
     });
+    // clang-format on
 }
 
 // BitBlt within one DC onto an overlapping area copies the picture as it was
@@ -496,6 +508,8 @@ TEST_F(PictureTest, BitBltWithinOneDcCopiesTheAreaAsItWas) {
             BitBlt(dc, x, y, width, height, dc, sourceX, sourceY, SRCCOPY);
         };
     };
+    // Each picture row is one line of text.
+    // clang-format off
     Check({
         {"down by one", within(0, 1, 6, 3, 0, 0),
          {"rrrr#.",
@@ -523,6 +537,7 @@ TEST_F(PictureTest, BitBltWithinOneDcCopiesTheAreaAsItWas) {
           "brrrr#",
           "sgggg#"}},
     });
+    // clang-format on
 }
 
 // BitBlt of a 4 x 3 source whose pixels are all different, to positions

@@ -34,11 +34,14 @@ std::vector<uint8_t> MakeXwd(const XwdFormat& format, int width, int height, con
     const uint32_t bytesPerLine = width * bytesPerPixel + format.padBytes;
     std::vector<uint8_t> out;
     const uint32_t depth = format.depth ? format.depth : format.bitsPerPixel == 32 ? 24 : format.bitsPerPixel;
+    // The header's fields in xwd's order, several a line.
+    // clang-format off
     const uint32_t header[25] = {headerSize, 7, 2, depth,
                                  uint32_t(width), uint32_t(height), 0, format.byteOrder, 32, format.byteOrder, 32,
                                  format.bitsPerPixel, bytesPerLine, format.visualClass, format.redMask, format.greenMask,
                                  format.blueMask, 8, 256, uint32_t(colormap.size()), uint32_t(width),
                                  uint32_t(height), 0, 0, 0};
+    // clang-format on
     for (uint32_t field : header) PutBig32(&out, field);
     for (char c : windowName) out.push_back(uint8_t(c));
     out.push_back(0);
