@@ -2,7 +2,7 @@
 # program share: one window per monitor at exactly its rectangle showing the
 # pattern of its size, a second copy that exits at once and changes nothing,
 # Esc and a left click that end the program with status 0 and remove every
-# window, and a new copy after kill -9. Sourced after rig.sh.
+# window, and a new copy after kill -9. Sourced after tests/lib/rig.sh.
 #
 # The program is the command in the array g_program; its windows are the
 # viewable X windows titled "Quorvel".

@@ -1,7 +1,8 @@
-# Private Weston compositors for the Wayland tests, sourced after rig.sh:
-# Weston's X11 backend inside a private Xvfb (its headless backend offers no
-# seat, and SDL's Wayland driver, 2.26, crashes in SDL_Init without one), in
-# a runtime folder and configuration folder of the test's own. The program
+# Private Weston compositors for the Wayland tests, sourced after
+# tests/lib/rig.sh: Weston's X11 backend inside a private Xvfb (its headless
+# backend offers no seat, and SDL's Wayland driver, 2.26, crashes in
+# SDL_Init without one), in a runtime folder and configuration folder of
+# the test's own. The program
 # sees only the Wayland socket: DISPLAY is unset for it.
 #
 # LIBDECOR_PLUGIN_DIR names an empty folder: were libdecor loaded, its

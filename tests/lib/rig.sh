@@ -1,6 +1,7 @@
-# The process-test rig, sourced by every script of tests/process: private X
-# servers (StartXvfb, StartXorgDummy and StopServer of tests/lib/xserver.sh:
-# Xvfb, or Xorg with the dummy driver and monitors placed by xrandr, on
+# The rig of the shell tests, sourced by the scripts of tests/process and
+# tests/hardening and the Wine runs of tests/app and tests/res: private X
+# servers (StartXvfb, StartXorgDummy and StopServer of xserver.sh beside
+# it: Xvfb, or Xorg with the dummy driver and monitors placed by xrandr, on
 # display numbers the servers pick themselves), a window manager, a fresh
 # Wine prefix, programs started and waited for with deadlines, window lists,
 # screenshots and their comparison with quorvel-render. Everything started
@@ -10,7 +11,7 @@
 # QUORVEL_LINUX, QUORVEL_RENDER, SCREEN_COMPARE, TEST_OUTPUT_DIR.
 
 set -u
-source "$(dirname "${BASH_SOURCE[0]}")/../../lib/xserver.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/xserver.sh"
 
 g_rigDir=$(mktemp -d /tmp/quorvel-process-XXXXXX)
 g_outputDir=${TEST_OUTPUT_DIR:-$g_rigDir/output}
