@@ -7,7 +7,6 @@
 # The program is the command in the array g_program; its windows are the
 # viewable X windows titled "Quorvel".
 
-g_title=Quorvel
 # Generous deadlines: they only bound a hang, they do not measure speed.
 g_startSeconds=30
 g_exitSeconds=15
@@ -28,8 +27,8 @@ UseLinuxProgram() {
     RequireProgram quorvel "${QUORVEL_LINUX:-}"
     RequireProgram quorvel-render "${QUORVEL_RENDER:-}"
     RequireProgram screen-compare "${SCREEN_COMPARE:-}"
-    export XDG_RUNTIME_DIR=$g_rigDir/runtime
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    NewRuntimeDir
+    export XDG_RUNTIME_DIR=$g_runtimeDir
     g_program=("$QUORVEL_LINUX")
 }
 
