@@ -4,7 +4,7 @@
 # size, a second copy that exits at once with status 0 leaving the window
 # alone, and status 0 with every window gone after Esc and after a click.
 #   wine_smoke_test.sh MINGW_BUILD_DIR     (empty: skipped)
-source "$(dirname "$0")/../process/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 
 [ -n "${1:-}" ] || Skip "QUORVEL_MINGW_BUILD_DIR is not set: no Windows build to run under Wine"
 exe=$1/app/quorvel.exe

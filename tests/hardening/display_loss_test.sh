@@ -11,14 +11,15 @@
 #   shown; the lock is not left behind.
 #   display_loss_test.sh QUORVEL_BINARY
 set -u
-QUORVEL=$1
-. "$(dirname "$0")/xserver.sh"
+QUORVEL_LINUX=$1
+source "$(dirname "$0")/../lib/rig.sh"
 
 # Starts a copy and waits for its window; $1 names the situation.
+g_shown=0
 StartAndShow() {
-    g_lastErr=$g_tempDir/$RANDOM.err
-    StartProgram "$g_lastErr"
-    WaitForWindows 1 5000 || Fail "$1: no window appeared within 5 s ($(cat "$g_lastErr"))"
+    g_shown=$((g_shown + 1))
+    StartLinuxProgram "shown-$g_shown"
+    WaitForWindows "$g_title" 1 5 >/dev/null || Fail "$1: no window appeared within 5 s ($(cat "$g_lastLog"))"
 }
 
 NewRuntimeDir
@@ -26,23 +27,21 @@ NewRuntimeDir
 echo "-- the X server is killed while the program runs"
 StartXvfb
 StartAndShow "before display loss"
-StopXvfb
-if ! WaitForExit "$g_pid" 2000; then
-    Problem "display loss: the program still runs 2 s after its X server died"
-    kill -9 "$g_pid"
-    WaitForExit "$g_pid" 2000
-elif [ "$g_status" -ge 128 ]; then
-    Problem "display loss: the program died of $(DescribeStatus "$g_status"): $(tr '\n' ' ' <"$g_lastErr")"
+StopServer
+if ! WaitForExit "$g_lastPid" 2; then
+    Check "display loss: the program still ran 2 s after its X server died"
+elif [ "$g_exitStatus" -ge 128 ]; then
+    Check "display loss: the program died of $(DescribeStatus "$g_exitStatus"): $(tr '\n' ' ' <"$g_lastLog")"
 else
-    echo "   exited with $(DescribeStatus "$g_status"): $(tr '\n' ' ' <"$g_lastErr")"
+    echo "   exited with $(DescribeStatus "$g_exitStatus"): $(tr '\n' ' ' <"$g_lastLog")"
 fi
 StartXvfb
 ExpectNormalRun "new copy on a new server after display loss"
 
 echo "-- kill -9 of the program"
 StartAndShow "before kill -9"
-kill -9 "$g_pid"
-WaitForExit "$g_pid" 2000 || Fail "kill -9: the process did not go"
+kill -9 "$g_lastPid"
+WaitForExit "$g_lastPid" 2 || Fail "kill -9: the process did not go"
 ExpectNormalRun "new copy after kill -9"
 
 for g_backend in x11 sdl; do
@@ -50,11 +49,11 @@ for g_backend in x11 sdl; do
         what="SIG$signal, $g_backend display"
         echo "-- $what"
         StartAndShow "before $what"
-        kill -s "$signal" "$g_pid"
-        WaitForExit "$g_pid" 2000 || Fail "$what: the program still runs after 2 s"
-        [ "$g_status" -eq 0 ] ||
-            Fail "$what: ended with $(DescribeStatus "$g_status"), expected status 0 ($(cat "$g_lastErr"))"
-        WaitForWindows 0 1000 || Fail "$what: a window is still shown after the program ended"
+        kill -s "$signal" "$g_lastPid"
+        WaitForExit "$g_lastPid" 2 || Fail "$what: the program still ran after 2 s"
+        [ "$g_exitStatus" -eq 0 ] ||
+            Fail "$what: ended with $(DescribeStatus "$g_exitStatus"), expected status 0 ($(cat "$g_lastLog"))"
+        WaitForNoWindows "$g_title" 1 || Fail "$what: a window is still shown after the program ended"
         ExpectNormalRun "new copy after $what"
     done
 done
@@ -63,29 +62,23 @@ g_backend=""
 for display in "" "$g_display"; do
     if [ -z "$display" ]; then
         what="DISPLAY unset"
+        name=no-display
     else
-        StopXvfb
+        StopServer
         # The stopped server's number is the lowest free one again, which the
         # next server started on this machine takes: name one no server gets.
         display=$(UnusedDisplay)
         what="DISPLAY naming a dead server"
+        name=dead-display
     fi
     echo "-- $what"
-    err=$g_tempDir/nodisplay-$RANDOM.err
     g_display=$display
-    if [ -z "$display" ]; then
-        env --default-signal=INT -u WAYLAND_DISPLAY -u DISPLAY XDG_RUNTIME_DIR="$g_runtimeDir" \
-            SDL_VIDEODRIVER=x11 "$QUORVEL" </dev/null >/dev/null 2>"$err" &
-        g_pid=$!
-        g_programPids+=("$g_pid")
-    else
-        StartProgram "$err"
-    fi
-    WaitForExit "$g_pid" 2000 || Fail "$what: the program still runs after 2 s"
-    [ "$g_status" -gt 0 ] && [ "$g_status" -lt 128 ] ||
-        Problem "$what: ended with $(DescribeStatus "$g_status"), expected a failure status"
-    [ "$(wc -l <"$err")" -eq 1 ] || Problem "$what: expected one line on stderr, got: $(cat "$err")"
-    echo "   $(tr '\n' ' ' <"$err")"
+    StartLinuxProgram "$name"
+    WaitForExit "$g_lastPid" 2 || Fail "$what: the program still ran after 2 s"
+    [ "$g_exitStatus" -gt 0 ] && [ "$g_exitStatus" -lt 128 ] ||
+        Check "$what: ended with $(DescribeStatus "$g_exitStatus"), expected a failure status"
+    [ "$(wc -l <"$g_lastLog")" -eq 1 ] || Check "$what: expected one line on stderr, got: $(cat "$g_lastLog")"
+    echo "   $(tr '\n' ' ' <"$g_lastLog")"
 done
 StartXvfb
 ExpectNormalRun "new copy after runs without a display"

@@ -26,23 +26,22 @@ mount -t tmpfs -o mode=1777 quorvel-test /tmp/.X11-unix || { echo "FAIL: no tmpf
 if [ -d /dev/dri ]; then
     mount -t tmpfs quorvel-test /dev/dri || { echo "FAIL: no tmpfs over /dev/dri"; exit 1; }
 fi
-QUORVEL=$1
+QUORVEL_LINUX=$1
 STUB=$2
-. "$(dirname "$0")/xserver.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 
 NewRuntimeDir
-g_stubPids=()
-trap 'kill "${g_stubPids[@]}" 2>/dev/null; Cleanup' EXIT
 
-# Starts a socket stub ("silent" or "dead") at path $2.
+# Starts a socket stub ("silent" or "dead") at path $2; a silent one runs on
+# as a helper of the rig.
 Stub() {
     if [ "$1" = dead ]; then
         "$STUB" dead "$2" || Fail "socket-stub dead $2 failed"
         return
     fi
-    local ready=$g_tempDir/stub-${#g_stubPids[@]}.ready deadline=$(($(NowMs) + 5000))
+    local ready=$g_rigDir/stub-${#g_helperPids[@]}.ready deadline=$(($(NowMs) + 5000))
     "$STUB" silent "$2" >"$ready" &
-    g_stubPids+=("$!")
+    g_helperPids+=("$!")
     until [ "$(cat "$ready")" = ready ]; do
         [ "$(NowMs)" -lt "$deadline" ] || Fail "socket-stub silent $2 did not start"
         sleep 0.02
@@ -51,42 +50,37 @@ Stub() {
 
 # Starts the program with the environment assignments given (every display
 # variable unset first) under the limit $1 ("true" for none, or "ulimit -n
-# 4"), with no descriptor open but 0-2. Sets g_pid and g_lastErr. Under a
-# limit, LeakSanitizer (sanitizer build) is off: at exit it needs
-# descriptors of its own.
+# 4"), with no descriptor open but 0-2. Sets g_lastPid and g_lastLog (see
+# StartProgram). Under a limit, LeakSanitizer (sanitizer build) is off: at
+# exit it needs descriptors of its own.
 g_runs=0
 StartInEnvironment() {
     local limit=$1
     shift
     g_runs=$((g_runs + 1))
-    g_lastErr=$g_tempDir/run-$g_runs.err
     [ "$limit" = true ] || set -- ASAN_OPTIONS=detect_leaks=0 "$@"
-    bash -c 'for fd in $(ls /proc/$$/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
+    StartProgram "run-$g_runs" bash -c 'for fd in $(ls /proc/$$/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
         '"$limit"' && exec "$@"' limit env -u DISPLAY -u WAYLAND_DISPLAY -u QUORVEL_DISPLAY \
-        -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$g_runtimeDir" "$@" "$QUORVEL" \
-        </dev/null >/dev/null 2>"$g_lastErr" &
-    g_pid=$!
-    g_programPids+=("$g_pid")
+        -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$g_runtimeDir" "$@" "$QUORVEL_LINUX"
 }
 
 # The case $1 must end with status $2 and exactly the line $3 on stderr.
 ExpectEnd() {
     local what=$1 status=$2 line=$3
-    if ! WaitForExit "$g_pid" 8000; then
-        Problem "$what: still runs after 8 s: $(cat "$g_lastErr")"
-        kill -9 "$g_pid"
+    if ! WaitForExit "$g_lastPid" 8; then
+        Check "$what: still ran after 8 s: $(cat "$g_lastLog")"
         return
     fi
-    [ "$g_status" -eq "$status" ] ||
-        Problem "$what: ended with $(DescribeStatus "$g_status"), expected status $status"
-    [ "$(cat "$g_lastErr")" = "$line" ] && [ "$(wc -l <"$g_lastErr")" -eq 1 ] ||
-        Problem "$what: stderr is '$(cat "$g_lastErr")', expected exactly '$line'"
+    [ "$g_exitStatus" -eq "$status" ] ||
+        Check "$what: ended with $(DescribeStatus "$g_exitStatus"), expected status $status"
+    [ "$(cat "$g_lastLog")" = "$line" ] && [ "$(wc -l <"$g_lastLog")" -eq 1 ] ||
+        Check "$what: stderr is '$(cat "$g_lastLog")', expected exactly '$line'"
 }
 
 echo "-- servers and sockets of this namespace"
 StartXvfb 320x240x24
 open=${g_display#:}
-cookie=$g_tempDir/cookie
+cookie=$g_rigDir/cookie
 # An Xauthority file with one cookie for every display (family "wild").
 {
     printf '\xff\xff\x00\x00\x00\x00\x00\x12MIT-MAGIC-COOKIE-1\x00\x10'
@@ -98,12 +92,12 @@ guarded=${g_display#:}
 echo "   $open open to all, $guarded only with its cookie"
 Stub dead /tmp/.X11-unix/X398
 Stub silent /tmp/.X11-unix/X397
-Stub dead "$g_tempDir/wayland-dead"
+Stub dead "$g_rigDir/wayland-dead"
 Stub silent "$g_runtimeDir/wayland-silent"
-touch "$g_tempDir/empty-xauthority"
+touch "$g_rigDir/empty-xauthority"
 # A socket path whose encoding in the lock file's name is longer than a
 # file name may be: the lock must still be taken, without a word.
-long=$g_tempDir/$(printf '.%.0s' $(seq 1 70))
+long=$g_rigDir/$(printf '.%.0s' $(seq 1 70))
 
 echo "-- one line naming the display and the cause"
 x=/tmp/.X11-unix
@@ -113,14 +107,14 @@ cases=(
     "DISPLAY=:398||quorvel: cannot open the X display :398: the connection was refused (no X server listens at $x/X398)"
     "DISPLAY=unix:398.0||quorvel: cannot open the X display unix:398.0: the connection was refused (no X server listens at $x/X398)"
     "DISPLAY=:$open|ulimit -n 4|quorvel: cannot open the X display :$open: too many open files"
-    "DISPLAY=:$guarded XAUTHORITY=$g_tempDir/empty-xauthority||quorvel: cannot open the X display :$guarded: the X server refused the connection: Authorization required, but no authorization protocol specified"
+    "DISPLAY=:$guarded XAUTHORITY=$g_rigDir/empty-xauthority||quorvel: cannot open the X display :$guarded: the X server refused the connection: Authorization required, but no authorization protocol specified"
     "QUORVEL_DISPLAY=x11||quorvel: cannot open an X display: QUORVEL_DISPLAY=x11 asks for one, but DISPLAY is not set"
     "QUORVEL_DISPLAY=vnc DISPLAY=:$open||quorvel: QUORVEL_DISPLAY=vnc is not a display of this program (x11 or sdl)"
     "QUORVEL_DISPLAY=sdl DISPLAY=:399||quorvel: cannot open the X display :399: no X server is running on it (nothing at $x/X399)"
-    "QUORVEL_DISPLAY=sdl DISPLAY=:$guarded XAUTHORITY=$g_tempDir/empty-xauthority||quorvel: cannot open the X display :$guarded: the X server refused the connection: Authorization required, but no authorization protocol specified"
+    "QUORVEL_DISPLAY=sdl DISPLAY=:$guarded XAUTHORITY=$g_rigDir/empty-xauthority||quorvel: cannot open the X display :$guarded: the X server refused the connection: Authorization required, but no authorization protocol specified"
     "SDL_VIDEODRIVER=x11||quorvel: cannot open an X display: SDL_VIDEODRIVER=x11 asks for one, but DISPLAY is not set"
-    "WAYLAND_DISPLAY=$g_tempDir/wayland-none||quorvel: cannot open the Wayland display $g_tempDir/wayland-none: no Wayland compositor is running on it (nothing at $g_tempDir/wayland-none)"
-    "WAYLAND_DISPLAY=$g_tempDir/wayland-dead||quorvel: cannot open the Wayland display $g_tempDir/wayland-dead: the connection was refused (no Wayland compositor listens at $g_tempDir/wayland-dead)"
+    "WAYLAND_DISPLAY=$g_rigDir/wayland-none||quorvel: cannot open the Wayland display $g_rigDir/wayland-none: no Wayland compositor is running on it (nothing at $g_rigDir/wayland-none)"
+    "WAYLAND_DISPLAY=$g_rigDir/wayland-dead||quorvel: cannot open the Wayland display $g_rigDir/wayland-dead: the connection was refused (no Wayland compositor listens at $g_rigDir/wayland-dead)"
     "WAYLAND_DISPLAY=$long||quorvel: cannot open the Wayland display $long: no Wayland compositor is running on it (nothing at $long)"
     "||quorvel: cannot open the console (neither DISPLAY nor WAYLAND_DISPLAY is set): there is no graphics card to draw on (nothing in /dev/dri)"
 )
@@ -129,10 +123,10 @@ for row in "${cases[@]}"; do
     read -r -a variables <<<"$assignments"
     StartInEnvironment "${limit:-true}" "${variables[@]}"
     ExpectEnd "${assignments:-no display variable}${limit:+, $limit}" 1 "$line"
-    echo "   ${assignments:-(nothing set)}${limit:+ ($limit)}: $(cat "$g_lastErr")"
+    echo "   ${assignments:-(nothing set)}${limit:+ ($limit)}: $(cat "$g_lastLog")"
 done
 [ -n "$(find "$g_runtimeDir" -name 'Quorvel_Utils@wayland-*~*.lock')" ] ||
-    Problem "no shortened lock file for the long Wayland socket path: $(ls "$g_runtimeDir")"
+    Check "no shortened lock file for the long Wayland socket path: $(ls "$g_runtimeDir")"
 
 echo "-- displays that accept the connection and never answer"
 silent=(
@@ -146,19 +140,19 @@ for row in "${silent[@]}"; do
     # The session's lock file: the mutex name and the session, encoded.
     lock=$g_runtimeDir/Quorvel_Utils@$session.lock
     StartInEnvironment true "${variables[@]}"
-    waiting=$g_pid
-    waitingErr=$g_lastErr
+    waiting=$g_lastPid
+    waitingLog=$g_lastLog
     sleep 1
-    IsRunning "$waiting" || Problem "$assignments: ended before the deadline: $(cat "$waitingErr")"
-    [ -e "$lock" ] || Problem "$assignments: no lock file $lock while it waits ($(ls "$g_runtimeDir"))"
+    IsRunning "$waiting" || Check "$assignments: ended before the deadline: $(cat "$waitingLog")"
+    [ -e "$lock" ] || Check "$assignments: no lock file $lock while it waits ($(ls "$g_runtimeDir"))"
     StartInEnvironment true "${variables[@]}"
     shown=${variables[-1]#*=}
     ExpectEnd "$assignments, a second copy meanwhile" 0 \
         "quorvel: another copy is already showing the pattern on $shown"
-    g_pid=$waiting
-    g_lastErr=$waitingErr
+    g_lastPid=$waiting
+    g_lastLog=$waitingLog
     ExpectEnd "$assignments" 1 "$line"
-    flock -n "$lock" true || Problem "$assignments: the lock is still held after the program gave up"
+    flock -n "$lock" true || Check "$assignments: the lock is still held after the program gave up"
     StartInEnvironment true "${variables[@]}"
     ExpectEnd "$assignments, a new copy afterwards" 1 "$line"
     echo "   $assignments: $line; a second copy meanwhile left, a new one afterwards tried again"

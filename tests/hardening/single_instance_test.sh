@@ -14,9 +14,9 @@
 #   made with mode 0700 and guards as well.
 #   single_instance_test.sh QUORVEL_BINARY MUTEX_NAME
 set -u
-QUORVEL=$1
+QUORVEL_LINUX=$1
 MUTEX_NAME=$2
-. "$(dirname "$0")/xserver.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 
 # $1 with letters, digits, '-' and '_' kept and every other byte as %XX.
 Encoded() {
@@ -51,26 +51,20 @@ LOCK_NAME=$(LockName "$g_display")
 
 echo "-- 20 copies at once"
 NewRuntimeDir
-fifo=$g_tempDir/start
+fifo=$g_rigDir/start
 mkfifo "$fifo"
 exec 3<>"$fifo"  # read-write, so opening it never blocks and late readers still get their line
 pids=()
 for i in $(seq 1 20); do
-    (
-        read -r _ <"$fifo"
-        exec env --default-signal=INT -u WAYLAND_DISPLAY DISPLAY="$g_display" \
-            XDG_RUNTIME_DIR="$g_runtimeDir" SDL_VIDEODRIVER=x11 "$QUORVEL" \
-            </dev/null >/dev/null 2>"$g_tempDir/race-$i.err"
-    ) &
-    pids+=($!)
-    g_programPids+=($!)
+    StartLinuxProgram "race-$i" bash -c 'read -r _ <"$0" && exec "$@"' "$fifo"
+    pids+=("$g_lastPid")
 done
 sleep 0.3  # every copy waits on the fifo by now; a late one still finds its line
 released=$(NowMs)
 printf '\n%.0s' $(seq 1 20) >&3
 mostWindows=0
 while [ "$(NowMs)" -lt $((released + 1000)) ]; do
-    shown=$(CountWindows)
+    shown=$(CountWindows "$g_title")
     [ "$shown" -gt "$mostWindows" ] && mostWindows=$shown
     sleep 0.02
 done
@@ -84,17 +78,17 @@ done
 for i in "${!pids[@]}"; do
     pid=${pids[$i]}
     [ "$pid" = "${running[0]}" ] && continue
-    status=0
-    wait "$pid" || status=$?
-    [ "$status" -eq 0 ] ||
-        Fail "race: copy $((i + 1)) ended with $(DescribeStatus "$status"): $(cat "$g_tempDir/race-$((i + 1)).err")"
-    ExpectSecondCopyLine "$g_tempDir/race-$((i + 1)).err" "$g_display" "race: copy $((i + 1))"
+    WaitForExit "$pid" 1 || Fail "race: copy $((i + 1)) has ended but gives no status"
+    [ "$g_exitStatus" -eq 0 ] ||
+        Fail "race: copy $((i + 1)) ended with $(DescribeStatus "$g_exitStatus"): $(cat "$g_outputDir/race-$((i + 1)).log")"
+    ExpectSecondCopyLine "$g_outputDir/race-$((i + 1)).log" "$g_display" "race: copy $((i + 1))"
 done
-WaitForWindows 1 5000 || Fail "race: the surviving copy shows $(CountWindows) windows, expected 1"
+WaitForWindows "$g_title" 1 5 >/dev/null ||
+    Fail "race: the surviving copy shows $(CountWindows "$g_title") windows, expected 1"
 [ "$mostWindows" -le 1 ] || Fail "race: $mostWindows windows were shown at one moment"
 DISPLAY=$g_display xdotool key Escape
-WaitForExit "${running[0]}" 2000 || Fail "race: Esc did not end the surviving copy"
-[ "$g_status" -eq 0 ] || Fail "race: the surviving copy ended with $(DescribeStatus "$g_status")"
+WaitForExit "${running[0]}" 2 || Fail "race: Esc did not end the surviving copy"
+[ "$g_exitStatus" -eq 0 ] || Fail "race: the surviving copy ended with $(DescribeStatus "$g_exitStatus")"
 [ -e "$g_runtimeDir/$LOCK_NAME" ] || Fail "race: no lock file at $LOCK_NAME; is the lock name right?"
 echo "   one window, 19 copies exited with status 0"
 
@@ -103,20 +97,22 @@ NewRuntimeDir
 number=${g_display#:}
 for first in ":$number" ":$number.0" "unix:$number"; do
     g_display=$first
-    StartProgram "$g_tempDir/first.err"
-    firstPid=$g_pid
-    WaitForWindows 1 5000 || Fail "$g_display: the first copy shows no window ($(cat "$g_tempDir/first.err"))"
+    StartLinuxProgram "session-first"
+    firstPid=$g_lastPid
+    WaitForWindows "$g_title" 1 5 >/dev/null ||
+        Fail "$g_display: the first copy shows no window ($(cat "$g_lastLog"))"
     for second in ":$number" ":$number.0" "unix:$number"; do
         g_display=$second
-        StartProgram "$g_tempDir/second.err"
-        WaitForExit "$g_pid" 1000 || Fail "$first then $second: the second copy still runs after 1 s"
-        [ "$g_status" -eq 0 ] || Fail "$first then $second: the second copy ended with $(DescribeStatus "$g_status")"
-        ExpectSecondCopyLine "$g_tempDir/second.err" "$second" "$first then $second"
+        StartLinuxProgram "session-second"
+        WaitForExit "$g_lastPid" 1 || Fail "$first then $second: the second copy still ran after 1 s"
+        [ "$g_exitStatus" -eq 0 ] ||
+            Fail "$first then $second: the second copy ended with $(DescribeStatus "$g_exitStatus")"
+        ExpectSecondCopyLine "$g_lastLog" "$second" "$first then $second"
     done
     g_display=:$number
     DISPLAY=$g_display xdotool key Escape
-    WaitForExit "$firstPid" 2000 || Fail "$first: Esc did not end the first copy"
-    echo "   a copy on $first kept the others out: '$(cat "$g_tempDir/second.err")'"
+    WaitForExit "$firstPid" 2 || Fail "$first: Esc did not end the first copy"
+    echo "   a copy on $first kept the others out: '$(cat "$g_lastLog")'"
 done
 [ "$(ls "$g_runtimeDir")" = "$LOCK_NAME" ] ||
     Fail "one session: lock files $(ls "$g_runtimeDir" | tr '\n' ' '), expected only $LOCK_NAME"
@@ -128,9 +124,9 @@ secondDisplay=$g_display
 pids=()
 for display in "$firstDisplay" "$secondDisplay"; do
     g_display=$display
-    StartProgram "$g_tempDir/two-${display#:}.err"
-    pids+=("$g_pid")
-    WaitForWindows 1 5000 || Fail "two servers: no window on $display ($(cat "$g_tempDir/two-${display#:}.err"))"
+    StartLinuxProgram "two-${display#:}"
+    pids+=("$g_lastPid")
+    WaitForWindows "$g_title" 1 5 >/dev/null || Fail "two servers: no window on $display ($(cat "$g_lastLog"))"
 done
 for i in 0 1; do
     IsRunning "${pids[$i]}" || Fail "two servers: the copy on display $((i + 1)) ended"
@@ -139,50 +135,49 @@ for display in "$firstDisplay" "$secondDisplay"; do
     DISPLAY=$display xdotool key Escape
 done
 for pid in "${pids[@]}"; do
-    WaitForExit "$pid" 2000 || Fail "two servers: Esc did not end a copy"
-    [ "$g_status" -eq 0 ] || Fail "two servers: a copy ended with $(DescribeStatus "$g_status")"
+    WaitForExit "$pid" 2 || Fail "two servers: Esc did not end a copy"
+    [ "$g_exitStatus" -eq 0 ] || Fail "two servers: a copy ended with $(DescribeStatus "$g_exitStatus")"
 done
-StopXvfb
+StopServer
 g_display=$firstDisplay
 echo "   both ran: one window on $firstDisplay and one on $secondDisplay"
 
 # Runs a copy to its end: if it shows a window, Esc ends it. Passes when the
 # process ends by itself with status 0. Sets g_outcome.
 RunToEnd() {
-    local what=$1 err=$g_tempDir/run-$RANDOM.err
-    StartProgram "$err"
-    if WaitForWindows 1 3000; then
+    local what=$1
+    StartLinuxProgram "run-to-end"
+    if WaitForWindows "$g_title" 1 3 >/dev/null; then
         DISPLAY=$g_display xdotool key Escape
         g_outcome="ran with a window"
     else
         g_outcome="showed no window"
     fi
-    WaitForExit "$g_pid" 3000 || Fail "$what: the program neither showed a window nor ended"
-    [ "$g_status" -eq 0 ] || Fail "$what: ended with $(DescribeStatus "$g_status") ($(cat "$err"))"
-    g_lastErr=$err
+    WaitForExit "$g_lastPid" 3 || Fail "$what: the program neither showed a window nor ended"
+    [ "$g_exitStatus" -eq 0 ] || Fail "$what: ended with $(DescribeStatus "$g_exitStatus") ($(cat "$g_lastLog"))"
 }
 
 echo "-- a symlink at the lock path"
 NewRuntimeDir
-target=$g_tempDir/victim
+target=$g_rigDir/victim
 printf 'keep me\n' >"$target"
 touch -d '2001-02-03 04:05:06' "$target"
 before=$(stat -c '%s %Y %a %i' "$target")
 ln -s "$target" "$g_runtimeDir/$LOCK_NAME"
 # While the copy runs, the target must not be locked by it either.
-StartProgram "$g_tempDir/symlink.err"
-if WaitForWindows 1 3000; then
+StartLinuxProgram symlink
+if WaitForWindows "$g_title" 1 3 >/dev/null; then
     flock -n "$target" true || Fail "symlink: the program locked the symlink's target"
     DISPLAY=$g_display xdotool key Escape
 fi
-WaitForExit "$g_pid" 3000 || Fail "symlink: the program neither showed a window nor ended"
-[ "$g_status" -eq 0 ] || Fail "symlink: ended with $(DescribeStatus "$g_status"): $(cat "$g_tempDir/symlink.err")"
+WaitForExit "$g_lastPid" 3 || Fail "symlink: the program neither showed a window nor ended"
+[ "$g_exitStatus" -eq 0 ] || Fail "symlink: ended with $(DescribeStatus "$g_exitStatus"): $(cat "$g_lastLog")"
 [ "$(stat -c '%s %Y %a %i' "$target")" = "$before" ] || Fail "symlink: the target was changed"
 [ "$(cat "$target")" = "keep me" ] || Fail "symlink: the target's content was changed"
 [ -L "$g_runtimeDir/$LOCK_NAME" ] || Fail "symlink: the planted symlink was replaced"
-echo "   target untouched; stderr: $(head -c 200 "$g_tempDir/symlink.err")"
+echo "   target untouched; stderr: $(head -c 200 "$g_lastLog")"
 
-missing=$g_tempDir/not-there
+missing=$g_rigDir/not-there
 rm -f "$g_runtimeDir/$LOCK_NAME"
 ln -s "$missing" "$g_runtimeDir/$LOCK_NAME"
 RunToEnd "dangling symlink"
@@ -204,8 +199,9 @@ MakeBadDirectory() {
 # stderr, runs without the guard and writes nothing there. $1 names the
 # case, $2 the directory (its .real target too for a symlink).
 ExpectRefusedDirectory() {
-    local what=$1 dir=$2 err=$g_tempDir/refused-$RANDOM.err
-    ExpectNormalRun "$what (running without the guard)" "$err"
+    local what=$1 dir=$2
+    ExpectNormalRun "$what (running without the guard)"
+    local err=$g_lastLog
     [ "$(wc -l <"$err")" -eq 1 ] && [ -n "$(tr -d '\n' <"$err")" ] ||
         Fail "$what: expected one line on stderr, got: $(cat "$err")"
     local place
@@ -221,33 +217,34 @@ for kind in foreign writable symlink file; do
         echo "   $kind: skipped, needs root to give a directory to another user"
         continue
     fi
-    g_runtimeDir=$g_tempDir/xdg-$kind
+    g_runtimeDir=$g_rigDir/xdg-$kind
     MakeBadDirectory "$kind" "$g_runtimeDir"
     ExpectRefusedDirectory "XDG_RUNTIME_DIR $kind" "$g_runtimeDir"
 done
 
 echo "-- no XDG_RUNTIME_DIR: the private fallback directory"
 # The fallback lives in $TMPDIR, here a folder of this test alone.
-export TMPDIR=$g_tempDir/tmp-ok
+export TMPDIR=$g_rigDir/tmp-ok
 mkdir "$TMPDIR"
 g_runtimeDir=
 fallback=$TMPDIR/quorvel-$(id -u)
-StartProgram "$g_tempDir/first.err"
-first=$g_pid
-WaitForWindows 1 5000 || Fail "fallback: the first copy shows no window ($(cat "$g_tempDir/first.err"))"
-StartProgram "$g_tempDir/second.err"
-WaitForExit "$g_pid" 1000 || Fail "fallback: a second copy still runs after 1 s"
-[ "$g_status" -eq 0 ] || Fail "fallback: the second copy ended with $(DescribeStatus "$g_status")"
-[ "$(CountWindows)" -eq 1 ] || Fail "fallback: $(CountWindows) windows with a second copy started"
+StartLinuxProgram fallback-first
+first=$g_lastPid
+WaitForWindows "$g_title" 1 5 >/dev/null || Fail "fallback: the first copy shows no window ($(cat "$g_lastLog"))"
+StartLinuxProgram fallback-second
+WaitForExit "$g_lastPid" 1 || Fail "fallback: a second copy still ran after 1 s"
+[ "$g_exitStatus" -eq 0 ] || Fail "fallback: the second copy ended with $(DescribeStatus "$g_exitStatus")"
+windows=$(CountWindows "$g_title")
+[ "$windows" -eq 1 ] || Fail "fallback: $windows windows with a second copy started"
 [ "$(stat -c '%a %u' "$fallback")" = "700 $(id -u)" ] ||
     Fail "fallback: $fallback is $(stat -c '%a %u' "$fallback"), expected mode 700 and ours"
 DISPLAY=$g_display xdotool key Escape
-WaitForExit "$first" 2000 || Fail "fallback: Esc did not end the first copy"
+WaitForExit "$first" 2 || Fail "fallback: Esc did not end the first copy"
 echo "   made $fallback (mode 700), and it guards"
 
 for kind in foreign writable symlink file; do
     [ "$kind" = foreign ] && [ "$(id -u)" -ne 0 ] && continue
-    export TMPDIR=$g_tempDir/tmp-$kind
+    export TMPDIR=$g_rigDir/tmp-$kind
     mkdir "$TMPDIR"
     MakeBadDirectory "$kind" "$TMPDIR/quorvel-$(id -u)"
     ExpectRefusedDirectory "fallback $kind" "$TMPDIR/quorvel-$(id -u)"

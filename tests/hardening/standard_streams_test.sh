@@ -7,8 +7,8 @@
 # with status 0.
 #   standard_streams_test.sh QUORVEL_BINARY
 set -u
-QUORVEL=$1
-. "$(dirname "$0")/xserver.sh"
+QUORVEL_LINUX=$1
+source "$(dirname "$0")/../lib/rig.sh"
 
 StartXvfb
 NewRuntimeDir
@@ -21,30 +21,28 @@ FdTarget() {
 # Starts the program on the display backend $1 with the fds listed in $2
 # closed, and checks its descriptors while it shows its window.
 CheckClosed() {
-    local backend=$1 closed=$2 what="fds $2 closed, $1 display" fd closing="" target lockFd="" seen=""
+    local backend=$1 closed=$2 what="fds $2 closed, $1 display" fd closing="" target lockFd="" seen="" pid
     for fd in $closed; do
         closing+=" $fd<&-"
     done
-    eval "env --default-signal=INT -u WAYLAND_DISPLAY QUORVEL_DISPLAY=$backend \
-        XDG_RUNTIME_DIR=\"\$g_runtimeDir\" DISPLAY=\"\$g_display\" SDL_VIDEODRIVER=x11 \
-        \"\$QUORVEL\" $closing &"
-    g_pid=$!
-    g_programPids+=("$g_pid")
-    WaitForWindows 1 5000 || Fail "$what: no window appeared within 5 s"
+    g_backend=$backend
+    StartLinuxProgram "closed-$backend-${closed// /}" bash -c "exec \"\$@\"$closing" closing
+    pid=$g_lastPid
+    WaitForWindows "$g_title" 1 5 >/dev/null || Fail "$what: no window appeared within 5 s"
     for fd in $closed; do
-        target=$(FdTarget "$g_pid" "$fd")
-        [ "$target" = /dev/null ] || Problem "$what: fd $fd is $target, expected /dev/null"
+        target=$(FdTarget "$pid" "$fd")
+        [ "$target" = /dev/null ] || Check "$what: fd $fd is $target, expected /dev/null"
         seen+=" $fd=$target"
     done
-    for fd in $(ls "/proc/$g_pid/fd"); do
-        [[ $(FdTarget "$g_pid" "$fd") == "$g_runtimeDir"/*.lock ]] && lockFd=$fd
+    for fd in $(ls "/proc/$pid/fd"); do
+        [[ $(FdTarget "$pid" "$fd") == "$g_runtimeDir"/*.lock ]] && lockFd=$fd
     done
     [ -n "$lockFd" ] && [ "$lockFd" -gt 2 ] ||
-        Problem "$what: the lock file is on fd '$lockFd', expected one above 2"
+        Check "$what: the lock file is on fd '$lockFd', expected one above 2"
     DISPLAY=$g_display xdotool key Escape
-    WaitForExit "$g_pid" 2000 || Fail "$what: Esc did not end the program within 2 s"
-    [ "$g_status" -eq 0 ] || Problem "$what: Esc ended it with $(DescribeStatus "$g_status")"
-    echo "   $what:$seen, lock on fd $lockFd, Esc: $(DescribeStatus "$g_status")"
+    WaitForExit "$pid" 2 || Fail "$what: Esc did not end the program within 2 s"
+    [ "$g_exitStatus" -eq 0 ] || Check "$what: Esc ended it with $(DescribeStatus "$g_exitStatus")"
+    echo "   $what:$seen, lock on fd $lockFd, Esc: $(DescribeStatus "$g_exitStatus")"
 }
 
 for backend in x11 sdl; do

@@ -15,7 +15,7 @@
 #       after 3 s, neither starts while the pattern is up (the saver state
 #       read back from the server); both come back once the program has
 #       ended, by Esc and by kill -9 alike.
-source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
 what=${1:?usage: desktop_session_test.sh keyboard none|openbox|compositing | keyboard-wine | awake}

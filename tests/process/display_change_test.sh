@@ -14,7 +14,7 @@
 #
 # QUORVEL_CHANGE_MS (default 1000): how long after a change the screen may
 # take to show the new patterns.
-source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
 program=${1:?usage: display_change_test.sh linux [openbox] | wine}

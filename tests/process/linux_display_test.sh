@@ -17,7 +17,7 @@
 # (it has its own colormap).
 #
 #   linux_display_test.sh xvfb|xvfb8|xvfb15|xvfb16|xvfb30|xorg [openbox]
-source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
 server=${1:?usage: linux_display_test.sh xvfb|xvfb8|xvfb15|xvfb16|xvfb30|xorg [openbox]}

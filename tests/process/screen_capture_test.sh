@@ -4,7 +4,7 @@
 # depths 15, 16 (16 bits per pixel) and 30 (10 bits a channel), including
 # widths whose rows are padded, decode to the colours that were put on the
 # screen; a colour one step off is reported with the first bad pixel.
-source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 RequireCommands Xvfb xwd xsetroot xdpyinfo
 RequireProgram screen-compare "${SCREEN_COMPARE:-}"
 

@@ -6,7 +6,7 @@
 # than falling back to SDL.
 #
 #   unsupported_visual_test.sh DEPTH:CLASS...    e.g. 24:DirectColor 8:StaticGray
-source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
 [ $# -gt 0 ] || Fail "usage: unsupported_visual_test.sh DEPTH:CLASS..."

@@ -8,7 +8,7 @@
 # The compositor is Weston inside a private Xvfb (lib/weston.sh). With
 # LIBDECOR_PLUGIN_DIR an empty folder, "nothing but the warning" also
 # proves that the program never loads libdecor's plugins.
-source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 RequireProgram quorvel "${QUORVEL_LINUX:-}"
 RequireProgram quorvel-render "${QUORVEL_RENDER:-}"
 RequireProgram screen-compare "${SCREEN_COMPARE:-}"

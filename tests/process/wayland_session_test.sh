@@ -10,7 +10,7 @@
 # - one copy per Wayland display: a second copy on the same socket leaves
 #   with status 0 and one line naming that display, while a copy on a
 #   second compositor runs.
-source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 RequireProgram quorvel "${QUORVEL_LINUX:-}"
 source "$(dirname "$0")/lib/weston.sh"
 

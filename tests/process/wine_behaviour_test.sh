@@ -6,7 +6,7 @@
 # a new copy starts normally. The command line is ignored: a copy started
 # with --help and a word shows the pattern all the same. Then the same
 # window, Esc and click with openbox managing the screen.
-source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
 RequireCommands Xvfb xwd xwininfo xdotool xdpyinfo xprop openbox wine wineboot wineserver

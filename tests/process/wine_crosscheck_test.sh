@@ -14,7 +14,7 @@
 # so there the comparison is of the top 5 bits of each channel.
 #
 #   wine_crosscheck_test.sh DEPTH SIZE...     DEPTH 8, 15, 16, 24 or 30, SIZE WIDTHxHEIGHT
-source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
 depth=${1:?usage: wine_crosscheck_test.sh 8|15|16|24|30 WIDTHxHEIGHT...}

@@ -12,7 +12,7 @@
 # for a window that covers a monitor, and openbox then puts every such window
 # on the same monitor, whatever its position. On a single screen Wine under
 # openbox is covered by wine_behaviour_test.sh.
-source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
 RequireCommands Xorg xrandr xwd xwininfo xdotool xdpyinfo wine wineboot wineserver

@@ -11,7 +11,7 @@
 #   no process behind;
 # - a script that ends, by exit or by SIGTERM, stops its servers and
 #   removes the library's folder.
-source "$(dirname "$0")/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 RequireCommands Xvfb Xorg xdpyinfo xrandr
 library=$(cd "$(dirname "$0")/../lib" && pwd)/xserver.sh
 

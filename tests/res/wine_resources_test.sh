@@ -3,7 +3,7 @@
 # made by the Windows build with quorvel.rc linked in, runs under Wine, loads each
 # resource by number as the program does, and prints what it got.
 # Arguments: the probe (empty: the test skips), the res/ folder.
-source "$(dirname "$0")/../process/lib/rig.sh"
+source "$(dirname "$0")/../lib/rig.sh"
 
 probe=${1:-}
 resDir=${2:?the res folder}

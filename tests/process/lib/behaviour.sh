@@ -2,12 +2,11 @@
 # program share: one window per monitor at exactly its rectangle showing the
 # pattern of its size, a second copy that exits at once and changes nothing,
 # Esc and a left click that end the program with status 0 and remove every
-# window, and a new copy after kill -9. Sourced after rig.sh.
+# window, and a new copy after kill -9. Sourced after tests/lib/rig.sh.
 #
 # The program is the command in the array g_program; its windows are the
 # viewable X windows titled "Quorvel".
 
-g_title=Quorvel
 # Generous deadlines: they only bound a hang, they do not measure speed.
 g_startSeconds=30
 g_exitSeconds=15
@@ -28,8 +27,8 @@ UseLinuxProgram() {
     RequireProgram quorvel "${QUORVEL_LINUX:-}"
     RequireProgram quorvel-render "${QUORVEL_RENDER:-}"
     RequireProgram screen-compare "${SCREEN_COMPARE:-}"
-    export XDG_RUNTIME_DIR=$g_rigDir/runtime
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    NewRuntimeDir
+    export XDG_RUNTIME_DIR=$g_runtimeDir
     g_program=("$QUORVEL_LINUX")
 }
 

@@ -1,7 +1,8 @@
-# Private Weston compositors for the Wayland tests, sourced after rig.sh:
-# Weston's X11 backend inside a private Xvfb (its headless backend offers no
-# seat, and SDL's Wayland driver, 2.26, crashes in SDL_Init without one), in
-# a runtime folder and configuration folder of the test's own. The program
+# Private Weston compositors for the Wayland tests, sourced after
+# tests/lib/rig.sh: Weston's X11 backend inside a private Xvfb (its headless
+# backend offers no seat, and SDL's Wayland driver, 2.26, crashes in
+# SDL_Init without one), in a runtime folder and configuration folder of
+# the test's own. The program
 # sees only the Wayland socket: DISPLAY is unset for it.
 #
 # LIBDECOR_PLUGIN_DIR names an empty folder: were libdecor loaded, its
@@ -11,8 +12,8 @@
 command -v weston >/dev/null 2>&1 || Skip "weston is not installed"
 RequireCommands Xvfb
 
-export XDG_RUNTIME_DIR=$g_rigDir/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+NewRuntimeDir
+export XDG_RUNTIME_DIR=$g_runtimeDir
 # No user or system weston.ini can change the output.
 export XDG_CONFIG_HOME=$g_rigDir/config
 mkdir -p "$XDG_CONFIG_HOME"
@@ -28,7 +29,7 @@ StartWeston() {
     weston --no-config --backend=x11-backend.so --socket="$g_socket" --width=512 --height=384 \
         --scale="$scale" --idle-time=0 >"$g_outputDir/weston-$g_socket.log" 2>&1 &
     g_westonPid=$!
-    g_managerPids+=("$g_westonPid")
+    g_helperPids+=("$g_westonPid")
     local deadline=$(($(NowMs) + 10000))
     while [ ! -S "$XDG_RUNTIME_DIR/$g_socket" ]; do
         kill -0 "$g_westonPid" 2>/dev/null || Fail "weston at scale $scale did not start (see weston-$g_socket.log)"

@@ -1,6 +1,7 @@
-# The process-test rig, sourced by every script of tests/process: private X
-# servers (StartXvfb, StartXorgDummy and StopServer of tests/lib/xserver.sh:
-# Xvfb, or Xorg with the dummy driver and monitors placed by xrandr, on
+# The rig of the shell tests, sourced by the scripts of tests/process and
+# tests/hardening and the Wine runs of tests/app and tests/res: private X
+# servers (StartXvfb, StartXorgDummy and StopServer of xserver.sh beside
+# it: Xvfb, or Xorg with the dummy driver and monitors placed by xrandr, on
 # display numbers the servers pick themselves), a window manager, a fresh
 # Wine prefix, programs started and waited for with deadlines, window lists,
 # screenshots and their comparison with quorvel-render. Everything started
@@ -10,17 +11,24 @@
 # QUORVEL_LINUX, QUORVEL_RENDER, SCREEN_COMPARE, TEST_OUTPUT_DIR.
 
 set -u
-source "$(dirname "${BASH_SOURCE[0]}")/../../lib/xserver.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/xserver.sh"
 
-g_rigDir=$(mktemp -d /tmp/quorvel-process-XXXXXX)
+g_rigDir=$(mktemp -d /tmp/quorvel-test-XXXXXX)
 g_outputDir=${TEST_OUTPUT_DIR:-$g_rigDir/output}
 rm -rf "$g_outputDir"
 mkdir -p "$g_outputDir"
 g_programPids=()
 g_waiterPids=()
-g_managerPids=()
+# Window managers, compositors and other helpers: SIGTERM at the end.
+g_helperPids=()
 g_winePrefixes=()
 g_failures=0
+# The title of the program's windows.
+g_title=Quorvel
+# The lock directory (NewRuntimeDir) and the display backend (QUORVEL_DISPLAY)
+# of the copies StartLinuxProgram starts; each variable is unset when empty.
+g_runtimeDir=""
+g_backend=""
 # How ComparePattern compares. g_compareBits "R,G,B": only the top bits of
 # each channel (screen-compare --bits), for a program that keeps fewer bits
 # than the screen has. g_compareEveryColour 1: at depth 8 every pixel, for a
@@ -28,21 +36,21 @@ g_failures=0
 g_compareBits=""
 g_compareEveryColour=0
 
-# Stops every program, window manager, Wine prefix and X server started
-# here, then removes the temporary folder (the output folder stays).
+# Stops every program, helper, Wine prefix and X server started here, then
+# removes the temporary folder (the output folder stays).
 RigCleanup() {
     local pid prefix
     for pid in "${g_programPids[@]}"; do
         kill -9 "$pid" 2>/dev/null || true
     done
-    for pid in "${g_managerPids[@]}"; do
+    for pid in "${g_helperPids[@]}"; do
         kill -TERM "$pid" 2>/dev/null || true
     done
     for prefix in "${g_winePrefixes[@]}"; do
         WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
     done
     # Braces: the shell's own "Killed" notice goes to /dev/null as well.
-    for pid in "${g_waiterPids[@]}" "${g_managerPids[@]}"; do
+    for pid in "${g_waiterPids[@]}" "${g_helperPids[@]}"; do
         { wait "$pid"; } 2>/dev/null || true
     done
     XServerCleanup
@@ -77,7 +85,7 @@ Skip() {
 # Ends the test: failed when any Check failed.
 Finish() {
     if [ "$g_failures" -gt 0 ]; then
-        echo "FAILED: $g_failures check(s); screenshots and diffs in $g_outputDir" >&2
+        echo "FAILED: $g_failures check(s); logs, screenshots and diffs in $g_outputDir" >&2
         exit 1
     fi
     echo "PASSED"
@@ -104,7 +112,7 @@ RequireProgram() {
 StartWindowManager() {
     openbox --sm-disable >"$g_rigDir/openbox.log" 2>&1 &
     local pid=$! deadline=$(($(NowMs) + 10000))
-    g_managerPids+=("$pid")
+    g_helperPids+=("$pid")
     while [ "$(NowMs)" -lt "$deadline" ]; do
         IsRunning "$pid" || Fail "openbox ended at start: $(tail -2 "$g_rigDir/openbox.log")"
         if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
@@ -138,16 +146,28 @@ StopWine() {
     wineserver -w >/dev/null 2>&1 || true
 }
 
-# Starts a program in the background with its output in NAME.log. Sets
-# g_lastPid to the program's process. A small waiter subshell reaps it and
-# writes its exit status to a file, so that a program killed by a signal
-# leaves no "Killed" notice of the shell in the test's output.
+# A fresh private runtime directory (mode 0700) for the instance lock, so
+# that copies started by other tests or people on this machine never meet
+# ours. Sets g_runtimeDir.
+NewRuntimeDir() {
+    g_runtimeDir=$(mktemp -d "$g_rigDir/run-XXXXXX")
+    chmod 0700 "$g_runtimeDir"
+}
+
+# Starts a program in the background: stdin /dev/null, stderr in NAME.log
+# and stdout in NAME.out of the output folder, SIGINT at its default as from
+# a terminal (a background job of a script inherits it ignored). Sets
+# g_lastPid to the program's process and g_lastLog to its stderr file. A
+# small waiter subshell reaps it and writes its exit status to a file, so
+# that a program killed by a signal leaves no "Killed" notice of the shell
+# in the test's output.
 StartProgram() {
     local name=$1
     shift
     local pidFile=$g_rigDir/$name.$RANDOM.pid
+    g_lastLog=$g_outputDir/$name.log
     (
-        "$@" >"$g_outputDir/$name.log" 2>&1 &
+        env --default-signal=INT "$@" </dev/null >"$g_outputDir/$name.out" 2>"$g_lastLog" &
         child=$!
         echo "$child" >"$pidFile"
         status=0
@@ -162,8 +182,25 @@ StartProgram() {
     g_programPids+=("$g_lastPid")
 }
 
+# Starts the Linux program QUORVEL_LINUX as NAME (see StartProgram) on the
+# X display g_display alone: no Wayland display, SDL on X, DISPLAY
+# g_display, the lock directory g_runtimeDir and the display backend
+# g_backend, each variable unset when empty. Further arguments are a command
+# that runs the program given as its arguments, such as
+# bash -c 'ulimit -v 100000 && exec "$@"' limit.
+StartLinuxProgram() {
+    local name=$1 environment=(-u WAYLAND_DISPLAY -u DISPLAY -u XDG_RUNTIME_DIR -u QUORVEL_DISPLAY)
+    shift
+    [ -z "$g_display" ] || environment+=(DISPLAY="$g_display")
+    [ -z "$g_runtimeDir" ] || environment+=(XDG_RUNTIME_DIR="$g_runtimeDir")
+    [ -z "$g_backend" ] || environment+=(QUORVEL_DISPLAY="$g_backend")
+    StartProgram "$name" "$@" env "${environment[@]}" SDL_VIDEODRIVER=x11 "$QUORVEL_LINUX"
+}
+
 # Waits up to `seconds` for a process started by StartProgram to end and sets
-# g_exitStatus to its exit status, or to "timeout" after killing it.
+# g_exitStatus to its exit status (the shell's form: 128 + N for signal N).
+# If it does not end in time: kills it, sets g_exitStatus to "timeout" and
+# returns 1.
 WaitForExit() {
     local pid=$1 seconds=$2 deadline
     deadline=$(($(NowMs) + seconds * 1000))
@@ -171,7 +208,7 @@ WaitForExit() {
         if [ "$(NowMs)" -ge "$deadline" ]; then
             kill -9 "$pid" 2>/dev/null || true
             g_exitStatus=timeout
-            return 0
+            return 1
         fi
         sleep 0.05
     done
@@ -182,28 +219,49 @@ WaitForExit() {
     g_exitStatus=$(cat "$g_rigDir/status-$pid")
 }
 
-# Viewable windows titled `title`, one line each: "ID WIDTHxHEIGHT+X+Y"
-# with X and Y the absolute position on the root window, sorted by position.
+# Names an exit status as WaitForExit sets it: "status N", "signal NAME", or
+# "no end in time".
+DescribeStatus() {
+    if [ "$1" = timeout ]; then
+        echo "no end in time"
+    elif [ "$1" -gt 128 ]; then
+        echo "signal $(kill -l $(($1 - 128)) 2>/dev/null || echo $(($1 - 128)))"
+    else
+        echo "status $1"
+    fi
+}
+
+# Viewable windows titled `title` on g_display, one line each:
+# "ID WIDTHxHEIGHT+X+Y" with X and Y the absolute position on the root
+# window, sorted by position.
 ListWindows() {
     local title=$1 id geometry
-    xwininfo -root -tree 2>/dev/null |
+    xwininfo -display "$g_display" -root -tree 2>/dev/null |
         sed -nE "s/^ *(0x[0-9a-f]+) \"$title\": .* ([0-9]+x[0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2+\3+\4/p" |
         while read -r id geometry; do
-            xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id $geometry"
+            xwininfo -display "$g_display" -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' &&
+                echo "$id $geometry"
         done | sort -t+ -k2,2n -k3,3n
 }
 
+# Number of viewable windows titled `title` on g_display.
+CountWindows() {
+    ListWindows "$1" | wc -l
+}
+
 # Waits up to `seconds` until exactly `count` viewable windows titled
-# `title` exist; prints their list (see ListWindows) either way. With
-# `expected` (geometries "WIDTHxHEIGHT+X+Y", one per line, sorted), waits on
-# while the windows are still being placed, up to 5 s after their count is
-# right.
+# `title` exist; prints their list (see ListWindows) either way, and is
+# false unless the last list has `count` windows. With `expected` (geometries
+# "WIDTHxHEIGHT+X+Y", one per line, sorted), waits on while the windows are
+# still being placed, up to 5 s after their count is right.
 WaitForWindows() {
-    local title=$1 count=$2 seconds=$3 expected=${4:-} deadline list="" settle=""
+    local title=$1 count=$2 seconds=$3 expected=${4:-} deadline list="" settle="" shown=-1
     deadline=$(($(NowMs) + seconds * 1000))
     while [ "$(NowMs)" -lt "$deadline" ]; do
         list=$(ListWindows "$title")
-        if [ -n "$list" ] && [ "$(echo "$list" | wc -l)" -eq "$count" ]; then
+        shown=0
+        [ -z "$list" ] || shown=$(wc -l <<<"$list")
+        if [ "$shown" -eq "$count" ]; then
             [ -z "$expected" ] && break
             [ "$(awk '{print $2}' <<<"$list" | sort)" = "$expected" ] && break
             [ -n "$settle" ] || settle=$(($(NowMs) + 5000))
@@ -211,18 +269,30 @@ WaitForWindows() {
         fi
         sleep 0.1
     done
-    echo "$list"
+    [ -z "$list" ] || echo "$list"
+    [ "$shown" -eq "$count" ]
 }
 
-# Waits until no viewable window titled `title` is left; false on timeout.
+# Waits up to `seconds` until no viewable window titled `title` is left;
+# false on timeout.
 WaitForNoWindows() {
-    local title=$1 seconds=$2 deadline
-    deadline=$(($(NowMs) + seconds * 1000))
-    while [ "$(NowMs)" -lt "$deadline" ]; do
-        [ -z "$(ListWindows "$title")" ] && return 0
-        sleep 0.1
-    done
-    return 1
+    WaitForWindows "$1" 0 "$2" >/dev/null
+}
+
+# Starts the Linux program (StartLinuxProgram) and checks that it runs
+# normally: it shows its window within 5 s, and Esc ends it within 2 s with
+# status 0. `what` names the situation for the failure messages. Its stderr
+# is in g_lastLog.
+g_normalRuns=0
+ExpectNormalRun() {
+    local what=$1
+    g_normalRuns=$((g_normalRuns + 1))
+    StartLinuxProgram "normal-$g_normalRuns"
+    WaitForWindows "$g_title" 1 5 >/dev/null ||
+        Fail "$what: no window appeared within 5 s ($(cat "$g_lastLog"))"
+    DISPLAY=$g_display xdotool key Escape
+    WaitForExit "$g_lastPid" 2 || Fail "$what: Esc did not end the program within 2 s"
+    [ "$g_exitStatus" = 0 ] || Fail "$what: Esc ended it with $(DescribeStatus "$g_exitStatus"): $(cat "$g_lastLog")"
 }
 
 # Prints the class, depth and channel masks of the current display's default
