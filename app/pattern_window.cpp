@@ -19,18 +19,18 @@ HWND PatternWindow::Create(HINSTANCE instance, const RECT& rectangle) {
     LoadStringA(instance, IDS_WINDOW_CLASS, className, sizeof(className));
     RegisterWindowClass(instance);
 
-    hwnd = CreateWindowExA(WS_EX_TOPMOST,   // above every normal window
-                           className,       // "QUORVEL"
-                           title,           // "Quorvel"
-                           WS_POPUP,        // no caption, border or menu; hidden
-                           CW_USEDEFAULT,   // x
-                           CW_USEDEFAULT,   // y
-                           CW_USEDEFAULT,   // width
-                           CW_USEDEFAULT,   // height
-                           nullptr,         // no parent
-                           nullptr,         // no menu
-                           instance,        // module
-                           nullptr);        // no creation data
+    hwnd = CreateWindowExA(WS_EX_TOPMOST,  // above every normal window
+                           className,      // "QUORVEL"
+                           title,          // "Quorvel"
+                           WS_POPUP,       // no caption, border or menu; hidden
+                           CW_USEDEFAULT,  // x
+                           CW_USEDEFAULT,  // y
+                           CW_USEDEFAULT,  // width
+                           CW_USEDEFAULT,  // height
+                           nullptr,        // no parent
+                           nullptr,        // no menu
+                           instance,       // module
+                           nullptr);       // no creation data
     if (!hwnd) {
         return nullptr;
     }
@@ -86,9 +86,7 @@ LRESULT CALLBACK PatternWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
             PostQuitMessage(0);
         }
         return 0;
-    case WM_LBUTTONDOWN:
-        PostQuitMessage(0);
-        return 0;
+    case WM_LBUTTONDOWN: PostQuitMessage(0); return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         BeginPaint(window, &paint);
@@ -118,7 +116,6 @@ LRESULT CALLBACK PatternWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         }
         return DefWindowProcA(window, message, wParam, lParam);
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

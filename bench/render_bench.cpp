@@ -56,8 +56,7 @@ public:
         quorvel::headless::Start({{0, 0, c.width, c.height}}, c.bitsPerPixel);
         const RECT rectangle = {0, 0, c.width, c.height};
         if (window.Create(GetModuleHandleA(nullptr), rectangle) == nullptr) {
-            std::fprintf(stderr, "render_bench: cannot create a %dx%d window\n", c.width,
-                         c.height);
+            std::fprintf(stderr, "render_bench: cannot create a %dx%d window\n", c.width, c.height);
             std::exit(2);
         }
         ShowWindow(window.hwnd, SW_SHOWMAXIMIZED);
@@ -75,8 +74,7 @@ public:
 
 // Bytes per second of the canvas's size, so every line reads as a bandwidth.
 void Record(benchmark::State& state, size_t bytes) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
 // The first paint, as the window's first WM_PAINT runs it: Paint with no
@@ -115,8 +113,8 @@ void FirstPaintFloor(benchmark::State& state, Case c) {
 void FreshMemset(benchmark::State& state, Case c) {
     const size_t bytes = CanvasBytes(c);
     for (auto _ : state) {
-        void* canvas = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                            -1, 0);
+        void* canvas =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (canvas == MAP_FAILED) {
             state.SkipWithError("mmap failed");
             break;
@@ -135,9 +133,12 @@ struct Layer {
 };
 
 const Layer kLayers[] = {
-    {"Background", &PatternWindow::DrawBackground}, {"Grid", &PatternWindow::DrawGrid},
-    {"Circles", &PatternWindow::DrawCircles},       {"StripeBlock", &PatternWindow::DrawStripeBlock},
-    {"Ramps", &PatternWindow::DrawRamps},           {"ColorBars", &PatternWindow::DrawColorBars},
+    {"Background", &PatternWindow::DrawBackground},
+    {"Grid", &PatternWindow::DrawGrid},
+    {"Circles", &PatternWindow::DrawCircles},
+    {"StripeBlock", &PatternWindow::DrawStripeBlock},
+    {"Ramps", &PatternWindow::DrawRamps},
+    {"ColorBars", &PatternWindow::DrawColorBars},
 };
 
 // One layer drawn again and again into the window's canvas, which is mapped
@@ -233,8 +234,9 @@ void PrintSummary(FILE* out) {
     };
     auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : -1.0; };
     std::fprintf(out, "\nsummary, milliseconds (ratio to the floor)\n");
-    std::fprintf(out, "%-12s %9s %9s %9s %7s %7s  %9s %7s  %9s %9s %7s\n", "case", "first", "memset",
-                "fresh", "x mem", "x fresh", "layers", "x mem", "repaint", "memcpy", "x cpy");
+    std::fprintf(out, "%-12s %9s %9s %9s %7s %7s  %9s %7s  %9s %9s %7s\n", "case", "first",
+                 "memset", "fresh", "x mem", "x fresh", "layers", "x mem", "repaint", "memcpy",
+                 "x cpy");
     for (const Case& c : kCases) {
         const std::string name = c.name;
         const double first = ms("FirstPaint/" + name);
@@ -244,10 +246,11 @@ void PrintSummary(FILE* out) {
         const double repaint = ms("Repaint/" + name);
         const double memcpy = ms("RepaintFloor/" + name);
         std::fprintf(out, "%-12s %9.3f %9.3f %9.3f %7.2f %7.2f  %9.3f %7.2f  %9.3f %9.3f %7.2f\n",
-                    c.name, first, memset, fresh, ratio(first, memset), ratio(first, fresh),
-                    layers, ratio(layers, memset), repaint, memcpy, ratio(repaint, memcpy));
+                     c.name, first, memset, fresh, ratio(first, memset), ratio(first, fresh),
+                     layers, ratio(layers, memset), repaint, memcpy, ratio(repaint, memcpy));
     }
-    std::fprintf(out,
+    std::fprintf(
+        out,
         "first: the first paint (layout, new canvas, six layers, copy to the window);\n"
         "memset: memset of the canvas's bytes, mapped already; fresh: the same memset into\n"
         "new pages from the system; layers: the six layers into the existing canvas;\n"
@@ -265,22 +268,29 @@ int main(int argc, char** argv) {
     for (const Case& c : kCases) {
         const std::string name = c.name;
         benchmark::RegisterBenchmark(("FirstPaintFloor/" + name).c_str(), FirstPaintFloor, c)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark(("FreshMemset/" + name).c_str(), FreshMemset, c)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark(("FirstPaint/" + name).c_str(), FirstPaint, c)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark(("AllLayers/" + name).c_str(), DrawAllLayers, c)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         for (const Layer& layer : kLayers) {
             benchmark::RegisterBenchmark(("Layer/" + std::string(layer.name) + "/" + name).c_str(),
                                          DrawLayer, c, layer)
-                ->Unit(benchmark::kMillisecond)->UseRealTime();
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
         benchmark::RegisterBenchmark(("RepaintFloor/" + name).c_str(), RepaintFloor, c)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark(("Repaint/" + name).c_str(), Repaint, c)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -294,7 +304,7 @@ int main(int argc, char** argv) {
     if (!g_seconds.empty()) {
         std::fflush(stdout);
         PrintSummary(dynamic_cast<benchmark::ConsoleReporter*>(display) != nullptr ? stdout
-                                                                                    : stderr);
+                                                                                   : stderr);
     }
     return 0;
 }

@@ -42,7 +42,8 @@ uint16_t ReadU16(const std::vector<uint8_t>& data, size_t at) {
 // Little-endian 32-bit value at byte `at`; callers check the bounds.
 uint32_t ReadU32(const std::vector<uint8_t>& data, size_t at) {
     return static_cast<uint32_t>(data[at]) | (static_cast<uint32_t>(data[at + 1]) << 8) |
-           (static_cast<uint32_t>(data[at + 2]) << 16) | (static_cast<uint32_t>(data[at + 3]) << 24);
+           (static_cast<uint32_t>(data[at + 2]) << 16) |
+           (static_cast<uint32_t>(data[at + 3]) << 24);
 }
 
 // True when [offset, offset + size) lies inside a buffer of total bytes.
@@ -113,7 +114,8 @@ int PickEntry(const std::vector<uint8_t>& data, std::string* problem) {
 
 // Decodes directory entry `entry` into picture; false with problem set when
 // the image is malformed or of a kind this tool does not read.
-bool DecodeEntry(const std::vector<uint8_t>& data, int entry, Picture* picture, std::string* problem) {
+bool DecodeEntry(const std::vector<uint8_t>& data, int entry, Picture* picture,
+                 std::string* problem) {
     const size_t at = 6 + 16 * static_cast<size_t>(entry);
     const int entryWidth = data[at] ? data[at] : 256;
     const int entryHeight = data[at + 1] ? data[at + 1] : 256;
@@ -141,9 +143,10 @@ bool DecodeEntry(const std::vector<uint8_t>& data, int entry, Picture* picture, 
     const uint32_t colorsUsed = ReadU32(image, 32);
 
     if (width != entryWidth || doubleHeight != 2 * entryHeight) {
-        *problem = "image header size " + std::to_string(width) + "x" + std::to_string(doubleHeight) +
-                   " does not match the directory entry " + std::to_string(entryWidth) + "x" +
-                   std::to_string(entryHeight) + " (the header height counts both planes)";
+        *problem = "image header size " + std::to_string(width) + "x" +
+                   std::to_string(doubleHeight) + " does not match the directory entry " +
+                   std::to_string(entryWidth) + "x" + std::to_string(entryHeight) +
+                   " (the header height counts both planes)";
         return false;
     }
     if (planes != 1 || compression != 0) {
@@ -197,7 +200,8 @@ bool DecodeEntry(const std::vector<uint8_t>& data, int entry, Picture* picture, 
                 const uint32_t index = (row[x / perByte] >> shift) & ((1u << bits) - 1);
                 if (index >= table.size()) {
                     *problem = "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                               ") uses colour " + std::to_string(index) + " beyond the colour table";
+                               ") uses colour " + std::to_string(index) +
+                               " beyond the colour table";
                     return false;
                 }
                 pixel = table[index];
@@ -230,7 +234,8 @@ bool DecodeEntry(const std::vector<uint8_t>& data, int entry, Picture* picture, 
 
 // Writes picture enlarged by scale as an RGBA PNG, one enlarged row at a
 // time; on failure no file is left at path and problem says why.
-bool WriteEnlarged(const std::string& path, const Picture& picture, int scale, std::string* problem) {
+bool WriteEnlarged(const std::string& path, const Picture& picture, int scale,
+                   std::string* problem) {
     const int outWidth = picture.width * scale;
     std::vector<uint32_t> row(static_cast<size_t>(outWidth));
     const auto enlargedRow = [&](int y) {
@@ -241,8 +246,8 @@ bool WriteEnlarged(const std::string& path, const Picture& picture, int scale, s
         }
         return static_cast<const uint32_t*>(row.data());
     };
-    return quorvel::WritePngFile(path, outWidth, picture.height * scale,
-                                 quorvel::PngChannels::Rgba, enlargedRow, problem);
+    return quorvel::WritePngFile(path, outWidth, picture.height * scale, quorvel::PngChannels::Rgba,
+                                 enlargedRow, problem);
 }
 
 // Parses the size argument: a whole number from 1 to kMaximumOutputSide.
@@ -288,9 +293,10 @@ int main(int argc, char** argv) {
     if (size == 0) size = picture.width;
     const int scale = size / picture.width;
     if (size % picture.width != 0 || picture.height * scale > kMaximumOutputSide) {
-        std::fprintf(stderr,
-                     "ico_to_png: %s: the %dx%d icon cannot be enlarged to %d pixels wide by whole pixels\n",
-                     input, picture.width, picture.height, size);
+        std::fprintf(
+            stderr,
+            "ico_to_png: %s: the %dx%d icon cannot be enlarged to %d pixels wide by whole pixels\n",
+            input, picture.width, picture.height, size);
         return 2;
     }
 

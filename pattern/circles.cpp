@@ -52,8 +52,8 @@ void ReleaseEmblem(const Emblem& emblem) {
 
 // Copies the emblem centred on (x, y).
 void BlitEmblem(HDC dc, const Emblem& emblem, int32_t x, int32_t y) {
-    BitBlt(dc, x - emblem.width / 2, y - emblem.height / 2, emblem.width, emblem.height,
-           emblem.dc, 0, 0, SRCCOPY);
+    BitBlt(dc, x - emblem.width / 2, y - emblem.height / 2, emblem.width, emblem.height, emblem.dc,
+           0, 0, SRCCOPY);
 }
 
 // Extent of an emblem disc: a third of the way from the emblem's width to the

@@ -286,12 +286,9 @@ int OutputFile::MakeTemporary(mode_t permissions, const struct stat* owner) {
 
 std::string OutputFile::Write(const PictureWriter& writer) {
     switch (mode) {
-        case Mode::Stream:
-            return WriteStream(writer);
-        case Mode::Replace:
-            return WriteReplacing(writer);
-        case Mode::InPlace:
-            return WriteInPlace(writer);
+    case Mode::Stream: return WriteStream(writer);
+    case Mode::Replace: return WriteReplacing(writer);
+    case Mode::InPlace: return WriteInPlace(writer);
     }
     return Failure("nothing opened");
 }

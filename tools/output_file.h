@@ -64,5 +64,5 @@ private:
     std::string target;     // the file that ends up holding the picture
     std::string temporary;  // the finished picture goes here first (Replace)
     Mode mode = Mode::Stream;
-    int fd = -1;            // the stream, the temporary file or the file itself
+    int fd = -1;  // the stream, the temporary file or the file itself
 };

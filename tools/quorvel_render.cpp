@@ -66,7 +66,8 @@ std::string ParseSize(const std::string& text, int* width, int* height) {
         return "size '" + text + "' is negative: both sides must be 1 to 16384";
     if (!ParseSide(wText, &w) || !ParseSide(hText, &h))
         return "malformed size '" + text + "': expected WIDTHxHEIGHT";
-    if (w == 0 || h == 0) return "size '" + text + "' has a zero side: both sides must be 1 to 16384";
+    if (w == 0 || h == 0)
+        return "size '" + text + "' has a zero side: both sides must be 1 to 16384";
     if (w > kMaximumSide || h > kMaximumSide)
         return "size '" + text + "' is too large: both sides must be 1 to 16384";
     *width = static_cast<int>(w);
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
             } else {
                 return Fail("unsupported depth '" + value + "': use 32, 16, 15 or 8");
             }
-        } else if (!arg.empty() && arg[0] == '-' && !(arg.size() > 1 && arg[1] >= '0' && arg[1] <= '9')) {
+        } else if (!arg.empty() && arg[0] == '-' &&
+                   !(arg.size() > 1 && arg[1] >= '0' && arg[1] <= '9')) {
             return Fail("unknown option '" + arg + "' (see --help)");
         } else if (haveSize) {
             return Fail("unexpected argument '" + arg + "' (see --help)");
@@ -129,14 +131,15 @@ int main(int argc, char** argv) {
     }
     if (!haveSize) return Fail("missing size WIDTHxHEIGHT (see --help)");
 
-    if (layout && haveOutput) return Fail("--layout prints the layout and writes no file: leave out -o");
+    if (layout && haveOutput)
+        return Fail("--layout prints the layout and writes no file: leave out -o");
     if (layout) {
         PrintLayout(options.width, options.height);
         return 0;
     }
     if (!haveOutput) {
-        options.output =
-            "quorvel-" + std::to_string(options.width) + "x" + std::to_string(options.height) + ".png";
+        options.output = "quorvel-" + std::to_string(options.width) + "x" +
+                         std::to_string(options.height) + ".png";
     }
     return RenderToPng(options);
 }

@@ -63,8 +63,8 @@ int RenderToPng(const RenderOptions& options) {
             return Fail("cannot read back the screen");
         }
         const std::string problem = output.Write([&](FILE* file, std::string* error) {
-            return quorvel::WritePng(file, pixels.data(), width, height,
-                                     quorvel::PngChannels::Rgb, error);
+            return quorvel::WritePng(file, pixels.data(), width, height, quorvel::PngChannels::Rgb,
+                                     error);
         });
         return problem.empty() ? 0 : Fail(problem);
     } catch (const std::bad_alloc&) {

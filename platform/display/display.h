@@ -31,11 +31,11 @@ struct MonitorArea {
 struct DisplayEvent {
     enum class Kind { Key, Click, Expose, Quit, DisplayChange };
     Kind kind;
-    HWND window;  // the window the event belongs to (null for Quit; for Key:
-                  // null means the window with the keyboard focus)
-    int virtualKey;  // Key: the VK_ code (VirtualKeyOfName)
-    POINT point;     // Click: client coordinates
-    RECT area;       // Expose: client area to repaint; empty: all of it
+    HWND window;       // the window the event belongs to (null for Quit; for Key:
+                       // null means the window with the keyboard focus)
+    int virtualKey;    // Key: the VK_ code (VirtualKeyOfName)
+    POINT point;       // Click: client coordinates
+    RECT area;         // Expose: client area to repaint; empty: all of it
     bool alt = false;  // Key: Alt was held down
 };
 

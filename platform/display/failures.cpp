@@ -80,15 +80,12 @@ int TryTcp(const std::string& host, int port) {
 // `server` what should have listened there.
 std::string WhySocketFailed(int error, const std::string& where, const std::string& server) {
     switch (error) {
-    case ENOENT:
-        return "no " + server + " is running on it (nothing at " + where + ")";
+    case ENOENT: return "no " + server + " is running on it (nothing at " + where + ")";
     case ECONNREFUSED:
         return "the connection was refused (no " + server + " listens at " + where + ")";
     case EMFILE:
-    case ENFILE:
-        return "too many open files";
-    default:
-        return std::string(std::strerror(error)) + " (" + where + ")";
+    case ENFILE: return "too many open files";
+    default: return std::string(std::strerror(error)) + " (" + where + ")";
     }
 }
 

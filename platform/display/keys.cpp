@@ -26,8 +26,8 @@ int VirtualKeyOfName(const char* name) {
         const char* name;
         int virtualKey;
     } kNamed[] = {
-        {"Escape", VK_ESCAPE}, {"Return", VK_RETURN},     {"KP_Enter", VK_RETURN},
-        {"Keypad Enter", VK_RETURN}, {"Tab", VK_TAB},     {"BackSpace", VK_BACK},
+        {"Escape", VK_ESCAPE},       {"Return", VK_RETURN}, {"KP_Enter", VK_RETURN},
+        {"Keypad Enter", VK_RETURN}, {"Tab", VK_TAB},       {"BackSpace", VK_BACK},
         {"space", VK_SPACE},
     };
     for (const auto& key : kNamed) {

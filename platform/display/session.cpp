@@ -127,16 +127,11 @@ DisplaySession ChooseDisplaySession() {
 
 const char* SessionKindName(DisplaySession::Kind kind) {
     switch (kind) {
-    case DisplaySession::Kind::X11:
-        return "x11";
-    case DisplaySession::Kind::Wayland:
-        return "wayland";
-    case DisplaySession::Kind::Console:
-        return "console";
-    case DisplaySession::Kind::OtherSdl:
-        return "sdl";
-    case DisplaySession::Kind::Headless:
-        break;
+    case DisplaySession::Kind::X11: return "x11";
+    case DisplaySession::Kind::Wayland: return "wayland";
+    case DisplaySession::Kind::Console: return "console";
+    case DisplaySession::Kind::OtherSdl: return "sdl";
+    case DisplaySession::Kind::Headless: break;
     }
     return "headless";
 }

@@ -47,8 +47,8 @@ HBITMAP MakeBitmap(int width, int height, int bitsPerPixel, uint32_t colorBits) 
     object->bitmap.bitsPerPixel = bitsPerPixel;
     object->bitmap.colorBits = colorBits;
     object->bitmap.stride = static_cast<int>(stride);
-    object->bitmap.pixels.reset(quorvel::raster::AllocatePixels(
-        static_cast<size_t>(stride) * static_cast<size_t>(height)));
+    object->bitmap.pixels.reset(
+        quorvel::raster::AllocatePixels(static_cast<size_t>(stride) * static_cast<size_t>(height)));
     if (!object->bitmap.pixels) {
         return nullptr;
     }
@@ -246,8 +246,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT startLine, UINT lines, LPVOID bits, L
         header.biPlanes = 1;
         header.biBitCount = static_cast<WORD>(data.bitsPerPixel);
         header.biCompression = BI_RGB;
-        header.biSizeImage =
-            static_cast<DWORD>(((int64_t{data.width} * data.bitsPerPixel + 31) / 32 * 4) * data.height);
+        header.biSizeImage = static_cast<DWORD>(
+            ((int64_t{data.width} * data.bitsPerPixel + 31) / 32 * 4) * data.height);
         return data.height;
     }
     if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth <= 0 ||

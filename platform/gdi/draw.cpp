@@ -63,15 +63,9 @@ bool SystemColorBrush(HBRUSH brush, COLORREF* color) {
     }
     switch (value - 1) {
     case COLOR_WINDOWTEXT:
-    case COLOR_BTNTEXT:
-        *color = RGB(0, 0, 0);
-        break;
-    case COLOR_BTNFACE:
-        *color = RGB(0xC0, 0xC0, 0xC0);
-        break;
-    default:
-        *color = RGB(255, 255, 255);
-        break;
+    case COLOR_BTNTEXT: *color = RGB(0, 0, 0); break;
+    case COLOR_BTNFACE: *color = RGB(0xC0, 0xC0, 0xC0); break;
+    default: *color = RGB(255, 255, 255); break;
     }
     return true;
 }

@@ -77,9 +77,9 @@ const Stock& Stocks() {
         for (int i = 0; i < 256; ++i) {
             if (i < 10 || i >= 246) {
                 const uint32_t rgb = system[i];
-                palette->palette.entries.push_back(PALETTEENTRY{
-                    static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
-                    static_cast<BYTE>(rgb), 0});
+                palette->palette.entries.push_back(PALETTEENTRY{static_cast<BYTE>(rgb >> 16),
+                                                                static_cast<BYTE>(rgb >> 8),
+                                                                static_cast<BYTE>(rgb), 0});
                 palette->palette.systemIndex.push_back(static_cast<uint8_t>(i));
             }
         }
@@ -237,7 +237,8 @@ int LiveGdiObjects() {
     int live = 0;
     for (const auto& entry : quorvel::platform::gdi::Table()) {
         const auto& object = *entry.second;
-        if (!object.stock && !(object.kind == quorvel::platform::gdi::Kind::Dc && object.dc.window)) {
+        if (!object.stock &&
+            !(object.kind == quorvel::platform::gdi::Kind::Dc && object.dc.window)) {
             ++live;
         }
     }
@@ -342,10 +343,8 @@ int GetDeviceCaps(HDC dc, int index) {
             return quorvel::platform::gdi::SurfaceBitsPerPixel(*object->dc.surface);
         }
         return quorvel::platform::DisplayBitsPerPixel();
-    case PLANES:
-        return 1;
-    default:
-        return 0;
+    case PLANES: return 1;
+    default: return 0;
     }
 }
 
@@ -384,21 +383,13 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
 HGDIOBJ GetStockObject(int index) {
     const auto& stock = quorvel::platform::gdi::Stocks();
     switch (index) {
-    case WHITE_BRUSH:
-        return stock.whiteBrush;
-    case BLACK_BRUSH:
-        return stock.blackBrush;
-    case NULL_BRUSH:
-        return stock.nullBrush;
-    case WHITE_PEN:
-        return stock.whitePen;
-    case BLACK_PEN:
-        return stock.blackPen;
-    case NULL_PEN:
-        return stock.nullPen;
-    case DEFAULT_PALETTE:
-        return stock.palette;
-    default:
-        return nullptr;
+    case WHITE_BRUSH: return stock.whiteBrush;
+    case BLACK_BRUSH: return stock.blackBrush;
+    case NULL_BRUSH: return stock.nullBrush;
+    case WHITE_PEN: return stock.whitePen;
+    case BLACK_PEN: return stock.blackPen;
+    case NULL_PEN: return stock.nullPen;
+    case DEFAULT_PALETTE: return stock.palette;
+    default: return nullptr;
     }
 }

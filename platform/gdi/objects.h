@@ -35,9 +35,9 @@ struct FreeDeleter {
 struct BitmapData {
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 32;  // 32, 16 or 8; 32 and 16 are stored as BGRx8888
+    int bitsPerPixel = 32;                       // 32, 16 or 8; 32 and 16 are stored as BGRx8888
     uint32_t colorBits = raster::kAllColorBits;  // what pixels keep (16 bits: 5-6-5 or 5-5-5)
-    int stride = 0;  // bytes per row, a multiple of 4
+    int stride = 0;                              // bytes per row, a multiple of 4
     std::unique_ptr<uint8_t, FreeDeleter> pixels;
     HDC selectedInto = nullptr;  // a bitmap sits in at most one DC
 };
@@ -60,12 +60,12 @@ struct PaletteData {
 };
 
 struct DcData {
-    bool window = false;           // from CreateSurfaceDC: draws into a Surface
-    Surface* surface = nullptr;    // window DCs only
-    RECT clip{0, 0, 0, 0};         // window DCs only, surface coordinates
+    bool window = false;         // from CreateSurfaceDC: draws into a Surface
+    Surface* surface = nullptr;  // window DCs only
+    RECT clip{0, 0, 0, 0};       // window DCs only, surface coordinates
     HGDIOBJ pen = nullptr;
     HGDIOBJ brush = nullptr;
-    HGDIOBJ bitmap = nullptr;      // memory DCs only
+    HGDIOBJ bitmap = nullptr;  // memory DCs only
     HPALETTE palette = nullptr;
     POINT position{0, 0};
 };

@@ -142,8 +142,9 @@ std::string LockFileName(const std::string& name,
 // Prints the one line that says the guard is off, once per place and reason.
 void Refuse(const std::string& what, const std::string& why) {
     if (g_reported.insert(what + '\n' + why).second) {
-        std::fprintf(stderr, "quorvel: not using %s for the single-instance lock (%s); running without it\n",
-                     what.c_str(), why.c_str());
+        std::fprintf(
+            stderr, "quorvel: not using %s for the single-instance lock (%s); running without it\n",
+            what.c_str(), why.c_str());
     }
 }
 
@@ -221,8 +222,7 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
         g_takenLocks[key] = fd;
         g_lastError = ERROR_FILE_NOT_FOUND;
         return nullptr;
-    case LockResult::Unavailable:
-        break;
+    case LockResult::Unavailable: break;
     }
     g_lastError = ERROR_ACCESS_DENIED;
     return nullptr;
@@ -245,14 +245,9 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
     }
     int fd;
     switch (TakeLock(key, quorvel::platform::CurrentDisplaySession(), fd)) {
-    case LockResult::Taken:
-        g_lastError = ERROR_SUCCESS;
-        return NewHandle(key, fd);
-    case LockResult::HeldElsewhere:
-        g_lastError = ERROR_ALREADY_EXISTS;
-        return NewHandle(key, -1);
-    case LockResult::Unavailable:
-        break;
+    case LockResult::Taken: g_lastError = ERROR_SUCCESS; return NewHandle(key, fd);
+    case LockResult::HeldElsewhere: g_lastError = ERROR_ALREADY_EXISTS; return NewHandle(key, -1);
+    case LockResult::Unavailable: break;
     }
     g_lastError = ERROR_ACCESS_DENIED;
     return nullptr;

@@ -61,11 +61,10 @@ void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const 
     Rect area{destX, destY, static_cast<int>(std::min<int64_t>(int64_t{destX} + width, INT32_MAX)),
               static_cast<int>(std::min<int64_t>(int64_t{destY} + height, INT32_MAX))};
     area = Intersect(Intersect(area, destClip), Bounds(dest));
-    const Rect sourceArea{
-        static_cast<int>(std::max<int64_t>(offsetX, INT32_MIN)),
-        static_cast<int>(std::max<int64_t>(offsetY, INT32_MIN)),
-        static_cast<int>(std::min<int64_t>(offsetX + source.width, INT32_MAX)),
-        static_cast<int>(std::min<int64_t>(offsetY + source.height, INT32_MAX))};
+    const Rect sourceArea{static_cast<int>(std::max<int64_t>(offsetX, INT32_MIN)),
+                          static_cast<int>(std::max<int64_t>(offsetY, INT32_MIN)),
+                          static_cast<int>(std::min<int64_t>(offsetX + source.width, INT32_MAX)),
+                          static_cast<int>(std::min<int64_t>(offsetY + source.height, INT32_MAX))};
     area = Intersect(area, sourceArea);
     if (area.IsEmpty()) {
         return;
@@ -100,9 +99,9 @@ void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const 
         const int y = bottomUp ? area.bottom - 1 - row : area.top + row;
         uint8_t* to = dest.pixels + static_cast<ptrdiff_t>(y) * dest.stride +
                       static_cast<ptrdiff_t>(area.left) * destBytes;
-        const uint8_t* from = source.pixels +
-                              static_cast<ptrdiff_t>(firstSourceY + (y - area.top)) * source.stride +
-                              static_cast<ptrdiff_t>(firstSourceX) * sourceBytes;
+        const uint8_t* from =
+            source.pixels + static_cast<ptrdiff_t>(firstSourceY + (y - area.top)) * source.stride +
+            static_cast<ptrdiff_t>(firstSourceX) * sourceBytes;
         if (!convert && dest.format == source.format) {
             std::memmove(to, from, static_cast<size_t>(columns) * destBytes);
             continue;

@@ -330,7 +330,8 @@ void DrawWideLine(const Pixmap& pixmap, const Rect& clip, int x0, int y0, int x1
     StrokeSpans(pixmap, clip, spans.data(), spans.size(), 1, value);
 }
 
-void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, const FigureStyle& style) {
+void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box,
+                 const FigureStyle& style) {
     if (box.IsEmpty()) {
         return;
     }
@@ -340,7 +341,8 @@ void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, const 
     // them) are turned into spans, so a huge, mostly hidden figure stays cheap.
     const Rect area = Intersect(clip, Bounds(pixmap));
     const int reach = style.penWidth / 2 + 1;
-    const int firstRow = static_cast<int>(std::max<int64_t>(int64_t{area.top} - box.top - reach, 0));
+    const int firstRow =
+        static_cast<int>(std::max<int64_t>(int64_t{area.top} - box.top - reach, 0));
     const int lastRow = static_cast<int>(
         std::min<int64_t>(int64_t{area.bottom} - 1 - box.top + reach, int64_t{height} - 1));
     if (area.IsEmpty() || firstRow > lastRow) {
@@ -355,14 +357,16 @@ void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, const 
     Offset(&extent, box.left, box.top);
     if (style.fill) {
         for (const Span& span : extent) {
-            FillRect(pixmap, clip, Rect{span.x0, span.y, span.x1 + 1, span.y + 1}, style.brushValue);
+            FillRect(pixmap, clip, Rect{span.x0, span.y, span.x1 + 1, span.y + 1},
+                     style.brushValue);
         }
     }
     if (!style.outline) {
         return;
     }
     if (style.penWidth > 1 && !curve.empty()) {
-        std::vector<Span> wide = WideCurveSpans(curve, style.penWidth, firstRow - reach, lastRow + reach);
+        std::vector<Span> wide =
+            WideCurveSpans(curve, style.penWidth, firstRow - reach, lastRow + reach);
         Offset(&wide, box.left, box.top);
         StrokeSpans(pixmap, clip, wide.data(), wide.size(), 1, style.penValue);
         return;

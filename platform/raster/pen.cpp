@@ -60,19 +60,20 @@ void StrokeSpans(const Pixmap& pixmap, const Rect& clip, const Span* spans, size
     for (size_t i = 0; i < count; ++i) {
         for (const DiscRow& row : disc) {
             const int y = spans[i].y + row.dy;
-            FillRect(pixmap, clip, Rect{spans[i].x0 + row.left, y, spans[i].x1 + row.right + 1, y + 1},
-                     value);
+            FillRect(pixmap, clip,
+                     Rect{spans[i].x0 + row.left, y, spans[i].x1 + row.right + 1, y + 1}, value);
         }
     }
 }
 
-void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box, const FigureStyle& style) {
+void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box,
+                   const FigureStyle& style) {
     if (box.IsEmpty()) {
         return;
     }
     if (style.fill) {
-        const Rect inside = style.outline ? Rect{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1}
-                                        : box;
+        const Rect inside =
+            style.outline ? Rect{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1} : box;
         FillRect(pixmap, clip, inside, style.brushValue);
     }
     if (!style.outline) {
@@ -102,14 +103,15 @@ void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box, cons
                  Rect{box.left + row.left, box.top + row.dy, right + row.right + 1,
                       box.top + row.dy + 1},
                  style.penValue);
-        FillRect(pixmap, clip,
-                 Rect{box.left + row.left, bottom + row.dy, right + row.right + 1,
-                      bottom + row.dy + 1},
-                 style.penValue);
+        FillRect(
+            pixmap, clip,
+            Rect{box.left + row.left, bottom + row.dy, right + row.right + 1, bottom + row.dy + 1},
+            style.penValue);
     }
     FillRect(pixmap, clip, Rect{box.left - before, box.top, box.left + after + 1, box.bottom},
              style.penValue);
-    FillRect(pixmap, clip, Rect{right - before, box.top, right + after + 1, box.bottom}, style.penValue);
+    FillRect(pixmap, clip, Rect{right - before, box.top, right + after + 1, box.bottom},
+             style.penValue);
 }
 
 }  // namespace quorvel::raster

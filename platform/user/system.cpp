@@ -67,14 +67,10 @@ int ResourceNumber(const char* name) {
 int GetSystemMetrics(int index) {
     std::vector<MonitorArea> monitors = DesktopMonitors();
     switch (index) {
-    case SM_CXSCREEN:
-        return monitors.empty() ? 0 : monitors[0].rect.right - monitors[0].rect.left;
-    case SM_CYSCREEN:
-        return monitors.empty() ? 0 : monitors[0].rect.bottom - monitors[0].rect.top;
-    case SM_CMONITORS:
-        return static_cast<int>(monitors.size());
-    default:
-        return 0;
+    case SM_CXSCREEN: return monitors.empty() ? 0 : monitors[0].rect.right - monitors[0].rect.left;
+    case SM_CYSCREEN: return monitors.empty() ? 0 : monitors[0].rect.bottom - monitors[0].rect.top;
+    case SM_CMONITORS: return static_cast<int>(monitors.size());
+    default: return 0;
     }
 }
 

@@ -143,9 +143,8 @@ void PlaceOnTop(Window& window) {
     bool topmost = window.exStyle & WS_EX_TOPMOST;
     auto position = g_zOrder.end();
     if (!topmost) {
-        position = std::find_if(g_zOrder.begin(), g_zOrder.end(), [](HWND other) {
-            return Find(other)->exStyle & WS_EX_TOPMOST;
-        });
+        position = std::find_if(g_zOrder.begin(), g_zOrder.end(),
+                                [](HWND other) { return Find(other)->exStyle & WS_EX_TOPMOST; });
     }
     g_zOrder.insert(position, window.hwnd);
 }
@@ -168,7 +167,8 @@ void AttachPixels(Window& window) {
 // palette, BGRx8888 as they are.
 void Present(Window& window, const RECT& area) {
     const Surface* surface = window.pixels->Pixels();
-    window.pixels->Present(area, surface->format == PixelFormat::Indexed8 ? SystemPalette() : nullptr);
+    window.pixels->Present(area,
+                           surface->format == PixelFormat::Indexed8 ? SystemPalette() : nullptr);
 }
 
 // Removes a window from the screen, keeping it alive.
@@ -219,12 +219,8 @@ void QueueDisplayEvents(const std::vector<DisplayEvent>& events) {
         case DisplayEvent::Kind::Expose:
             InvalidateRect(event.window, IsEmpty(event.area) ? nullptr : &event.area, TRUE);
             break;
-        case DisplayEvent::Kind::Quit:
-            PostQuitMessage(0);
-            break;
-        case DisplayEvent::Kind::DisplayChange:
-            ReportDisplayChange();
-            break;
+        case DisplayEvent::Kind::Quit: PostQuitMessage(0); break;
+        case DisplayEvent::Kind::DisplayChange: ReportDisplayChange(); break;
         }
     }
 }
@@ -352,8 +348,8 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
 
 // Creates a hidden (unless WS_VISIBLE) window. A pop-up given CW_USEDEFAULT
 // gets (0, 0) and a zero size, as on Windows.
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
     if (ShouldFail(quorvel::testing::FailingCall::CreateWindowExA)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -384,8 +380,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     HWND hwnd = window.hwnd;
     g_windows[reinterpret_cast<uintptr_t>(hwnd)] = std::move(owned);
 
-    CREATESTRUCTA create{param, instance, menu, parent, height, width, y, x,
-                         static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTA create{
+        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+        windowName, className, exStyle};
     LPARAM createParam = reinterpret_cast<LPARAM>(&create);
     if (!SendMessageA(hwnd, WM_NCCREATE, 0, createParam) ||
         SendMessageA(hwnd, WM_CREATE, 0, createParam) == -1) {
@@ -497,8 +494,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
     }
     if (sized && Find(hwnd)) {
-        SendMessageA(hwnd, WM_SIZE, 0,
-                     MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+        SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
     }
     return TRUE;
 }
@@ -560,11 +556,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN)) {
             SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -590,8 +583,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         EndPaint(hwnd, &paint);
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -629,9 +621,10 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
         bool more = CurrentDisplay().WaitForInput(events);
         QueueDisplayEvents(events);
         if (!more && g_posted.empty() && !g_quitPending && g_input.empty() && !WindowToPaint()) {
-            EndProcess("quorvel: the message queue is empty and no input can come; stopping "
-                       "instead of waiting forever",
-                       1);
+            EndProcess(
+                "quorvel: the message queue is empty and no input can come; stopping "
+                "instead of waiting forever",
+                1);
         }
     }
 }
@@ -640,8 +633,8 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
 // Nonzero for every key message, translated or not, as Windows documents
 // and Wine does.
 BOOL TranslateMessage(const MSG* msg) {
-    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP &&
-                 msg->message != WM_SYSKEYDOWN)) {
+    if (!msg ||
+        (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP && msg->message != WM_SYSKEYDOWN)) {
         return FALSE;
     }
     if (msg->message != WM_KEYDOWN) {
@@ -715,8 +708,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     paint->rcPaint = area;
     paint->fErase = erase;
     if (erase && dc && !IsEmpty(area)) {
-        paint->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE
-                                                                                            : TRUE;
+        paint->fErase =
+            SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
     }
     return dc;
 }

@@ -113,16 +113,16 @@ TEST_F(AppTest, OneMonitorGetsOneTopmostPopupCoveringIt) {
 // However the program is ended, every window goes and no GDI object stays.
 struct EndCase {
     const char* name;
-    bool escape;    // Esc on the focused window, else a click
-    int monitor;    // where to click
+    bool escape;  // Esc on the focused window, else a click
+    int monitor;  // where to click
 };
 
 class ThreeMonitors : public AppTest, public ::testing::WithParamInterface<EndCase> {};
 
 const std::vector<Monitor> kThreeMonitors = {
-    {0, 0, 1024, 768},      // primary
+    {0, 0, 1024, 768},        // primary
     {-768, -100, 768, 1024},  // portrait, left of the primary
-    {200, -600, 800, 600},  // above the primary
+    {200, -600, 800, 600},    // above the primary
 };
 
 TEST_P(ThreeMonitors, EachMonitorGetsAWindowAndAnyInputEndsAll) {

@@ -23,10 +23,10 @@ const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kBlue = RGB(0, 0, 255);
 const COLORREF kSilver = RGB(192, 192, 192);
 const COLORREF kStaticColors[] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),     RGB(128, 128, 0),
-    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128),   RGB(192, 192, 192),
-    RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),     RGB(255, 255, 0),
-    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255),   RGB(255, 255, 255),
+    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
+    RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255),
 };
 
 struct Probe {
@@ -74,8 +74,8 @@ void EndScene(Probe& probe, Scene& scene, const std::string& name) {
     const int lines = GetDIBits(scene.dc, scene.bitmap, 0, static_cast<UINT>(scene.height),
                                 pixels.data(), &info, DIB_RGB_COLORS);
     if (lines != scene.height) {
-        std::fprintf(stderr, "gdi_probe: GetDIBits read %d of %d rows of %s\n", lines,
-                     scene.height, name.c_str());
+        std::fprintf(stderr, "gdi_probe: GetDIBits read %d of %d rows of %s\n", lines, scene.height,
+                     name.c_str());
         ++probe.failures;
     }
     for (uint32_t& pixel : pixels) {
@@ -125,9 +125,8 @@ std::string Name(const char* kind, int a, int b, int c = -1, int d = -1) {
 void EllipseScene(Probe& probe, int width, int height, int penWidth, bool filled) {
     const int margin = 6;
     Scene scene = BeginScene(probe, width + 2 * margin, height + 2 * margin);
-    WithPenAndBrush(scene.dc, penWidth, kWhite, filled ? static_cast<long long>(kRed) : -1, [&] {
-        Ellipse(scene.dc, margin, margin, margin + width, margin + height);
-    });
+    WithPenAndBrush(scene.dc, penWidth, kWhite, filled ? static_cast<long long>(kRed) : -1,
+                    [&] { Ellipse(scene.dc, margin, margin, margin + width, margin + height); });
     EndScene(probe, scene,
              Name(filled ? "ellipse_filled" : "ellipse_hollow", width, height, penWidth));
 }
@@ -156,8 +155,9 @@ void EllipseScenes(Probe& probe) {
             Scene scene = BeginScene(probe, 40, 32);
             WithPenAndBrush(scene.dc, penWidth, kWhite, kRed,
                             [&] { Ellipse(scene.dc, box[0], box[1], box[2], box[3]); });
-            EndScene(probe, scene, Name("ellipse_swapped", box[0], box[1], box[2], box[3]) +
-                                       (penWidth == 1 ? "_p1" : "_p5"));
+            EndScene(probe, scene,
+                     Name("ellipse_swapped", box[0], box[1], box[2], box[3]) +
+                         (penWidth == 1 ? "_p1" : "_p5"));
         }
     }
 }
@@ -183,8 +183,8 @@ void RectangleScenes(Probe& probe) {
 }
 
 void FillRectScenes(Probe& probe) {
-    const int rects[][4] = {{2, 3, 12, 9},  {12, 3, 2, 9},  {2, 9, 12, 3},  {12, 9, 2, 3},
-                            {5, 5, 5, 9},   {5, 5, 6, 6},   {6, 5, 5, 6},   {-4, -4, 6, 5},
+    const int rects[][4] = {{2, 3, 12, 9},    {12, 3, 2, 9},   {2, 9, 12, 3}, {12, 9, 2, 3},
+                            {5, 5, 5, 9},     {5, 5, 6, 6},    {6, 5, 5, 6},  {-4, -4, 6, 5},
                             {10, 10, 30, 30}, {30, 30, 10, 10}};
     for (const auto& rect : rects) {
         Scene scene = BeginScene(probe, 20, 16);
@@ -209,10 +209,22 @@ void LineScenes(Probe& probe) {
                 int x = 0;
                 int y = 0;
                 switch (side) {
-                case 0: x = -reach + step; y = -reach; break;
-                case 1: x = reach; y = -reach + step; break;
-                case 2: x = reach - step; y = reach; break;
-                default: x = -reach; y = reach - step; break;
+                case 0:
+                    x = -reach + step;
+                    y = -reach;
+                    break;
+                case 1:
+                    x = reach;
+                    y = -reach + step;
+                    break;
+                case 2:
+                    x = reach - step;
+                    y = reach;
+                    break;
+                default:
+                    x = -reach;
+                    y = reach - step;
+                    break;
                 }
                 Scene scene = BeginScene(probe, size, size);
                 WithPenAndBrush(scene.dc, 1, kWhite, kBlack, [&] {
@@ -224,7 +236,7 @@ void LineScenes(Probe& probe) {
         }
     }
     // Lines partly and wholly outside the bitmap, and a zero-length one.
-    const int clipped[][4] = {{-5, 3, 30, 20}, {20, -8, 2, 40}, {-10, -10, -2, 30},
+    const int clipped[][4] = {{-5, 3, 30, 20}, {20, -8, 2, 40},  {-10, -10, -2, 30},
                               {5, 5, 5, 5},    {26, 26, -1, -1}, {3, 30, 24, -4}};
     for (const auto& line : clipped) {
         Scene scene = BeginScene(probe, size, size);
@@ -232,13 +244,13 @@ void LineScenes(Probe& probe) {
             MoveToEx(scene.dc, line[0], line[1], nullptr);
             LineTo(scene.dc, line[2], line[3]);
         });
-        EndScene(probe, scene, Name("line_clipped", line[0] + 100, line[1] + 100, line[2] + 100,
-                                    line[3] + 100));
+        EndScene(probe, scene,
+                 Name("line_clipped", line[0] + 100, line[1] + 100, line[2] + 100, line[3] + 100));
     }
     // Wide pens: a 5-pixel and a 3-pixel line in sixteen directions.
-    const int ends[][2] = {{10, 0}, {10, 3}, {10, 5}, {10, 10}, {5, 10}, {3, 10}, {0, 10},
-                           {-3, 10}, {-10, 5}, {-10, 0}, {-10, -4}, {-10, -10}, {-4, -10},
-                           {0, -10}, {4, -10}, {10, -7}};
+    const int ends[][2] = {{10, 0},   {10, 3},  {10, 5},  {10, 10}, {5, 10},   {3, 10},
+                           {0, 10},   {-3, 10}, {-10, 5}, {-10, 0}, {-10, -4}, {-10, -10},
+                           {-4, -10}, {0, -10}, {4, -10}, {10, -7}};
     for (const auto& end : ends) {
         for (int penWidth : {3, 5}) {
             Scene wide = BeginScene(probe, size, size);
@@ -289,9 +301,9 @@ void BitBltScenes(Probe& probe) {
     for (const auto& blit : blits) {
         Scene scene = BeginScene(probe, 24, 18);
         BitBlt(scene.dc, blit[0], blit[1], blit[2], blit[3], source, blit[4], blit[5], SRCCOPY);
-        EndScene(probe, scene, Name("bitblt", blit[0] + 100, blit[1] + 100, blit[4] + 100,
-                                    blit[5] + 100) +
-                                   "_" + std::to_string(blit[2]) + "x" + std::to_string(blit[3]));
+        EndScene(probe, scene,
+                 Name("bitblt", blit[0] + 100, blit[1] + 100, blit[4] + 100, blit[5] + 100) + "_" +
+                     std::to_string(blit[2]) + "x" + std::to_string(blit[3]));
     }
     SelectObject(source, oldSource);
     DeleteObject(sourceBitmap);
@@ -317,9 +329,10 @@ void OverlappingBitBltScenes(Probe& probe) {
             }
         }
         BitBlt(scene.dc, blit[0], blit[1], blit[2], blit[3], scene.dc, blit[4], blit[5], SRCCOPY);
-        EndScene(probe, scene, Name("bitblt_overlap", blit[0] + 100, blit[1] + 100, blit[4] + 100,
-                                    blit[5] + 100) +
-                                   "_" + std::to_string(blit[2]) + "x" + std::to_string(blit[3]));
+        EndScene(
+            probe, scene,
+            Name("bitblt_overlap", blit[0] + 100, blit[1] + 100, blit[4] + 100, blit[5] + 100) +
+                "_" + std::to_string(blit[2]) + "x" + std::to_string(blit[3]));
     }
 }
 

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     bool imagesWritten = false;
     std::map<std::string, Residual> residuals;  // by pen: "1 px", "5 px"
-    Residual insideResidual;                     // ellipse insides, at depth 8 only
+    Residual insideResidual;                    // ellipse insides, at depth 8 only
     int skipped = 0;
     for (const Scene& expected : reference.scenes) {
         if (reference.bitsPerPixel == 8 && expected.name.rfind("emblem", 0) == 0) {
@@ -155,10 +155,11 @@ int main(int argc, char** argv) {
         const bool widePen = expected.name.size() > 2 &&
                              (expected.name.compare(expected.name.size() - 2, 2, "_5") == 0 ||
                               expected.name.compare(expected.name.size() - 3, 3, "_p5") == 0);
-        Residual* residual = wideLine  ? &residuals["wide lines"]
-                             : ellipse ? &residuals[widePen ? "ellipse outlines, 5 px pen"
-                                                            : "ellipse outlines, 1 px pen"]
-                                       : nullptr;
+        Residual* residual =
+            wideLine ? &residuals["wide lines"]
+            : ellipse
+                ? &residuals[widePen ? "ellipse outlines, 5 px pen" : "ellipse outlines, 1 px pen"]
+                : nullptr;
         long long outlineDiffs = 0;
         long long insideDiffs = 0;
         // Differences on outlines (and, at depth 8, inside ellipses) are
@@ -204,7 +205,8 @@ int main(int argc, char** argv) {
                 diff[i] = expected.pixels[i] == got.pixels[i] ? 0x000000 : 0xFF00FF;
             }
             const std::string base = std::string(argv[3]) + "/" + expected.name;
-            if (WritePng(base + "_expected.png", expected.width, expected.height, expected.pixels) &&
+            if (WritePng(base + "_expected.png", expected.width, expected.height,
+                         expected.pixels) &&
                 WritePng(base + "_actual.png", got.width, got.height, got.pixels) &&
                 WritePng(base + "_diff.png", expected.width, expected.height, diff)) {
                 std::printf("     images: %s_{expected,actual,diff}.png\n", base.c_str());
@@ -213,18 +215,20 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& [pen, residual] : residuals) {
-        std::printf("%s: %lld differing pixels of %lld pen pixels "
-                    "(%.2f%%), in %lld of %lld scenes\n",
-                    pen.c_str(), residual.differing, residual.outlinePixels,
-                    residual.outlinePixels ? 100.0 * residual.differing / residual.outlinePixels : 0.0,
-                    residual.scenesDiffering, residual.scenes);
+        std::printf(
+            "%s: %lld differing pixels of %lld pen pixels "
+            "(%.2f%%), in %lld of %lld scenes\n",
+            pen.c_str(), residual.differing, residual.outlinePixels,
+            residual.outlinePixels ? 100.0 * residual.differing / residual.outlinePixels : 0.0,
+            residual.scenesDiffering, residual.scenes);
     }
     if (reference.bitsPerPixel == 8) {
-        std::printf("ellipse insides (Wine varies at depth 8): %lld differing pixels in %lld scenes\n",
-                    insideResidual.differing, insideResidual.scenesDiffering);
+        std::printf(
+            "ellipse insides (Wine varies at depth 8): %lld differing pixels in %lld scenes\n",
+            insideResidual.differing, insideResidual.scenesDiffering);
     }
-    std::printf("%zu scenes compared at %d bits per pixel: %d failing", reference.scenes.size() - skipped,
-                reference.bitsPerPixel, failures);
+    std::printf("%zu scenes compared at %d bits per pixel: %d failing",
+                reference.scenes.size() - skipped, reference.bitsPerPixel, failures);
     if (skipped > 0) {
         std::printf(" (%d not in static colours skipped)", skipped);
     }

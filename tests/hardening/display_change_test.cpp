@@ -71,7 +71,9 @@ void CheckCoverage(const std::string& when, const Layout& layout,
                             Joined(Expected(layout.monitors)));
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DisplayChange : public ::testing::TestWithParam<Case> {};
 
@@ -99,8 +101,10 @@ TEST_P(DisplayChange, WindowsFollowTheMonitorsAndNothingLeaks) {
                  CheckCoverage("after changing back", c.before, &failures);
                  const int live = quorvel::testing::LiveGdiObjects();
                  if (live != liveBefore)
-                     failures.push_back(std::to_string(live) + " GDI objects alive after changing "
-                                        "back, " + std::to_string(liveBefore) + " before");
+                     failures.push_back(std::to_string(live) +
+                                        " GDI objects alive after changing "
+                                        "back, " +
+                                        std::to_string(liveBefore) + " before");
                  quorvel::headless::PushKey(VK_ESCAPE);
              }},
             &failures);
@@ -117,9 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NewModeOfThePrimary",
              {{{0, 0, 1024, 768}, {1024, 0, 480, 640}}, 32},
              {{{0, 0, 800, 600}, {800, 0, 480, 640}}, 32}},
-        Case{"PrimaryTurnedToPortrait",
-             {{{0, 0, 800, 600}}, 32},
-             {{{0, 0, 600, 800}}, 32}},
+        Case{"PrimaryTurnedToPortrait", {{{0, 0, 800, 600}}, 32}, {{{0, 0, 600, 800}}, 32}},
         Case{"MonitorsAddedLeftAndAbove",
              {{{0, 0, 800, 600}}, 32},
              {{{0, 0, 800, 600}, {-640, 0, 640, 480}, {0, -480, 640, 480}}, 32}},

@@ -39,10 +39,10 @@ std::string Size(const RECT& r) {
 // How the primary window (1024 x 768) looks when the failure does not keep
 // its canvas from being built.
 enum class Look {
-    Pattern,              // exactly quorvel-render's picture
-    NoLargeEmblem,        // the centre disc's grey where the large emblem goes
-    NoSmallEmblemDiscs,   // the corner circles' black where the emblem discs go
-    NoPalette,            // static colours only: ramp levels fall to their nearest
+    Pattern,             // exactly quorvel-render's picture
+    NoLargeEmblem,       // the centre disc's grey where the large emblem goes
+    NoSmallEmblemDiscs,  // the corner circles' black where the emblem discs go
+    NoPalette,           // static colours only: ramp levels fall to their nearest
 };
 
 bool InBox(int x, int y, int left, int top, int right, int bottom) {
@@ -53,52 +53,51 @@ bool InBox(int x, int y, int left, int top, int right, int bottom) {
 // checks that the reference really differs there, so the check can fail.
 std::string CheckPrimary(const Image& actual, const Image& reference, Look look) {
     switch (look) {
-        case Look::Pattern:
-            return hardening::FirstMismatch(actual, reference);
-        case Look::NoLargeEmblem: {
-            // The large emblem's 134 x 67 lands at (445, 351) on 1024 x 768.
-            Image expected = reference;
-            for (int y = 351; y < 351 + 67; ++y)
-                for (int x = 445; x < 445 + 134; ++x) expected.pixels[y * 1024 + x] = 0xC0C0C0;
-            if (hardening::FirstMismatch(reference, expected).empty())
-                return "the reference shows no large emblem";
-            return hardening::FirstMismatch(actual, expected);
+    case Look::Pattern: return hardening::FirstMismatch(actual, reference);
+    case Look::NoLargeEmblem: {
+        // The large emblem's 134 x 67 lands at (445, 351) on 1024 x 768.
+        Image expected = reference;
+        for (int y = 351; y < 351 + 67; ++y)
+            for (int x = 445; x < 445 + 134; ++x) expected.pixels[y * 1024 + x] = 0xC0C0C0;
+        if (hardening::FirstMismatch(reference, expected).empty())
+            return "the reference shows no large emblem";
+        return hardening::FirstMismatch(actual, expected);
+    }
+    case Look::NoSmallEmblemDiscs: {
+        // The boxes of the four emblem discs on 1024 x 768.
+        const int boxes[4][4] = {
+            {42, 42, 150, 150}, {874, 42, 982, 150}, {42, 618, 150, 726}, {874, 618, 982, 726}};
+        auto inDisc = [&](int x, int y) {
+            for (const auto& b : boxes)
+                if (InBox(x, y, b[0], b[1], b[2], b[3])) return true;
+            return false;
+        };
+        const test_support::PixelAccepts black = [&](int x, int y, uint32_t a, uint32_t) {
+            return inDisc(x, y) && a == 0;
+        };
+        const std::string mismatch = hardening::FirstMismatch(actual, reference, black);
+        if (!mismatch.empty()) return mismatch;
+        for (const auto& b : {boxes[0], boxes[1]}) {
+            bool differs = false;
+            for (int y = b[1]; y < b[3] && !differs; ++y)
+                for (int x = b[0]; x < b[2] && !differs; ++x)
+                    differs = actual.At(x, y) != reference.At(x, y);
+            if (!differs)
+                return "an emblem disc is drawn at (" + std::to_string(b[0]) + ", " +
+                       std::to_string(b[1]) + ") although its emblem failed to load";
         }
-        case Look::NoSmallEmblemDiscs: {
-            // The boxes of the four emblem discs on 1024 x 768.
-            const int boxes[4][4] = {
-                {42, 42, 150, 150}, {874, 42, 982, 150}, {42, 618, 150, 726}, {874, 618, 982, 726}};
-            auto inDisc = [&](int x, int y) {
-                for (const auto& b : boxes)
-                    if (InBox(x, y, b[0], b[1], b[2], b[3])) return true;
-                return false;
-            };
-            const test_support::PixelAccepts black = [&](int x, int y, uint32_t a, uint32_t) {
-                return inDisc(x, y) && a == 0;
-            };
-            const std::string mismatch = hardening::FirstMismatch(actual, reference, black);
-            if (!mismatch.empty()) return mismatch;
-            for (const auto& b : {boxes[0], boxes[1]}) {
-                bool differs = false;
-                for (int y = b[1]; y < b[3] && !differs; ++y)
-                    for (int x = b[0]; x < b[2] && !differs; ++x)
-                        differs = actual.At(x, y) != reference.At(x, y);
-                if (!differs)
-                    return "an emblem disc is drawn at (" + std::to_string(b[0]) + ", " +
-                           std::to_string(b[1]) + ") although its emblem failed to load";
-            }
-            return "";
-        }
-        case Look::NoPalette: {
-            using test_support::IsStaticColour;
-            const test_support::PixelAccepts fallen = [](int, int, uint32_t a, uint32_t e) {
-                return !IsStaticColour(e) && IsStaticColour(a);
-            };
-            bool rampInReference = false;
-            for (uint32_t c : reference.pixels) rampInReference |= !IsStaticColour(c);
-            if (!rampInReference) return "the reference shows no palette colour at all";
-            return hardening::FirstMismatch(actual, reference, fallen);
-        }
+        return "";
+    }
+    case Look::NoPalette: {
+        using test_support::IsStaticColour;
+        const test_support::PixelAccepts fallen = [](int, int, uint32_t a, uint32_t e) {
+            return !IsStaticColour(e) && IsStaticColour(a);
+        };
+        bool rampInReference = false;
+        for (uint32_t c : reference.pixels) rampInReference |= !IsStaticColour(c);
+        if (!rampInReference) return "the reference shows no palette colour at all";
+        return hardening::FirstMismatch(actual, reference, fallen);
+    }
     }
     return "";
 }
@@ -134,7 +133,9 @@ void CheckWindows(const std::string& when, int depth, const std::set<size_t>& bl
     }
 }
 
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class FailurePaths : public ::testing::TestWithParam<Scenario> {};
 
@@ -173,16 +174,32 @@ TEST_P(FailurePaths, FirstPaintFailsThenTheProgramRecovers) {
 INSTANTIATE_TEST_SUITE_P(
     EachCall, FailurePaths,
     ::testing::Values(
-        Scenario{"CanvasDcOfPrimary", 32, FailingCall::CreateCompatibleDC, 1, 0, {0}, Look::Pattern},
-        Scenario{"CanvasDcOfEveryWindow", 32, FailingCall::CreateCompatibleDC, 3, 0, {0, 1, 2},
+        Scenario{
+            "CanvasDcOfPrimary", 32, FailingCall::CreateCompatibleDC, 1, 0, {0}, Look::Pattern},
+        Scenario{"CanvasDcOfEveryWindow",
+                 32,
+                 FailingCall::CreateCompatibleDC,
+                 3,
+                 0,
+                 {0, 1, 2},
                  Look::Pattern},
-        Scenario{"CanvasBitmapOfPrimary", 32, FailingCall::CreateCompatibleBitmap, 1, 0, {0},
+        Scenario{"CanvasBitmapOfPrimary",
+                 32,
+                 FailingCall::CreateCompatibleBitmap,
+                 1,
+                 0,
+                 {0},
                  Look::Pattern},
-        Scenario{"CanvasBitmapOfFurtherMonitor", 32, FailingCall::CreateCompatibleBitmap, 1, 1, {1},
+        Scenario{"CanvasBitmapOfFurtherMonitor",
+                 32,
+                 FailingCall::CreateCompatibleBitmap,
+                 1,
+                 1,
+                 {1},
                  Look::Pattern},
         Scenario{"CanvasDcAt8Bpp", 8, FailingCall::CreateCompatibleDC, 1, 0, {0}, Look::Pattern},
-        Scenario{"CanvasBitmapAt8Bpp", 8, FailingCall::CreateCompatibleBitmap, 1, 0, {0},
-                 Look::Pattern},
+        Scenario{
+            "CanvasBitmapAt8Bpp", 8, FailingCall::CreateCompatibleBitmap, 1, 0, {0}, Look::Pattern},
         Scenario{"RampPalette", 8, FailingCall::CreatePalette, 1, 0, {}, Look::NoPalette},
         Scenario{"LargeEmblem", 32, FailingCall::LoadBitmapA, 1, 0, {}, Look::NoLargeEmblem},
         Scenario{"LargeEmblemAt8Bpp", 8, FailingCall::LoadBitmapA, 1, 0, {}, Look::NoLargeEmblem},
@@ -217,7 +234,8 @@ TEST(WindowCreation, FailedWindowEndsTheEnumeration) {
                         const RECT& r = windows[i].rect;
                         if (r.left != m.x || r.top != m.y || r.right != m.x + m.width ||
                             r.bottom != m.y + m.height)
-                            failures.push_back("window " + std::to_string(i) + " covers " + Size(r));
+                            failures.push_back("window " + std::to_string(i) + " covers " +
+                                               Size(r));
                     }
                     CheckWindows("running", 32, {}, Look::Pattern, &failures);
                     quorvel::headless::PushKey(VK_ESCAPE);
@@ -233,8 +251,11 @@ TEST(WindowCreation, FailedWindowEndsTheEnumeration) {
 // Monitors whose short side is below 10 pixels get a window that stays
 // black, at both depths; 10 x 10 is the smallest with a pattern.
 TEST(TinyMonitors, StayBlackAndTheOthersShowThePattern) {
-    const Monitors monitors = {
-        {0, 0, 1024, 768}, {1024, 0, 9, 768}, {1033, 0, 1, 1}, {1034, 0, 600, 9}, {1634, 0, 10, 10}};
+    const Monitors monitors = {{0, 0, 1024, 768},
+                               {1024, 0, 9, 768},
+                               {1033, 0, 1, 1},
+                               {1034, 0, 600, 9},
+                               {1634, 0, 10, 10}};
     const std::set<size_t> black = {1, 2, 3};
     for (int depth : {32, 8}) {
         PrepareReferences(monitors, depth);
@@ -246,7 +267,8 @@ TEST(TinyMonitors, StayBlackAndTheOthersShowThePattern) {
                 {[&] {
                      if (quorvel::headless::Windows().size() != monitors.size())
                          failures.push_back(std::to_string(quorvel::headless::Windows().size()) +
-                                            " windows, expected " + std::to_string(monitors.size()));
+                                            " windows, expected " +
+                                            std::to_string(monitors.size()));
                      CheckWindows("after start-up", depth, black, Look::Pattern, &failures);
                      hardening::RepaintAll();
                  },

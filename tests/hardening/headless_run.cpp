@@ -73,7 +73,8 @@ PrivateRuntimeDir::PrivateRuntimeDir() {
     setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
 }
 
-int RunProgram(const std::vector<std::function<void()>>& steps, std::vector<std::string>* failures) {
+int RunProgram(const std::vector<std::function<void()>>& steps,
+               std::vector<std::string>* failures) {
     size_t next = 0;
     quorvel::headless::SetIdleHandler([&] {
         if (next < steps.size()) {
@@ -124,8 +125,8 @@ std::string RunIsolated(const std::function<std::vector<std::string>()>& body) {
     if (WIFSIGNALED(status)) {
         report += "the program died of signal " + std::to_string(WTERMSIG(status));
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        report += "the program exited on its own with status " +
-                  std::to_string(WEXITSTATUS(status));
+        report +=
+            "the program exited on its own with status " + std::to_string(WEXITSTATUS(status));
     }
     return report;
 }

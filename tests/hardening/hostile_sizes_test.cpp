@@ -68,10 +68,13 @@ bool IsPrime(int n) {
 // The seeded sweep: `count` sizes, the fixed extremes first.
 std::vector<Size> SweepSizes(size_t count, uint32_t seed) {
     std::mt19937 random(seed);
-    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto uniform = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
     // Log-uniform in [low, high]: thin and small sizes dominate, large ones appear.
     auto logUniform = [&](int low, int high) {
-        const double v = std::exp(std::uniform_real_distribution<double>(std::log(low), std::log(high + 1.0))(random));
+        const double v = std::exp(
+            std::uniform_real_distribution<double>(std::log(low), std::log(high + 1.0))(random));
         return std::clamp(static_cast<int>(v), low, high);
     };
     auto prime = [&](int low, int high) {
@@ -88,10 +91,19 @@ std::vector<Size> SweepSizes(size_t count, uint32_t seed) {
         sizes.push_back({16384, s, s % 2 ? 8 : 32});
     }
     // A handful of large canvases and the exact panel sizes.
-    for (const Size& s : std::vector<Size>{{1, 1, 32}, {1, 1, 8}, {4096, 4096, 32}, {8191, 4099, 8},
-                                           {16384, 1024, 32}, {1024, 16384, 8}, {16383, 2039, 32},
-                                           {1360, 768, 8}, {768, 1366, 32}, {848, 480, 32},
-                                           {480, 848, 8}, {481, 481, 32}, {480, 480, 8}})
+    for (const Size& s : std::vector<Size>{{1, 1, 32},
+                                           {1, 1, 8},
+                                           {4096, 4096, 32},
+                                           {8191, 4099, 8},
+                                           {16384, 1024, 32},
+                                           {1024, 16384, 8},
+                                           {16383, 2039, 32},
+                                           {1360, 768, 8},
+                                           {768, 1366, 32},
+                                           {848, 480, 32},
+                                           {480, 848, 8},
+                                           {481, 481, 32},
+                                           {480, 480, 8}})
         sizes.push_back(s);
 
     while (sizes.size() < count) {
@@ -148,7 +160,8 @@ std::string CheckLayoutLine(const Size& size, const std::string& line) {
     std::string error;
     if (!ParseLayout(line, w, h, &l, &error)) return "layout line: " + error;
     std::string problems;
-    if (l.landscape != (w >= h ? 1 : 0)) problems += " landscape=" + std::to_string(l.landscape) + ";";
+    if (l.landscape != (w >= h ? 1 : 0))
+        problems += " landscape=" + std::to_string(l.landscape) + ";";
     {
         const int shortCount = w >= h ? l.rows : l.columns;
         if (l.marginLeft + l.columns * l.cellWidth + l.marginRight != w)
@@ -230,9 +243,10 @@ TEST(HostileSizes, SeededSweepRendersEverySizeCleanly) {
         eightBit += size.depth == 8;
         large += int64_t{size.width} * size.height >= 4 << 20;
     }
-    std::printf("swept %zu sizes (seed %u): %zu with a short side below 10, %zu at 8 bpp, "
-                "%zu of 4 megapixels or more\n",
-                sizes.size(), seed, tiny, eightBit, large);
+    std::printf(
+        "swept %zu sizes (seed %u): %zu with a short side below 10, %zu at 8 bpp, "
+        "%zu of 4 megapixels or more\n",
+        sizes.size(), seed, tiny, eightBit, large);
 
     std::string report;
     for (size_t i = 0; i < failures.size() && i < 20; ++i) report += failures[i] + "\n";
@@ -260,7 +274,8 @@ TEST(HostileSizes, CanvasTooLargeToAllocateIsAClearError) {
         EXPECT_EQ(run.status, 2) << depth << " bpp: " << run.err;
         EXPECT_EQ(run.out, "") << depth << " bpp";
         ASSERT_FALSE(run.err.empty()) << depth << " bpp";
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << depth << " bpp, not one line: " << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1)
+            << depth << " bpp, not one line: " << run.err;
         EXPECT_EQ(run.err.rfind("quorvel-render: ", 0), 0u) << run.err;
         EXPECT_EQ(ReadAll(out), "") << depth << " bpp: a file was left behind";
         EXPECT_NE(access(out.c_str(), F_OK), 0) << depth << " bpp: " << out << " exists";

@@ -34,13 +34,15 @@ int main(int argc, char** argv) {
 
     hardening::PrivateRuntimeDir lockDir;
     quorvel::headless::Start(monitors, 32);
-    if (failWindow) quorvel::testing::FailCall(quorvel::testing::FailingCall::CreateWindowExA, 1, 2);
+    if (failWindow)
+        quorvel::testing::FailCall(quorvel::testing::FailingCall::CreateWindowExA, 1, 2);
 
     std::vector<std::string> failures;
     auto checkWindows = [&](const char* when) {
         const auto windows = quorvel::headless::Windows();
         if (windows.size() != expectedWindows)
-            failures.push_back(std::string(when) + ": " + std::to_string(windows.size()) + " windows");
+            failures.push_back(std::string(when) + ": " + std::to_string(windows.size()) +
+                               " windows");
         for (const auto& window : windows)
             if (!ShowsPattern(window))
                 failures.push_back(std::string(when) + ": a window shows no pattern");

@@ -50,10 +50,21 @@ inline ReferenceLayout ReferenceLayoutFor(int width, int height) {
     }
 
     // Fixed panels, matched in either orientation with the counts following.
-    struct Panel { int w, h, c, r; };
-    for (const Panel& p : {Panel{1360, 768, 28, 16}, Panel{1366, 768, 28, 16}, Panel{848, 480, 21, 12}}) {
-        if (width == p.w && height == p.h) { across = p.c; down = p.r; break; }
-        if (width == p.h && height == p.w) { across = p.r; down = p.c; break; }
+    struct Panel {
+        int w, h, c, r;
+    };
+    for (const Panel& p :
+         {Panel{1360, 768, 28, 16}, Panel{1366, 768, 28, 16}, Panel{848, 480, 21, 12}}) {
+        if (width == p.w && height == p.h) {
+            across = p.c;
+            down = p.r;
+            break;
+        }
+        if (width == p.h && height == p.w) {
+            across = p.r;
+            down = p.c;
+            break;
+        }
     }
 
     r.columns = across;

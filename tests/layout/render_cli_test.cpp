@@ -23,10 +23,12 @@ Result RunRender(const std::vector<std::string>& args) {
 std::string LayoutLine(int width, int height) {
     const ReferenceLayout r = ReferenceLayoutFor(width, height);
     return "columns=" + std::to_string(r.columns) + " rows=" + std::to_string(r.rows) +
-           " cellWidth=" + std::to_string(r.cellWidth) + " cellHeight=" +
-           std::to_string(r.cellHeight) + " marginLeft=" + std::to_string(r.marginLeft) +
-           " marginRight=" + std::to_string(r.marginRight) + " marginTop=" +
-           std::to_string(r.marginTop) + " marginBottom=" + std::to_string(r.marginBottom) +
+           " cellWidth=" + std::to_string(r.cellWidth) +
+           " cellHeight=" + std::to_string(r.cellHeight) +
+           " marginLeft=" + std::to_string(r.marginLeft) +
+           " marginRight=" + std::to_string(r.marginRight) +
+           " marginTop=" + std::to_string(r.marginTop) +
+           " marginBottom=" + std::to_string(r.marginBottom) +
            " landscape=" + std::to_string(width >= height ? 1 : 0) + "\n";
 }
 
@@ -90,7 +92,10 @@ TEST(RenderCli, BadInputIsOneLineAndStatusTwo) {
         {{"1024\u00d7", "--layout"}, "malformed size"},
         {{"\u00d7768", "--layout"}, "malformed size"},
         {{"1024\u00d7\u00d7768", "--layout"}, "malformed size"},
-        {{"1024\xc3" "768", "--layout"}, "malformed size"},
+        {{"1024\xc3"
+          "768",
+          "--layout"},
+         "malformed size"},
         {{"1024\u00d70", "--layout"}, "zero side"},
         {{"1024x768", "--layout", "-o", "x.png"}, "--layout prints the layout and writes no file"},
         {{"-o", "-", "--layout", "1024x768"}, "--layout prints the layout and writes no file"},
@@ -126,7 +131,8 @@ TEST(RenderCli, HelpPrintsUsageWithBothSpellings) {
     for (const char* help : {"--help", "-h"}) {
         const Result r = RunRender({help});
         EXPECT_EQ(r.status, 0) << help;
-        EXPECT_EQ(r.out.rfind("usage: quorvel-render WIDTHxHEIGHT", 0), 0u) << help << ": " << r.out;
+        EXPECT_EQ(r.out.rfind("usage: quorvel-render WIDTHxHEIGHT", 0), 0u)
+            << help << ": " << r.out;
         EXPECT_NE(r.out.find("-h, --help"), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "") << help;
     }

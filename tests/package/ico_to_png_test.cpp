@@ -29,10 +29,22 @@ uint32_t Argb(const Rgba& c) {
 
 // The 16-colour table of the program's icon, in RGB.
 const std::array<Rgba, 16> kStandardColors = {{
-    {0, 0, 0, 255},       {128, 0, 0, 255},   {0, 128, 0, 255},   {128, 128, 0, 255},
-    {0, 0, 128, 255},     {128, 0, 128, 255}, {0, 128, 128, 255}, {192, 192, 192, 255},
-    {128, 128, 128, 255}, {255, 0, 0, 255},   {0, 255, 0, 255},   {255, 255, 0, 255},
-    {0, 0, 255, 255},     {255, 0, 255, 255}, {0, 255, 255, 255}, {255, 255, 255, 255},
+    {0, 0, 0, 255},
+    {128, 0, 0, 255},
+    {0, 128, 0, 255},
+    {128, 128, 0, 255},
+    {0, 0, 128, 255},
+    {128, 0, 128, 255},
+    {0, 128, 128, 255},
+    {192, 192, 192, 255},
+    {128, 128, 128, 255},
+    {255, 0, 0, 255},
+    {0, 255, 0, 255},
+    {255, 255, 0, 255},
+    {0, 0, 255, 255},
+    {255, 0, 255, 255},
+    {0, 255, 255, 255},
+    {255, 255, 255, 255},
 }};
 
 void PutU16(std::vector<uint8_t>* out, uint32_t v) {
@@ -100,7 +112,8 @@ std::vector<uint8_t> EncodeImage(const IconImage& image) {
     for (int y = image.height - 1; y >= 0; --y) {
         std::vector<uint8_t> row(maskStride, 0);
         for (int x = 0; x < image.width; ++x) {
-            if (image.transparent[static_cast<size_t>(y) * image.width + x]) row[x / 8] |= 0x80 >> (x % 8);
+            if (image.transparent[static_cast<size_t>(y) * image.width + x])
+                row[x / 8] |= 0x80 >> (x % 8);
         }
         out.insert(out.end(), row.begin(), row.end());
     }
@@ -145,7 +158,8 @@ IconImage MakeImage(int width, int height, int bits) {
         const uint32_t colors = bits == 1 ? 2 : bits == 4 ? 16 : 200;
         for (uint32_t i = 0; i < colors; ++i) {
             image.table.push_back(bits == 4 ? kStandardColors[i]
-                                            : Rgba{static_cast<uint8_t>(i * 37 + 5), static_cast<uint8_t>(255 - i),
+                                            : Rgba{static_cast<uint8_t>(i * 37 + 5),
+                                                   static_cast<uint8_t>(255 - i),
                                                    static_cast<uint8_t>(i * 11), 255});
         }
         image.indices.resize(n);
@@ -201,7 +215,8 @@ protected:
     }
 
     // Reads a PNG as RGBA; false when it is missing or unreadable.
-    static bool ReadPng(const std::string& path, int* width, int* height, std::vector<Rgba>* pixels) {
+    static bool ReadPng(const std::string& path, int* width, int* height,
+                        std::vector<Rgba>* pixels) {
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
@@ -220,7 +235,8 @@ protected:
 
     // Converts `icon` to a PNG `size` wide and checks every output pixel
     // against the icon pixel it enlarges.
-    void ExpectEnlarged(const IconImage& image, const std::vector<uint8_t>& icon, int size, bool useAlpha) {
+    void ExpectEnlarged(const IconImage& image, const std::vector<uint8_t>& icon, int size,
+                        bool useAlpha) {
         const std::string in = Write("in.ico", icon);
         const std::string out = dir + "/out.png";
         std::remove(out.c_str());
@@ -253,11 +269,11 @@ protected:
 // A 2 x 2 icon spelled out byte by byte, independent of the encoder above:
 // red and lime on the top row, blue and clear on the bottom row.
 TEST_F(IcoToPng, TwoByTwoIconDecodesBottomUpPlanesAndMask) {
-    std::vector<uint8_t> icon = {0, 0, 1, 0, 1, 0,                  // ICONDIR: icon, one image
-                                 2, 2, 16, 0, 1, 0, 4, 0};          // 2 x 2, 16 colours, 4 bpp
-    const std::vector<uint8_t> header = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 4, 0,
-                                         0,  0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         16, 0, 0, 0, 16, 0, 0, 0};
+    std::vector<uint8_t> icon = {0, 0, 1,  0, 1, 0,         // ICONDIR: icon, one image
+                                 2, 2, 16, 0, 1, 0, 4, 0};  // 2 x 2, 16 colours, 4 bpp
+    const std::vector<uint8_t> header = {40, 0, 0, 0, 2,  0, 0,  0, 4,  0, 0, 0, 1, 0,
+                                         4,  0, 0, 0, 0,  0, 16, 0, 0,  0, 0, 0, 0, 0,
+                                         0,  0, 0, 0, 16, 0, 0,  0, 16, 0, 0, 0};
     std::vector<uint8_t> image = header;
     for (const Rgba& c : kStandardColors) image.insert(image.end(), {c.b, c.g, c.r, 0});
     image.insert(image.end(), {0xC0, 0, 0, 0});  // bottom row: blue (12), black (0)
@@ -322,7 +338,8 @@ TEST_F(IcoToPng, EveryDepthEnlargesByWholePixels) {
 // ignores the mask.
 TEST_F(IcoToPng, AlphaChannelWinsOverMask) {
     IconImage image = MakeImage(8, 8, 32);
-    for (size_t i = 0; i < image.colors.size(); ++i) image.colors[i].a = static_cast<uint8_t>(i * 4);
+    for (size_t i = 0; i < image.colors.size(); ++i)
+        image.colors[i].a = static_cast<uint8_t>(i * 4);
     // The PNG stores straight alpha; a fully clear pixel compares as clear.
     const std::vector<uint8_t> icon = EncodeIcon({image});
     for (Rgba& c : image.colors) {
@@ -351,12 +368,17 @@ TEST_F(IcoToPng, RefusesMalformedInputWithOneLine) {
     };
     std::vector<Case> cases;
     cases.push_back({"empty file", {}, "32", 1});
-    cases.push_back({"a PNG, not an icon", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13}, "32", 1});
+    cases.push_back({"a PNG, not an icon",
+                     {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13},
+                     "32",
+                     1});
     cases.push_back({"cursor, not icon", good, "32", 1});
     cases.back().bytes[2] = 2;
     cases.push_back({"no images", {0, 0, 1, 0, 0, 0}, "32", 1});
-    cases.push_back({"directory cut short", std::vector<uint8_t>(good.begin(), good.begin() + 12), "32", 1});
-    cases.push_back({"image cut short", std::vector<uint8_t>(good.begin(), good.end() - 10), "32", 1});
+    cases.push_back(
+        {"directory cut short", std::vector<uint8_t>(good.begin(), good.begin() + 12), "32", 1});
+    cases.push_back(
+        {"image cut short", std::vector<uint8_t>(good.begin(), good.end() - 10), "32", 1});
     cases.push_back({"offset past the end", good, "32", 1});
     cases.back().bytes[18] = 0xFF;
     cases.push_back({"header height not doubled", good, "32", 1});

@@ -44,21 +44,21 @@ TEST_P(FullPicture, EveryPixelMatchesTheModel) {
     EXPECT_GT(compared, static_cast<long>(c.width) * c.height * 9 / 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FullPicture,
-    ::testing::Values(PictureCase{1024, 768, 32}, PictureCase{768, 1024, 32},
-                      PictureCase{1024, 768, 8}, PictureCase{768, 1024, 8},
-                      PictureCase{1366, 768, 32}, PictureCase{768, 1366, 32},
-                      PictureCase{1024, 600, 32}, PictureCase{1920, 1080, 32},
-                      PictureCase{1080, 1920, 8}, PictureCase{848, 480, 32},
-                      PictureCase{832, 688, 32}, PictureCase{719, 400, 32},
-                      PictureCase{480, 480, 32}, PictureCase{320, 240, 8},
-                      PictureCase{1024, 768, 16}, PictureCase{768, 1024, 16},
-                      PictureCase{1920, 1080, 15}, PictureCase{1366, 768, 15}),
-    [](const ::testing::TestParamInfo<PictureCase>& info) {
-        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_" +
-               std::to_string(info.param.depth);
-    });
+INSTANTIATE_TEST_SUITE_P(Sizes, FullPicture,
+                         ::testing::Values(PictureCase{1024, 768, 32}, PictureCase{768, 1024, 32},
+                                           PictureCase{1024, 768, 8}, PictureCase{768, 1024, 8},
+                                           PictureCase{1366, 768, 32}, PictureCase{768, 1366, 32},
+                                           PictureCase{1024, 600, 32}, PictureCase{1920, 1080, 32},
+                                           PictureCase{1080, 1920, 8}, PictureCase{848, 480, 32},
+                                           PictureCase{832, 688, 32}, PictureCase{719, 400, 32},
+                                           PictureCase{480, 480, 32}, PictureCase{320, 240, 8},
+                                           PictureCase{1024, 768, 16}, PictureCase{768, 1024, 16},
+                                           PictureCase{1920, 1080, 15}, PictureCase{1366, 768, 15}),
+                         [](const ::testing::TestParamInfo<PictureCase>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height) + "_" +
+                                    std::to_string(info.param.depth);
+                         });
 
 // Redraws background and circles alone on the canvas with both emblems
 // failing to load, so only the ellipses are on it.
@@ -108,8 +108,8 @@ TEST_P(SymmetricEllipses, MirrorSymmetricWithoutEmblems) {
                 const int px = acrossX ? mx : x, py = acrossX ? y : my;
                 if (at(px, py) == here) continue;
                 ASSERT_TRUE(NearEllipse(x, y, ring, 4.0))
-                    << "(" << x << ", " << y << ") is " << Hex(here) << " but its mirror ("
-                    << px << ", " << py << ") is " << Hex(at(px, py));
+                    << "(" << x << ", " << y << ") is " << Hex(here) << " but its mirror (" << px
+                    << ", " << py << ") is " << Hex(at(px, py));
                 // A white ring pixel has a white counterpart beside its mirror
                 // (for a black one, its white mirror is checked the same way).
                 if (here == 0xFFFFFFu) {
@@ -154,11 +154,11 @@ TEST_P(Ellipses, OutlinesInsideAndOutside) {
         if (canvas.At(midX, y) == 0xFFFFFFu) lastWhite = y;
     EXPECT_GE(lastWhite, w.marginTop + blockH - 2) << "bottom end of the corner circle";
     EXPECT_LE(lastWhite, w.marginTop + blockH - 1) << "bottom end of the corner circle";
-    EXPECT_TRUE(AreaIs(canvas, {w.marginLeft + 3, midY, w.marginLeft + block - 3, midY + 1},
-                       0x000000))
+    EXPECT_TRUE(
+        AreaIs(canvas, {w.marginLeft + 3, midY, w.marginLeft + block - 3, midY + 1}, 0x000000))
         << "inside of the corner circle";
-    EXPECT_TRUE(AreaIs(canvas, {midX, w.marginTop + 3, midX + 1, w.marginTop + blockH - 3},
-                       0x000000))
+    EXPECT_TRUE(
+        AreaIs(canvas, {midX, w.marginTop + 3, midX + 1, w.marginTop + blockH - 3}, 0x000000))
         << "inside of the corner circle";
 
     // Ring along each centre line where it is not clipped: about 5 white
@@ -173,7 +173,8 @@ TEST_P(Ellipses, OutlinesInsideAndOutside) {
         const int centre = horizontal ? cx : cy;
         if (centre - radius < 6) continue;  // clipped by the canvas edge
         int whiteRun = 0;
-        for (int t = -radius - 5; t < -radius + 6; ++t) whiteRun += along(horizontal, t) == 0xFFFFFFu;
+        for (int t = -radius - 5; t < -radius + 6; ++t)
+            whiteRun += along(horizontal, t) == 0xFFFFFFu;
         EXPECT_GE(whiteRun, 4) << "ring outline width, horizontal " << horizontal;
         EXPECT_LE(whiteRun, 6) << "ring outline width, horizontal " << horizontal;
         EXPECT_EQ(along(horizontal, -radius + 4), 0x000000u) << "inside of the ring";

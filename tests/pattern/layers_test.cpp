@@ -80,10 +80,8 @@ const AreaCase kAreaCases[] = {
     {1024, 768, 32, "run 2 step 0 is 250", {321, 65, 368, 128}, Grey(250)},
     {1024, 768, 32, "run 2 step 7 is black", {656, 65, 704, 128}, Grey(0)},
     {1024, 768, 8, "8 bpp: run 1 level 36 on palette entry 32", {368, 641, 416, 704}, Grey(36)},
-    {1024, 768, 8, "8 bpp: run 2 level 250 on palette entry 246", {321, 65, 368, 128},
-     Grey(250)},
-    {1024, 768, 8, "8 bpp: run 1 level 109 on palette entry 106", {464, 641, 512, 704},
-     Grey(109)},
+    {1024, 768, 8, "8 bpp: run 2 level 250 on palette entry 246", {321, 65, 368, 128}, Grey(250)},
+    {1024, 768, 8, "8 bpp: run 1 level 109 on palette entry 106", {464, 641, 512, 704}, Grey(109)},
     {848, 480, 32, "odd count: run 1 step 0", {285, 401, 319, 440}, Grey(0)},
     {848, 480, 32, "odd count: run 1 step 7", {529, 401, 564, 440}, Grey(250)},
     {848, 480, 32, "odd count: run 2 step 1", {319, 41, 354, 80}, Grey(218)},
@@ -146,7 +144,11 @@ const AreaCase kAreaCases[] = {
     {1024, 768, 32, "left dark strip dark green", {129, 417, 160, 448}, RGB(0, 128, 0)},
     {1024, 768, 32, "left dark strip silver", {225, 417, 256, 448}, RGB(192, 192, 192)},
     {1024, 768, 32, "swatch outline x=32", {32, 384, 33, 449}, W},
-    {1024, 768, 32, "clipped last swatch fills the frame column", {993, 385, 1024, 416},
+    {1024,
+     768,
+     32,
+     "clipped last swatch fills the frame column",
+     {993, 385, 1024, 416},
      RGB(255, 255, 255)},
     {1024, 768, 32, "clipped last dark swatch", {993, 417, 1024, 448}, RGB(192, 192, 192)},
     {1366, 768, 32, "margin strip first swatch", {12, 433, 35, 456}, RGB(0, 0, 0)},
@@ -160,9 +162,17 @@ const AreaCase kAreaCases[] = {
     {768, 1024, 32, "portrait full strip blue swatch", {353, 33, 384, 64}, RGB(0, 0, 255)},
     {768, 1024, 32, "portrait dark strip grey swatch", {321, 1, 352, 32}, RGB(128, 128, 128)},
     {768, 1024, 32, "portrait shared outline x=352", {352, 0, 353, 257}, W},
-    {768, 1024, 32, "portrait clipped last swatch fills the frame row", {353, 993, 384, 1024},
+    {768,
+     1024,
+     32,
+     "portrait clipped last swatch fills the frame row",
+     {353, 993, 384, 1024},
      RGB(255, 255, 255)},
-    {768, 1024, 8, "8 bpp portrait strip purple (static colour)", {321, 97, 352, 128},
+    {768,
+     1024,
+     8,
+     "8 bpp portrait strip purple (static colour)",
+     {321, 97, 352, 128},
      RGB(128, 0, 128)},
     {1024, 768, 8, "8 bpp bar magenta (static colour)", {512, 577, 560, 641}, RGB(255, 0, 255)},
 };
@@ -185,9 +195,9 @@ TEST(BackgroundAndGrid, WhiteExactlyOnFrameAndGridLines) {
     struct Case {
         int width, height, vertical, horizontal, firstX, firstY;
     };
-    const Case cases[] = {{1024, 768, 16, 12, 0, 0},   {1360, 768, 29, 16, 8, 0},
-                          {1366, 768, 29, 16, 11, 0},  {1024, 600, 32, 19, 0, 3},
-                          {768, 1366, 16, 29, 0, 11},  {1000, 1000, 13, 13, 2, 2},
+    const Case cases[] = {{1024, 768, 16, 12, 0, 0},  {1360, 768, 29, 16, 8, 0},
+                          {1366, 768, 29, 16, 11, 0}, {1024, 600, 32, 19, 0, 3},
+                          {768, 1366, 16, 29, 0, 11}, {1000, 1000, 13, 13, 2, 2},
                           {1494, 249, 62, 11, 27, 4}};
     for (const Case& c : cases) {
         RenderedWindow rendered(c.width, c.height, 32);
@@ -232,12 +242,11 @@ TEST(Ramps, StepsTileTheAxis) {
         const int n = w.landscape ? w.rows : w.columns;
         const int place = n >= 14 ? 3 : 2;
         // A pixel in the middle of the grey band (the last of the four).
-        const int across = w.landscape
-                               ? w.marginTop + place * w.cellHeight + (7 * w.cellHeight) / 4
-                               : w.width - w.marginRight - place * w.cellWidth -
-                                     (7 * w.cellWidth) / 4;
-        const int from = (w.landscape ? w.marginLeft + 4 * w.cellWidth
-                                      : w.marginTop + 4 * w.cellHeight) + 1;
+        const int across =
+            w.landscape ? w.marginTop + place * w.cellHeight + (7 * w.cellHeight) / 4
+                        : w.width - w.marginRight - place * w.cellWidth - (7 * w.cellWidth) / 4;
+        const int from =
+            (w.landscape ? w.marginLeft + 4 * w.cellWidth : w.marginTop + 4 * w.cellHeight) + 1;
         const int to = w.landscape ? w.marginLeft + (w.columns - 4) * w.cellWidth
                                    : w.marginTop + (w.rows - 4) * w.cellHeight;
         std::vector<int> lengths(steps, 0);
@@ -336,17 +345,17 @@ std::pair<int, int> Extent(const Image& screen, uint32_t colour, bool horizontal
     // the box itself reaches it.
     auto from = [](int start) { return std::max(start - 3, start > 0 ? 1 : 0); };
     auto to = [](int end, int size) { return std::min(end + 2, end < size ? size - 2 : size - 1); };
-    const auto [left, right] = Extent(screen, colour, true, midY, from(box.left),
-                                      to(box.right, screen.width));
-    const auto [top, bottom] = Extent(screen, colour, false, midX, from(box.top),
-                                      to(box.bottom, screen.height));
+    const auto [left, right] =
+        Extent(screen, colour, true, midY, from(box.left), to(box.right, screen.width));
+    const auto [top, bottom] =
+        Extent(screen, colour, false, midX, from(box.top), to(box.bottom, screen.height));
     const int inLeft = left - box.left, inRight = box.right - 1 - right;
     const int inTop = top - box.top, inBottom = box.bottom - 1 - bottom;
     if (inLeft != 0 || inRight != 0 || inTop != 0 || inBottom != 0) {
         return ::testing::AssertionFailure()
-               << Hex(colour) << " spans x " << left << ".." << right << " and y " << top << ".." << bottom
-               << " in the box (" << box.left << ", " << box.top << ", " << box.right << ", "
-               << box.bottom << ")";
+               << Hex(colour) << " spans x " << left << ".." << right << " and y " << top << ".."
+               << bottom << " in the box (" << box.left << ", " << box.top << ", " << box.right
+               << ", " << box.bottom << ")";
     }
     return ::testing::AssertionSuccess();
 }
@@ -361,16 +370,56 @@ std::pair<int, int> Extent(const Image& screen, uint32_t colour, bool horizontal
 }
 
 const DiscCase kDiscCases[] = {
-    {1024, 768, {384, 256, 640, 512}, {445, 351}, {42, 42, 150, 150}, {63, 78},
-     {874, 618, 982, 726}, {895, 654}, {0, 0, 192, 192}, {832, 576, 1024, 768}},
-    {1920, 1080, {840, 420, 1080, 660}, {893, 507}, {38, 38, 142, 142}, {57, 72},
-     {1778, 938, 1882, 1042}, {1797, 972}, {0, 0, 180, 180}, {1740, 900, 1920, 1080}},
-    {768, 1024, {256, 384, 512, 640}, {317, 479}, {42, 42, 150, 150}, {63, 78},
-     {618, 874, 726, 982}, {639, 910}, {0, 0, 192, 192}, {576, 832, 768, 1024}},
-    {1024, 600, {437, 225, 587, 375}, {445, 267}, {11, 14, 88, 91}, {16, 34},
-     {936, 510, 1013, 587}, {941, 530}, {0, 3, 99, 102}, {924, 498, 1023, 597}},
-    {832, 688, {338, 268, 494, 420}, {349, 311}, {23, 18, 106, 100}, {31, 41}, {0, 0, 0, 0},
-     {0, 0}, {6, 2, 123, 116}, {0, 0, 0, 0}},
+    {1024,
+     768,
+     {384, 256, 640, 512},
+     {445, 351},
+     {42, 42, 150, 150},
+     {63, 78},
+     {874, 618, 982, 726},
+     {895, 654},
+     {0, 0, 192, 192},
+     {832, 576, 1024, 768}},
+    {1920,
+     1080,
+     {840, 420, 1080, 660},
+     {893, 507},
+     {38, 38, 142, 142},
+     {57, 72},
+     {1778, 938, 1882, 1042},
+     {1797, 972},
+     {0, 0, 180, 180},
+     {1740, 900, 1920, 1080}},
+    {768,
+     1024,
+     {256, 384, 512, 640},
+     {317, 479},
+     {42, 42, 150, 150},
+     {63, 78},
+     {618, 874, 726, 982},
+     {639, 910},
+     {0, 0, 192, 192},
+     {576, 832, 768, 1024}},
+    {1024,
+     600,
+     {437, 225, 587, 375},
+     {445, 267},
+     {11, 14, 88, 91},
+     {16, 34},
+     {936, 510, 1013, 587},
+     {941, 530},
+     {0, 3, 99, 102},
+     {924, 498, 1023, 597}},
+    {832,
+     688,
+     {338, 268, 494, 420},
+     {349, 311},
+     {23, 18, 106, 100},
+     {31, 41},
+     {0, 0, 0, 0},
+     {0, 0},
+     {6, 2, 123, 116},
+     {0, 0, 0, 0}},
 };
 
 class Discs : public ::testing::TestWithParam<DiscCase> {};

@@ -145,8 +145,8 @@ TEST(Paint, WithoutPaletteAtEightBitsThePatternIsDrawn) {
     const auto unchanged = [&](int x, int y) {
         const ExpectedPixel shape = model.At(x, y);
         const std::string what = shape.what;
-        const bool paletteRelative = what.find("ramp") != std::string::npos ||
-                                     what.find("grey step") != std::string::npos;
+        const bool paletteRelative =
+            what.find("ramp") != std::string::npos || what.find("grey step") != std::string::npos;
         return ExpectedPixel{normal.At(x, y), shape.what, paletteRelative};
     };
     EXPECT_TRUE(MatchesModel(screen, unchanged, "no-palette-1024x768-8"));
@@ -224,10 +224,9 @@ TEST(Emblems, FailingToLoadLeavesThemOut) {
             ASSERT_NE(rendered.window.memDC, nullptr);
             EXPECT_EQ(LiveGdiObjects(), before + (depth == 8 ? 3 : 2));
             const Image screen = rendered.Screen();
-            const ReferenceModel model(
-                rendered.window, depth,
-                c.smallLoads ? LoadEmblemImage(IDB_EMBLEM_SMALL) : Image(),
-                c.largeLoads ? LoadEmblemImage(IDB_EMBLEM_LARGE) : Image());
+            const ReferenceModel model(rendered.window, depth,
+                                       c.smallLoads ? LoadEmblemImage(IDB_EMBLEM_SMALL) : Image(),
+                                       c.largeLoads ? LoadEmblemImage(IDB_EMBLEM_LARGE) : Image());
             const std::string name =
                 "emblem-skip" + std::to_string(c.skip) + "-1024x768-" + std::to_string(depth);
             EXPECT_TRUE(MatchesModel(screen, model.Model(), name))

@@ -164,15 +164,14 @@ ExpectedPixel ReferenceModel::Bars(int x, int y, bool* hit) const {
                 if (!In(along, a, b)) continue;
                 if (along == a || along == b || across == from || across == to)
                     return {kWhite, "swatch outline", false};
-                return {(dark ? kDark : kFull)[7 - i], dark ? "dark swatch" : "full swatch",
-                        false};
+                return {(dark ? kDark : kFull)[7 - i], dark ? "dark swatch" : "full swatch", false};
             }
         }
     }
     for (int k = 0; k < 8; ++k) {
         if (!In(along, Edge(k), Edge(k + 1) - 1)) continue;
-        const bool inRow = l.landscape ? In(y, Hl(l.rows - 3) + 1, Hl(l.rows - 2))
-                                       : In(x, V(2) + 1, V(3));
+        const bool inRow =
+            l.landscape ? In(y, Hl(l.rows - 3) + 1, Hl(l.rows - 2)) : In(x, V(2) + 1, V(3));
         if (inRow) return {kFull[k], "colour bar", false};
     }
     *hit = false;
@@ -269,8 +268,7 @@ ExpectedPixel ReferenceModel::Stripes(int x, int y, bool* hit) const {
     } else {
         const int left = V(3), right = V(l.columns - band);
         if (In(x, left, right)) {
-            const bool white =
-                x == left || x == right || y == 0 || y == l.height - 1 || y % 2 == 0;
+            const bool white = x == left || x == right || y == 0 || y == l.height - 1 || y % 2 == 0;
             return {white ? kWhite : kBlack, white ? "stripe" : "stripe gap", false};
         }
     }

@@ -53,8 +53,8 @@ TEST_P(RenderPng, EqualsTheScreen) {
     const PngCase c = GetParam();
     const test_support::TempFolder folder("quorvel-png");
     const std::string file = folder / "out.png";
-    const auto run = RunRender({std::to_string(c.width) + "x" + std::to_string(c.height),
-                                "--depth", std::to_string(c.depth), "-o", file});
+    const auto run = RunRender({std::to_string(c.width) + "x" + std::to_string(c.height), "--depth",
+                                std::to_string(c.depth), "-o", file});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const Image png = ReadPng(file);

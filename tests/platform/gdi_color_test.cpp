@@ -73,11 +73,16 @@ TEST_F(GdiTest, ColorsAt16BitsPerPixelKeepEachChannelsTopBits) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {16, RGB(255, 255, 255), 0xF8FCF8}, {16, RGB(0x21, 0x83, 0x47), 0x208040},
-        {16, RGB(8, 4, 8), 0x080408},       {16, RGB(7, 3, 7), 0x000000},
-        {16, PALETTERGB(0x84, 0x86, 0x87), 0x808480}, {15, RGB(255, 255, 255), 0xF8F8F8},
-        {15, RGB(0x21, 0x83, 0x47), 0x208040}, {15, RGB(8, 4, 8), 0x080008},
-        {15, PALETTERGB(0x84, 0x86, 0x87), 0x808080}, {32, RGB(0x21, 0x83, 0x47), 0x218347},
+        {16, RGB(255, 255, 255), 0xF8FCF8},
+        {16, RGB(0x21, 0x83, 0x47), 0x208040},
+        {16, RGB(8, 4, 8), 0x080408},
+        {16, RGB(7, 3, 7), 0x000000},
+        {16, PALETTERGB(0x84, 0x86, 0x87), 0x808480},
+        {15, RGB(255, 255, 255), 0xF8F8F8},
+        {15, RGB(0x21, 0x83, 0x47), 0x208040},
+        {15, RGB(8, 4, 8), 0x080008},
+        {15, PALETTERGB(0x84, 0x86, 0x87), 0x808080},
+        {32, RGB(0x21, 0x83, 0x47), 0x218347},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.display) + " bits, colour " + std::to_string(c.color));

@@ -31,10 +31,17 @@ TEST_F(GdiTest, BitBltFrom32To8BitsTakesTheNearestStaticColour) {
         uint32_t eightBit;
     };
     const Case cases[] = {
-        {0xFF0000, 0xFF0000}, {0xA0A0A4, 0xA0A0A4}, {0xFFFBF0, 0xFFFBF0}, {0xC0DCC0, 0xC0DCC0},
+        {0xFF0000, 0xFF0000},
+        {0xA0A0A4, 0xA0A0A4},
+        {0xFFFBF0, 0xFFFBF0},
+        {0xC0DCC0, 0xC0DCC0},
         // Wine at 8 bits per pixel maps these two the same way.
-        {0xFE0101, 0xFF0000}, {0x7F7F7F, 0x808080},
-        {0x123456, 0x000080}, {0xC1DDC1, 0xC0DCC0}, {0x202020, 0x000000}, {0xF0F0F0, 0xFFFBF0},
+        {0xFE0101, 0xFF0000},
+        {0x7F7F7F, 0x808080},
+        {0x123456, 0x000080},
+        {0xC1DDC1, 0xC0DCC0},
+        {0x202020, 0x000000},
+        {0xF0F0F0, 0xFFFBF0},
     };
     std::vector<uint32_t> source, expected;
     for (const Case& c : cases) {
@@ -105,9 +112,9 @@ TEST_F(GdiTest, SystemColourBrushesFillWithTheirColours) {
             const int live = quorvel::testing::LiveGdiObjects();
             RECT left{0, 0, 2, 2};
             EXPECT_EQ(FillRect(canvas.dc(), &left, reinterpret_cast<HBRUSH>(c.index + 1)), 1);
-            EXPECT_TRUE(SamePixels(canvas.Pixels(),
-                                   {c.expected, c.expected, 0x0000FF, c.expected, c.expected, 0x0000FF},
-                                   3));
+            EXPECT_TRUE(SamePixels(
+                canvas.Pixels(),
+                {c.expected, c.expected, 0x0000FF, c.expected, c.expected, 0x0000FF}, 3));
             EXPECT_EQ(quorvel::testing::LiveGdiObjects(), live);
         }
         Canvas canvas(2, 1);
@@ -176,9 +183,10 @@ std::string RealiseMoreColoursThanFreeSlots() {
     // 236 slots lie between the 20 static colours.
     std::string problem = CheckAgainstSystemPalette(colours, canvas.Pixels(), 236);
     if (!problem.empty()) failures += problem + "\n";
-    const uint32_t kStatic[20] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
-                                  0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
-                                  0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    const uint32_t kStatic[20] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080,
+                                  0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
+                                  0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00,
+                                  0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     const uint32_t* system = quorvel::platform::SystemPalette();
     for (int i = 0; i < 20; ++i) {
         const int slot = i < 10 ? i : 236 + i;

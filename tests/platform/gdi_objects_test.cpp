@@ -146,10 +146,13 @@ TEST_F(GdiTest, FailCallMakesTheChosenCallFail) {
         std::function<HGDIOBJ()> make;
     };
     const Case cases[] = {
-        {FailingCall::CreateCompatibleDC, [] { return static_cast<HGDIOBJ>(CreateCompatibleDC(nullptr)); }},
-        {FailingCall::CreateCompatibleBitmap, [&] { return static_cast<HGDIOBJ>(CreateCompatibleBitmap(dc, 2, 2)); }},
+        {FailingCall::CreateCompatibleDC,
+         [] { return static_cast<HGDIOBJ>(CreateCompatibleDC(nullptr)); }},
+        {FailingCall::CreateCompatibleBitmap,
+         [&] { return static_cast<HGDIOBJ>(CreateCompatibleBitmap(dc, 2, 2)); }},
         {FailingCall::CreatePalette, [&] { return static_cast<HGDIOBJ>(CreatePalette(&one)); }},
-        {FailingCall::LoadBitmapA, [&] {
+        {FailingCall::LoadBitmapA,
+         [&] {
              return static_cast<HGDIOBJ>(LoadBitmapA(module, MAKEINTRESOURCEA(IDB_EMBLEM_SMALL)));
          }},
     };
@@ -183,9 +186,8 @@ TEST_F(GdiTest, FailCallMakesTheChosenCallFail) {
 // Sizes that cannot be allocated or whose byte count overflows give null,
 // never a crash, at both depths.
 TEST_F(GdiTest, CreateCompatibleBitmapOfImpossibleSizeFails) {
-    const int sizes[][2] = {{-1, 10},        {10, -1},          {INT_MAX, INT_MAX},
-                            {INT_MAX, 1},    {1 << 16, 1 << 16}, {1 << 30, 4},
-                            {INT_MIN, INT_MIN}};
+    const int sizes[][2] = {{-1, 10},           {10, -1},     {INT_MAX, INT_MAX}, {INT_MAX, 1},
+                            {1 << 16, 1 << 16}, {1 << 30, 4}, {INT_MIN, INT_MIN}};
     for (int bits : {32, 8}) {
         quorvel::platform::SetDisplayBitsPerPixel(bits);
         HDC dc = CreateCompatibleDC(nullptr);
@@ -358,14 +360,17 @@ TEST_F(GdiTest, LoadBitmapAMakesTheResourceIntoADeviceBitmap) {
             for (int y = 0; y < c.height; ++y) {
                 for (int x = 0; x < c.width; ++x) {
                     const unsigned char* quad = table + bits[(c.height - 1 - y) * rowBytes + x] * 4;
-                    expected.push_back((uint32_t{quad[2]} << 16) | (uint32_t{quad[1]} << 8) | quad[0]);
+                    expected.push_back((uint32_t{quad[2]} << 16) | (uint32_t{quad[1]} << 8) |
+                                       quad[0]);
                 }
             }
             HDC dc = CreateCompatibleDC(nullptr);
             std::vector<uint32_t> got(static_cast<size_t>(c.width) * c.height);
             BITMAPINFO read{};
-            read.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), c.width, -c.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-            EXPECT_EQ(GetDIBits(dc, bitmap, 0, c.height, got.data(), &read, DIB_RGB_COLORS), c.height);
+            read.bmiHeader = BITMAPINFOHEADER{
+                sizeof(BITMAPINFOHEADER), c.width, -c.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+            EXPECT_EQ(GetDIBits(dc, bitmap, 0, c.height, got.data(), &read, DIB_RGB_COLORS),
+                      c.height);
             for (uint32_t& pixel : got) {
                 pixel &= 0xFFFFFF;
             }

@@ -176,14 +176,8 @@ void Box(HDC dc, bool ellipse, int penWidth, long long brush, int l, int t, int 
 }
 
 TEST_F(PictureTest, RectangleDrawsWithinItsBoxLeavingOutRightAndBottom) {
-    const std::vector<std::string> box = {
-        "........",
-        ".#####..",
-        ".#rrr#..",
-        ".#rrr#..",
-        ".#####..",
-        "........",
-        "........"};
+    const std::vector<std::string> box = {"........", ".#####..", ".#rrr#..", ".#rrr#..",
+                                          ".#####..", "........", "........"};
     // Each picture row is one line of text.
     // clang-format off
     Check({
@@ -239,16 +233,8 @@ TEST_F(PictureTest, RectangleDrawsWithinItsBoxLeavingOutRightAndBottom) {
 
 TEST_F(PictureTest, EllipseDrawsTheInscribedFigureAsWineDoes) {
     const std::vector<std::string> wide = {
-        "..............",
-        "....######....",
-        "...#rrrrrr#...",
-        "..#rrrrrrrr#..",
-        ".#rrrrrrrrrr#.",
-        ".#rrrrrrrrrr#.",
-        "..#rrrrrrrr#..",
-        "...#rrrrrr#...",
-        "....######....",
-        ".............."};
+        "..............", "....######....", "...#rrrrrr#...", "..#rrrrrrrr#..", ".#rrrrrrrrrr#.",
+        ".#rrrrrrrrrr#.", "..#rrrrrrrr#..", "...#rrrrrr#...", "....######....", ".............."};
     // Each picture row is one line of text.
     // clang-format off
     Check({
@@ -382,18 +368,22 @@ TEST_F(GdiTest, EllipseOfEverySizeIsClosedSymmetricAndInsideItsBox) {
             for (int y = 0; y < ch; ++y) {
                 for (int x = 0; x < cw; ++x) {
                     const uint32_t v = at(x, y);
-                    ASSERT_EQ(v, at(cw - 1 - x, y)) << "not mirrored left-right at (" << x << ", " << y << ")";
-                    ASSERT_EQ(v, at(x, ch - 1 - y)) << "not mirrored top-bottom at (" << x << ", " << y << ")";
+                    ASSERT_EQ(v, at(cw - 1 - x, y))
+                        << "not mirrored left-right at (" << x << ", " << y << ")";
+                    ASSERT_EQ(v, at(x, ch - 1 - y))
+                        << "not mirrored top-bottom at (" << x << ", " << y << ")";
                     if (v == 0) {
                         continue;
                     }
-                    ASSERT_TRUE(x >= 1 && x <= w && y >= 1 && y <= h) << "outside the box at (" << x << ", " << y << ")";
+                    ASSERT_TRUE(x >= 1 && x <= w && y >= 1 && y <= h)
+                        << "outside the box at (" << x << ", " << y << ")";
                     left |= x == 1;
                     right |= x == w;
                     top = std::min(top, y);
                     if (v == 0xFF0000) {
                         for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                            ASSERT_NE(at(x + dx, y + dy), 0u) << "inside leaks at (" << x << ", " << y << ")";
+                            ASSERT_NE(at(x + dx, y + dy), 0u)
+                                << "inside leaks at (" << x << ", " << y << ")";
                         }
                     }
                 }
@@ -426,7 +416,8 @@ TEST_F(GdiTest, EllipseWithAWidePenIsCentredOnTheOutline) {
         const std::vector<uint32_t> p = wide.Pixels();
         for (size_t i = 0; i < t.size(); ++i) {
             if (t[i] != 0) {
-                ASSERT_NE(p[i], 0u) << "outline pixel " << i % cw << ", " << i / cw << " not covered";
+                ASSERT_NE(p[i], 0u)
+                    << "outline pixel " << i % cw << ", " << i / cw << " not covered";
             }
         }
         const int midY = m + h / 2;
@@ -563,9 +554,9 @@ TEST_F(GdiTest, BitBltClipsAtBothEnds) {
             DeleteObject(brush);
         }
         for (const Case& c : cases) {
-            SCOPED_TRACE("blit to (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") from (" +
-                         std::to_string(c.sourceX) + ", " + std::to_string(c.sourceY) + ") at " +
-                         std::to_string(bits) + " bpp");
+            SCOPED_TRACE("blit to (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                         ") from (" + std::to_string(c.sourceX) + ", " + std::to_string(c.sourceY) +
+                         ") at " + std::to_string(bits) + " bpp");
             Canvas dest(7, 6);
             EXPECT_TRUE(BitBlt(dest.dc(), c.x, c.y, c.width, c.height, source.dc(), c.sourceX,
                                c.sourceY, SRCCOPY));
@@ -574,7 +565,8 @@ TEST_F(GdiTest, BitBltClipsAtBothEnds) {
                 for (int x = c.x; x < c.x + c.width; ++x) {
                     const int sx = c.sourceX + (x - c.x);
                     const int sy = c.sourceY + (y - c.y);
-                    if (x >= 0 && y >= 0 && x < 7 && y < 6 && sx >= 0 && sy >= 0 && sx < 4 && sy < 3) {
+                    if (x >= 0 && y >= 0 && x < 7 && y < 6 && sx >= 0 && sy >= 0 && sx < 4 &&
+                        sy < 3) {
                         expected[static_cast<size_t>(y) * 7 + x] = kSource[sy * 4 + sx];
                     }
                 }
@@ -583,7 +575,6 @@ TEST_F(GdiTest, BitBltClipsAtBothEnds) {
         }
     }
 }
-
 
 // A figure cut by the canvas edges shows exactly the part of the whole
 // figure that falls on the canvas.
@@ -630,22 +621,22 @@ TEST_F(GdiTest, FiguresCutByTheCanvasEdgesMatchTheWholeFigure) {
         std::vector<uint32_t> expected;
         for (int y = 0; y < 10; ++y) {
             for (int x = 0; x < 12; ++x) {
-                expected.push_back(all[static_cast<size_t>(y + margin) * whole.width() + x + margin]);
+                expected.push_back(
+                    all[static_cast<size_t>(y + margin) * whole.width() + x + margin]);
             }
         }
         EXPECT_TRUE(SamePixels(cut.Pixels(), expected, 12));
     }
 }
 
-
 // BitBlt of more than a megabyte (a canvas to a window) between bitmaps
 // whose rows start at every alignment: each destination pixel is its source
 // pixel, and the pixels around the copied block stay black.
 TEST_F(GdiTest, LargeBitBltCopiesEveryPixelAtAnyAlignment) {
-    const COLORREF kColors[] = {RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),
-                                RGB(255, 255, 0), RGB(255, 0, 255), RGB(0, 255, 255),
-                                RGB(255, 255, 255), RGB(128, 0, 0), RGB(0, 128, 0),
-                                RGB(0, 0, 128),   RGB(128, 128, 0), RGB(192, 192, 192)};
+    const COLORREF kColors[] = {RGB(255, 0, 0),     RGB(0, 255, 0),   RGB(0, 0, 255),
+                                RGB(255, 255, 0),   RGB(255, 0, 255), RGB(0, 255, 255),
+                                RGB(255, 255, 255), RGB(128, 0, 0),   RGB(0, 128, 0),
+                                RGB(0, 0, 128),     RGB(128, 128, 0), RGB(192, 192, 192)};
     const int kWidth = 1031;
     const int kHeight = 1030;
     struct Case {
@@ -671,8 +662,8 @@ TEST_F(GdiTest, LargeBitBltCopiesEveryPixelAtAnyAlignment) {
         const std::vector<uint32_t> sourcePixels = source.Pixels();
         for (const Case& c : cases) {
             SCOPED_TRACE("blit to (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
-                         ") from (" + std::to_string(c.sourceX) + ", " +
-                         std::to_string(c.sourceY) + ") at " + std::to_string(bits) + " bpp");
+                         ") from (" + std::to_string(c.sourceX) + ", " + std::to_string(c.sourceY) +
+                         ") at " + std::to_string(bits) + " bpp");
             Canvas dest(kWidth, kHeight);
             const int width = kWidth - std::max(c.x, c.sourceX) - 2;
             const int height = kHeight - std::max(c.y, c.sourceY) - 1;
@@ -682,8 +673,8 @@ TEST_F(GdiTest, LargeBitBltCopiesEveryPixelAtAnyAlignment) {
             for (int y = c.y; y < c.y + height; ++y) {
                 for (int x = c.x; x < c.x + width; ++x) {
                     expected[static_cast<size_t>(y) * kWidth + x] =
-                        sourcePixels[static_cast<size_t>(c.sourceY + y - c.y) * kWidth +
-                                     c.sourceX + x - c.x];
+                        sourcePixels[static_cast<size_t>(c.sourceY + y - c.y) * kWidth + c.sourceX +
+                                     x - c.x];
                 }
             }
             EXPECT_TRUE(SamePixels(dest.Pixels(), expected, kWidth));
@@ -694,9 +685,7 @@ TEST_F(GdiTest, LargeBitBltCopiesEveryPixelAtAnyAlignment) {
 // A new bitmap is black, also where a freed one of the same size was white
 // (its memory may come back): small, canvas-sized and larger than 16 MiB.
 TEST_F(GdiTest, NewBitmapIsBlackWhereAFreedOneWasWhite) {
-    const struct {
-        int width, height;
-    } sizes[] = {{300, 200}, {1100, 1000}, {2100, 2000}};
+    const struct { int width, height; } sizes[] = {{300, 200}, {1100, 1000}, {2100, 2000}};
     HDC dc = CreateCompatibleDC(nullptr);
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
     for (const auto& size : sizes) {

@@ -15,11 +15,19 @@ TEST(KeyMap, X11AndSdlNamesGiveTheSameVirtualKey) {
         int virtualKey;
     };
     const Case cases[] = {
-        {"Escape", "Escape", VK_ESCAPE}, {"Return", "Return", VK_RETURN},
-        {"KP_Enter", "Keypad Enter", VK_RETURN}, {"Tab", "Tab", VK_TAB},
-        {"BackSpace", "Backspace", VK_BACK}, {"space", "Space", VK_SPACE},
-        {"F1", "F1", VK_F1}, {"F4", "F4", VK_F4}, {"F12", "F12", VK_F1 + 11},
-        {"a", "A", 'A'}, {"z", "Z", 'Z'}, {"0", "0", '0'}, {"9", "9", '9'},
+        {"Escape", "Escape", VK_ESCAPE},
+        {"Return", "Return", VK_RETURN},
+        {"KP_Enter", "Keypad Enter", VK_RETURN},
+        {"Tab", "Tab", VK_TAB},
+        {"BackSpace", "Backspace", VK_BACK},
+        {"space", "Space", VK_SPACE},
+        {"F1", "F1", VK_F1},
+        {"F4", "F4", VK_F4},
+        {"F12", "F12", VK_F1 + 11},
+        {"a", "A", 'A'},
+        {"z", "Z", 'Z'},
+        {"0", "0", '0'},
+        {"9", "9", '9'},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VirtualKeyOfName(c.x11), c.virtualKey) << c.x11;

@@ -34,11 +34,16 @@ TEST(ShownColor, RepeatsTheKeptBitsOfEachChannel) {
         uint32_t shown;
     };
     const Case cases[] = {
-        {0xF8FCF8, raster::k565ColorBits, 0xFFFFFF}, {0x000000, raster::k565ColorBits, 0x000000},
-        {0x201020, raster::k565ColorBits, 0x211021}, {0x808080, raster::k565ColorBits, 0x848284},
-        {0xC0C0C0, raster::k565ColorBits, 0xC6C3C6}, {0x080408, raster::k565ColorBits, 0x080408},
-        {0xF8F8F8, raster::k555ColorBits, 0xFFFFFF}, {0x808080, raster::k555ColorBits, 0x848484},
-        {0x123456, raster::kAllColorBits, 0x123456}, {0xFEFEFE, 0xFEFEFE, 0xFFFFFF},
+        {0xF8FCF8, raster::k565ColorBits, 0xFFFFFF},
+        {0x000000, raster::k565ColorBits, 0x000000},
+        {0x201020, raster::k565ColorBits, 0x211021},
+        {0x808080, raster::k565ColorBits, 0x848284},
+        {0xC0C0C0, raster::k565ColorBits, 0xC6C3C6},
+        {0x080408, raster::k565ColorBits, 0x080408},
+        {0xF8F8F8, raster::k555ColorBits, 0xFFFFFF},
+        {0x808080, raster::k555ColorBits, 0x848484},
+        {0x123456, raster::kAllColorBits, 0x123456},
+        {0xFEFEFE, 0xFEFEFE, 0xFFFFFF},
         {0x800000, 0xC00000, 0xAA0000},
     };
     for (const Case& c : cases) {
@@ -60,17 +65,41 @@ TEST(PackPixels, PacksIntoEveryLayout) {
     const Case cases[] = {
         {"16-bit 5-6-5", 0xF800, 0x07E0, 0x001F, 16, {0xFFFF, 0x0000, 0x2104, 0x8410, 0xFC00}},
         {"15-bit 5-5-5", 0x7C00, 0x03E0, 0x001F, 16, {0x7FFF, 0x0000, 0x1084, 0x4210, 0x7E00}},
-        {"16-bit 5-6-5, blue on top", 0x001F, 0x07E0, 0xF800, 16,
+        {"16-bit 5-6-5, blue on top",
+         0x001F,
+         0x07E0,
+         0xF800,
+         16,
          {0xFFFF, 0x0000, 0x2104, 0x8410, 0x041F}},
-        {"24-bit in 32", 0xFF0000, 0x00FF00, 0x0000FF, 32,
+        {"24-bit in 32",
+         0xFF0000,
+         0x00FF00,
+         0x0000FF,
+         32,
          {0xFFFFFF, 0x000000, 0x212121, 0x808080, 0xFF8001}},
-        {"24-bit BGR in 32", 0x0000FF, 0x00FF00, 0xFF0000, 32,
+        {"24-bit BGR in 32",
+         0x0000FF,
+         0x00FF00,
+         0xFF0000,
+         32,
          {0xFFFFFF, 0x000000, 0x212121, 0x808080, 0x0180FF}},
-        {"24-bit packed in 3 bytes", 0xFF0000, 0x00FF00, 0x0000FF, 24,
+        {"24-bit packed in 3 bytes",
+         0xFF0000,
+         0x00FF00,
+         0x0000FF,
+         24,
          {0xFFFFFF, 0x000000, 0x212121, 0x808080, 0xFF8001}},
-        {"30-bit 10-10-10", 0x3FF00000, 0x000FFC00, 0x000003FF, 32,
+        {"30-bit 10-10-10",
+         0x3FF00000,
+         0x000FFC00,
+         0x000003FF,
+         32,
          {0x3FFFFFFF, 0x00000000, 0x08421084, 0x20280A02, 0x3FF80804}},
-        {"30-bit, blue on top", 0x000003FF, 0x000FFC00, 0x3FF00000, 32,
+        {"30-bit, blue on top",
+         0x000003FF,
+         0x000FFC00,
+         0x3FF00000,
+         32,
          {0x3FFFFFFF, 0x00000000, 0x08421084, 0x20280A02, 0x00480BFF}},
         {"8-bit 3-3-2", 0xE0, 0x1C, 0x03, 8, {0xFF, 0x00, 0x24, 0x92, 0xF0}},
     };
@@ -81,7 +110,8 @@ TEST(PackPixels, PacksIntoEveryLayout) {
         EXPECT_EQ(format.bytesPerPixel, c.bitsPerPixel / 8);
         std::vector<uint8_t> source;
         for (uint32_t rgb : colors) {
-            for (int byte = 0; byte < 4; ++byte) source.push_back(static_cast<uint8_t>(rgb >> (8 * byte)));
+            for (int byte = 0; byte < 4; ++byte)
+                source.push_back(static_cast<uint8_t>(rgb >> (8 * byte)));
         }
         // One spare byte after the pixels shows that nothing beyond them is written.
         std::vector<uint8_t> packed(5 * format.bytesPerPixel + 1, 0xA5);
@@ -142,8 +172,8 @@ TEST(X11ScreenFormat, EveryTrueColorVisualAndEightBitPseudoColor) {
         {"8-bit PseudoColor of 64 cells", PseudoColor, 8, 8, 64, 0, 0, 0, Kind::Unsupported, 0},
         {"8-bit TrueColor", TrueColor, 8, 8, 8, 0xE0, 0x1C, 0x03, Kind::Unsupported, 0},
         {"12-bit TrueColor", TrueColor, 12, 16, 16, 0xF00, 0xF0, 0xF, Kind::Unsupported, 0},
-        {"24-bit DirectColor", DirectColor, 24, 32, 256, 0xFF0000, 0xFF00, 0xFF,
-         Kind::Unsupported, 0},
+        {"24-bit DirectColor", DirectColor, 24, 32, 256, 0xFF0000, 0xFF00, 0xFF, Kind::Unsupported,
+         0},
         {"8-bit StaticGray", StaticGray, 8, 8, 256, 0, 0, 0, Kind::Unsupported, 0},
         {"8-bit GrayScale", GrayScale, 8, 8, 256, 0, 0, 0, Kind::Unsupported, 0},
         {"8-bit StaticColor", StaticColor, 8, 8, 256, 0, 0, 0, Kind::Unsupported, 0},
@@ -160,8 +190,7 @@ TEST(X11ScreenFormat, EveryTrueColorVisualAndEightBitPseudoColor) {
         }
     }
     // The converted layout is the visual's: 16-bit white packs to 0xFFFF.
-    const X11ScreenFormat high =
-        ChooseX11ScreenFormat(TrueColor, 16, 16, 64, 0xF800, 0x7E0, 0x1F);
+    const X11ScreenFormat high = ChooseX11ScreenFormat(TrueColor, 16, 16, 64, 0xF800, 0x7E0, 0x1F);
     const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0};
     uint8_t packed[2] = {};
     raster::PackPixels(white, 1, high.packed, packed);

@@ -32,8 +32,7 @@ TEST_F(WindowLayerTest, MessageOrder) {
         WPARAM wParam;
     };
     const std::vector<Expected> expected = {
-        {WM_USER, 1}, {WM_USER, 2}, {WM_QUIT, 3},
-        {WM_KEYDOWN, 'A'},  {WM_KEYUP, 'A'},    {WM_PAINT, 0},
+        {WM_USER, 1}, {WM_USER, 2}, {WM_QUIT, 3}, {WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}, {WM_PAINT, 0},
     };
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -54,7 +53,7 @@ TEST_F(WindowLayerTest, TranslateMessageMakesCharactersOfKeys) {
         WPARAM character;  // 0: none
     };
     const Case cases[] = {
-        {"A", 'A', 'a'},          {"Z", 'Z', 'z'},         {"0", '0', '0'},
+        {"A", 'A', 'a'},          {"Z", 'Z', 'z'},          {"0", '0', '0'},
         {"9", '9', '9'},          {"space", VK_SPACE, ' '}, {"Enter", VK_RETURN, '\r'},
         {"Esc", VK_ESCAPE, 0x1B}, {"Tab", VK_TAB, '\t'},    {"Backspace", VK_BACK, 0x08},
         {"F1", VK_F1, 0},
@@ -243,7 +242,8 @@ TEST_F(WindowLayerTest, StackingAndClicks) {
 // work area is the monitor; a clip rectangle limits the enumeration and a
 // FALSE from the callback ends it.
 TEST_F(WindowLayerTest, Monitors) {
-    const std::vector<Monitor> monitors = {{0, 0, 800, 600}, {-1024, -168, 1024, 768}, {800, 0, 600, 800}};
+    const std::vector<Monitor> monitors = {
+        {0, 0, 800, 600}, {-1024, -168, 1024, 768}, {800, 0, 600, 800}};
     quorvel::headless::Start(monitors, 32);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
@@ -309,9 +309,8 @@ TEST_F(WindowLayerTest, Resources) {
         const char* text;
     };
     const Case cases[] = {
-        {instance, 103, 100, "Quorvel"}, {instance, 109, 100, "QUORVEL"},
-        {instance, 103, 4, "Quo"},       {instance, 103, 1, ""},
-        {instance, 104, 100, ""},        {nullptr, 103, 100, ""},
+        {instance, 103, 100, "Quorvel"}, {instance, 109, 100, "QUORVEL"}, {instance, 103, 4, "Quo"},
+        {instance, 103, 1, ""},          {instance, 104, 100, ""},        {nullptr, 103, 100, ""},
     };
     for (const Case& c : cases) {
         char buffer[100];

@@ -46,13 +46,37 @@ TEST_F(WindowLayerTest, SetWindowPosMovesAndSizes) {
         std::vector<std::pair<UINT, LPARAM>> messages;
     };
     const Case cases[] = {
-        {"move", 30, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER, {30, 20, 50, 30},
+        {"move",
+         30,
+         20,
+         0,
+         0,
+         SWP_NOSIZE | SWP_NOZORDER,
+         {30, 20, 50, 30},
          {{WM_MOVE, MAKELPARAM(30, 20)}}},
-        {"size", 9, 9, 12, 30, SWP_NOMOVE | SWP_NOZORDER, {0, 0, 12, 30},
+        {"size",
+         9,
+         9,
+         12,
+         30,
+         SWP_NOMOVE | SWP_NOZORDER,
+         {0, 0, 12, 30},
          {{WM_SIZE, MAKELPARAM(12, 30)}}},
-        {"move and size", 5, 6, 30, 20, SWP_NOZORDER, {5, 6, 35, 26},
+        {"move and size",
+         5,
+         6,
+         30,
+         20,
+         SWP_NOZORDER,
+         {5, 6, 35, 26},
          {{WM_MOVE, MAKELPARAM(5, 6)}, {WM_SIZE, MAKELPARAM(30, 20)}}},
-        {"onto the second monitor", 70, 30, 24, 18, SWP_NOZORDER, {70, 30, 94, 48},
+        {"onto the second monitor",
+         70,
+         30,
+         24,
+         18,
+         SWP_NOZORDER,
+         {70, 30, 94, 48},
          {{WM_MOVE, MAKELPARAM(70, 30)}, {WM_SIZE, MAKELPARAM(24, 18)}}},
         {"to where it is", 0, 0, 20, 10, SWP_NOZORDER, {0, 0, 20, 10}, {}},
     };
@@ -80,8 +104,8 @@ TEST_F(WindowLayerTest, SetWindowPosOfAHiddenWindow) {
     RegisterTestClass(RGB(255, 0, 0));
     HWND window = MakeWindow(RECT{0, 0, 20, 10});
     EXPECT_TRUE(SetWindowPos(window, nullptr, 10, 5, 30, 20, SWP_NOZORDER));
-    EXPECT_EQ(Placements(), (std::vector<std::pair<UINT, LPARAM>>{
-                                {WM_MOVE, MAKELPARAM(10, 5)}, {WM_SIZE, MAKELPARAM(30, 20)}}));
+    EXPECT_EQ(Placements(), (std::vector<std::pair<UINT, LPARAM>>{{WM_MOVE, MAKELPARAM(10, 5)},
+                                                                  {WM_SIZE, MAKELPARAM(30, 20)}}));
     Drain();
     EXPECT_TRUE(ScreenShows(96, 48, RECT{0, 0, 0, 0}, 0, 0)) << "a hidden window shows";
     ShowWindow(window, SW_SHOW);
@@ -130,8 +154,7 @@ TEST_F(WindowLayerTest, SetWindowPosStacksTopmostAndOtherWindows) {
         }
         EXPECT_EQ(ScreenPixel(30, 30), Hex(s.onTop == a ? kRed : kBlue)) << "the overlap";
         EXPECT_EQ(ScreenPixel(5, 5), Hex(kRed)) << "a alone";
-        EXPECT_EQ(ScreenPixel(55, 45), Hex(kBlue))
-            << "b alone";
+        EXPECT_EQ(ScreenPixel(55, 45), Hex(kBlue)) << "b alone";
         Drain();
         quorvel::headless::PushClick(30, 30);
         const std::vector<MSG> got = Drain();
@@ -205,7 +228,8 @@ TEST_F(WindowLayerTest, ShowWindowHideTakesTheWindowOffTheScreen) {
 TEST_F(WindowLayerTest, SetWindowPosShowsAndHides) {
     RegisterTestClass(RGB(255, 0, 0));
     HWND window = MakeWindow(RECT{0, 0, 20, 10});
-    EXPECT_TRUE(SetWindowPos(window, nullptr, 8, 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW));
+    EXPECT_TRUE(
+        SetWindowPos(window, nullptr, 8, 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW));
     Drain();
     EXPECT_TRUE(ScreenShows(96, 48, RECT{8, 4, 28, 14}, kRed, 0));
     EXPECT_TRUE(ReceivedBy(window, {WM_SHOWWINDOW}).empty()) << "SWP_SHOWWINDOW sent WM_SHOWWINDOW";

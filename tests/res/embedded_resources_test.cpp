@@ -20,11 +20,17 @@ using quorvel::platform::kEmbeddedResources;
 
 enum { kBitmap = 2, kIcon = 3, kString = 6, kIconGroup = 14, kManifest = 24 };
 
-Bytes Data(const EmbeddedResource* r) { return r ? Bytes(r->data, r->data + r->size) : Bytes(); }
+Bytes Data(const EmbeddedResource* r) {
+    return r ? Bytes(r->data, r->data + r->size) : Bytes();
+}
 
-Bytes Tail(const Bytes& b, size_t from) { return from <= b.size() ? Bytes(b.begin() + from, b.end()) : Bytes(); }
+Bytes Tail(const Bytes& b, size_t from) {
+    return from <= b.size() ? Bytes(b.begin() + from, b.end()) : Bytes();
+}
 
-Bytes Text(const char* s) { return Bytes(s, s + std::char_traits<char>::length(s)); }
+Bytes Text(const char* s) {
+    return Bytes(s, s + std::char_traits<char>::length(s));
+}
 
 // The icon group as a resource compiler stores it: the file's directory with the
 // image's file offset replaced by its image number, 1.
@@ -67,7 +73,8 @@ TEST(EmbeddedResources, HoldEveryResourceOfTheScriptWithTheCommittedBytes) {
     std::set<std::pair<int, int>> keys;
     for (size_t i = 0; i < kEmbeddedResourceCount; ++i) {
         EXPECT_TRUE(keys.insert({kEmbeddedResources[i].type, kEmbeddedResources[i].id}).second)
-            << "type " << kEmbeddedResources[i].type << " number " << kEmbeddedResources[i].id << " twice";
+            << "type " << kEmbeddedResources[i].type << " number " << kEmbeddedResources[i].id
+            << " twice";
     }
 }
 
@@ -82,10 +89,12 @@ TEST(EmbeddedResources, SharedNumberDistinguishedByType) {
 }
 
 TEST(EmbeddedResources, AbsentResourcesAreNull) {
-    const int absent[][2] = {{kBitmap, 130}, {kBitmap, 1}, {kString, 104}, {kString, 0},
-                             {kIconGroup, 131}, {kIcon, 2}, {kManifest, 2}, {5, 129}, {0, 0}};
+    const int absent[][2] = {{kBitmap, 130}, {kBitmap, 1},      {kString, 104},
+                             {kString, 0},   {kIconGroup, 131}, {kIcon, 2},
+                             {kManifest, 2}, {5, 129},          {0, 0}};
     for (const auto& a : absent) {
-        EXPECT_EQ(FindEmbeddedResource(a[0], a[1]), nullptr) << "type " << a[0] << " number " << a[1];
+        EXPECT_EQ(FindEmbeddedResource(a[0], a[1]), nullptr)
+            << "type " << a[0] << " number " << a[1];
     }
 }
 
@@ -134,8 +143,8 @@ TEST(EmbeddedResources, MatchWhatTheResourceCompilerStores) {
     ASSERT_FALSE(dir.path.empty());
     const std::string res = dir.path + "/quorvel.res";
     const test_support::CommandResult run =
-        test_support::RunCommand({QUORVEL_WINDRES, std::string("--include-dir=") + QUORVEL_RES_DIR, "-J",
-                                  "rc", "-O", "res", "-i", ResPath("quorvel.rc"), "-o", res});
+        test_support::RunCommand({QUORVEL_WINDRES, std::string("--include-dir=") + QUORVEL_RES_DIR,
+                                  "-J", "rc", "-O", "res", "-i", ResPath("quorvel.rc"), "-o", res});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<CompiledResource> compiled = ParseRes(ReadFile(res));
     ASSERT_FALSE(compiled.empty());
@@ -162,11 +171,13 @@ TEST(EmbeddedResources, MatchWhatTheResourceCompilerStores) {
     }
     std::map<std::pair<int, int>, Bytes> embedded;
     for (size_t i = 0; i < kEmbeddedResourceCount; ++i) {
-        embedded[{kEmbeddedResources[i].type, kEmbeddedResources[i].id}] = Data(&kEmbeddedResources[i]);
+        embedded[{kEmbeddedResources[i].type, kEmbeddedResources[i].id}] =
+            Data(&kEmbeddedResources[i]);
     }
     EXPECT_EQ(embedded.size(), fromCompiler.size());
     for (const auto& [key, data] : fromCompiler) {
-        ASSERT_EQ(embedded.count(key), 1u) << "type " << key.first << " number " << key.second << " not embedded";
+        ASSERT_EQ(embedded.count(key), 1u)
+            << "type " << key.first << " number " << key.second << " not embedded";
         EXPECT_EQ(embedded[key], data) << "type " << key.first << " number " << key.second;
     }
 }

@@ -56,7 +56,8 @@ TEST(EmbedScript, RejectsBadScriptsNamingTheLine) {
     const Case cases[] = {
         {"#include \"ids.h\"\nSTRINGTABLE\nBEGIN\n  IDS_NONE \"x\"\nEND\n",
          "bad.rc:4: unknown resource identifier 'IDS_NONE'"},
-        {"// emblem\n\n1 BITMAP \"absent.bmp\"\n", "bad.rc:3: cannot find resource file 'absent.bmp'"},
+        {"// emblem\n\n1 BITMAP \"absent.bmp\"\n",
+         "bad.rc:3: cannot find resource file 'absent.bmp'"},
         {"1 MENU \"menu.txt\"\n", "bad.rc:1: unsupported line: 1 MENU \"menu.txt\""},
         {"STRINGTABLE\nBEGIN\n  7 \"a\\tb\"\nEND\n", "bad.rc:3: expected a string entry"},
         {"STRINGTABLE\nBEGIN\n  7 \"open\"\n", "STRINGTABLE without END"},

@@ -29,11 +29,19 @@ inline Bytes ReadFile(const std::string& path) {
 }
 
 // A committed file of res/.
-inline std::string ResPath(const std::string& name) { return std::string(QUORVEL_RES_DIR) + "/" + name; }
+inline std::string ResPath(const std::string& name) {
+    return std::string(QUORVEL_RES_DIR) + "/" + name;
+}
 
-inline uint32_t U16(const Bytes& b, size_t at) { return uint32_t(b.at(at) | b.at(at + 1) << 8); }
-inline uint32_t U32(const Bytes& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
-inline int32_t S32(const Bytes& b, size_t at) { return int32_t(U32(b, at)); }
+inline uint32_t U16(const Bytes& b, size_t at) {
+    return uint32_t(b.at(at) | b.at(at + 1) << 8);
+}
+inline uint32_t U32(const Bytes& b, size_t at) {
+    return U16(b, at) | U16(b, at + 2) << 16;
+}
+inline int32_t S32(const Bytes& b, size_t at) {
+    return int32_t(U32(b, at));
+}
 
 // An 8-bit bottom-up BMP file, addressed top-down.
 struct Bmp8 {

@@ -28,7 +28,9 @@ constexpr uint8_t kSilver = 254, kRed = 2;
 
 class EmblemTest : public testing::TestWithParam<EmblemCase> {};
 
-void PrintTo(const EmblemCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const EmblemCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 TEST_P(EmblemTest, FileAndInfoHeaders) {
     const EmblemCase& c = GetParam();
@@ -58,13 +60,15 @@ TEST_P(EmblemTest, ColourTable) {
     const Bmp8 bmp(ResPath(GetParam().file));
     ASSERT_GE(bmp.bytes.size(), 1078u);
     std::map<int, std::array<int, 3>> listed = {
-        {1, {206, 173, 173}}, {2, {255, 0, 0}},     {3, {239, 49, 49}},   {4, {231, 99, 99}},
-        {5, {212, 164, 164}}, {251, {63, 63, 63}},  {252, {107, 107, 107}},
-        {253, {149, 149, 149}}, {254, {192, 192, 192}}, {255, {255, 255, 255}},
+        {1, {206, 173, 173}},   {2, {255, 0, 0}},       {3, {239, 49, 49}},
+        {4, {231, 99, 99}},     {5, {212, 164, 164}},   {251, {63, 63, 63}},
+        {252, {107, 107, 107}}, {253, {149, 149, 149}}, {254, {192, 192, 192}},
+        {255, {255, 255, 255}},
     };
     for (int i = 0; i < 256; ++i) {
         const size_t at = 54 + size_t(i) * 4;
-        const std::array<int, 3> expected = listed.count(i) ? listed[i] : std::array<int, 3>{0, 0, 0};
+        const std::array<int, 3> expected =
+            listed.count(i) ? listed[i] : std::array<int, 3>{0, 0, 0};
         const std::array<int, 3> actual = {bmp.bytes[at + 2], bmp.bytes[at + 1], bmp.bytes[at]};
         EXPECT_EQ(actual, expected) << "colour table entry " << i << " (red, green, blue)";
         EXPECT_EQ(bmp.bytes[at + 3], 0) << "reserved byte of entry " << i;
@@ -129,8 +133,10 @@ void ExpectBand(const Bmp8& bmp, const Band& band, const char* what) {
     const InkMap ink{bmp};
     std::vector<bool> inLetter(bmp.width, false);
     for (const auto& [first, last] : band.letters) {
-        EXPECT_TRUE(ink.Column(first, band.top, band.bottom)) << what << ": no ink in column " << first;
-        EXPECT_TRUE(ink.Column(last, band.top, band.bottom)) << what << ": no ink in column " << last;
+        EXPECT_TRUE(ink.Column(first, band.top, band.bottom))
+            << what << ": no ink in column " << first;
+        EXPECT_TRUE(ink.Column(last, band.top, band.bottom))
+            << what << ": no ink in column " << last;
         for (int x = first; x <= last; ++x) inLetter[x] = true;
     }
     for (int x = 0; x < bmp.width; ++x) {
@@ -139,7 +145,8 @@ void ExpectBand(const Bmp8& bmp, const Band& band, const char* what) {
         }
     }
     EXPECT_TRUE(ink.Row(band.top, 0, bmp.width - 1)) << what << ": no ink in row " << band.top;
-    EXPECT_TRUE(ink.Row(band.bottom, 0, bmp.width - 1)) << what << ": no ink in row " << band.bottom;
+    EXPECT_TRUE(ink.Row(band.bottom, 0, bmp.width - 1))
+        << what << ": no ink in row " << band.bottom;
 }
 
 // Every row outside the listed bands is silver, except the rule rows, which are red.
@@ -151,7 +158,8 @@ void ExpectOtherRows(const Bmp8& bmp, const std::vector<Band>& bands, int ruleTo
         for (int x = 0; x < bmp.width; ++x) {
             const bool rule = y >= ruleTop && y <= ruleBottom;
             ASSERT_EQ(bmp.At(x, y), rule ? kRed : kSilver)
-                << "first bad pixel (" << x << ", " << y << ") of " << (rule ? "the rule" : "a silver row");
+                << "first bad pixel (" << x << ", " << y << ") of "
+                << (rule ? "the rule" : "a silver row");
         }
     }
 }
@@ -215,7 +223,8 @@ TEST(EmblemGeometry, Large) {
     ASSERT_EQ(bmp.width, 134);
     const Band lcd{0, 35, {{5, 83}, {87, 129}}};
     ExpectBand(bmp, lcd, "LCD");
-    const Band monitor{45, 66, {{1, 27}, {30, 48}, {51, 68}, {72, 78}, {80, 94}, {96, 114}, {117, 131}}};
+    const Band monitor{
+        45, 66, {{1, 27}, {30, 48}, {51, 68}, {72, 78}, {80, 94}, {96, 114}, {117, 131}}};
     ExpectBand(bmp, monitor, "monitor");
     ExpectOtherRows(bmp, {lcd, monitor}, 40, 41);
 
@@ -237,7 +246,8 @@ TEST(EmblemGeometry, Large) {
             EXPECT_FALSE(ink.Column(x, 45, 49)) << "ink above the x-height at column " << x;
         }
     }
-    EXPECT_TRUE(ink.Row(45, 72, 78) && ink.Row(45, 80, 94)) << "the i's dot and the t's top from row 45";
+    EXPECT_TRUE(ink.Row(45, 72, 78) && ink.Row(45, 80, 94))
+        << "the i's dot and the t's top from row 45";
     EXPECT_TRUE(ink.Row(50, 1, 27)) << "the m reaches the x-height";
     EXPECT_TRUE(ink.Row(66, 0, 133)) << "monitor reaches the bottom row";
 }
@@ -245,9 +255,21 @@ TEST(EmblemGeometry, Large) {
 // ---------------------------------------------------------------------------
 // Icon
 
-enum : uint8_t { kBlack = 0, kMaroon = 1, kGreen = 2, kNavy = 4, kIconSilver = 7, kGrey = 8,
-                 kIconRed = 9, kLime = 10, kYellow = 11, kBlue = 12, kFuchsia = 13, kAqua = 14,
-                 kWhite = 15 };
+enum : uint8_t {
+    kBlack = 0,
+    kMaroon = 1,
+    kGreen = 2,
+    kNavy = 4,
+    kIconSilver = 7,
+    kGrey = 8,
+    kIconRed = 9,
+    kLime = 10,
+    kYellow = 11,
+    kBlue = 12,
+    kFuchsia = 13,
+    kAqua = 14,
+    kWhite = 15
+};
 
 // The icon file's one image: colour index and transparency of each pixel, top-down.
 struct Icon {
@@ -301,7 +323,8 @@ TEST(Icon, StandardSixteenColours) {
                                    0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     for (int i = 0; i < 16; ++i) {
         const size_t at = Icon::kImage + 40 + size_t(i) * 4;
-        const uint32_t rgb = uint32_t(icon.bytes[at + 2]) << 16 | icon.bytes[at + 1] << 8 | icon.bytes[at];
+        const uint32_t rgb =
+            uint32_t(icon.bytes[at + 2]) << 16 | icon.bytes[at + 1] << 8 | icon.bytes[at];
         EXPECT_EQ(rgb, expected[i]) << "entry " << i;
         EXPECT_EQ(icon.bytes[at + 3], 0) << "reserved byte of entry " << i;
     }
@@ -319,10 +342,12 @@ TEST(Icon, TransparencyMask) {
                 ASSERT_FALSE(icon.Transparent(x, y)) << "cabinet pixel (" << x << ", " << y << ")";
             }
             if (y == 0 || (!cabinet && y <= 26) || x < 3 || x > 29) {
-                ASSERT_TRUE(icon.Transparent(x, y)) << "pixel (" << x << ", " << y << ") outside the monitor";
+                ASSERT_TRUE(icon.Transparent(x, y))
+                    << "pixel (" << x << ", " << y << ") outside the monitor";
             }
             if (icon.Transparent(x, y)) {
-                ASSERT_EQ(icon.Colour(x, y), kBlack) << "transparent pixel (" << x << ", " << y << ")";
+                ASSERT_EQ(icon.Colour(x, y), kBlack)
+                    << "transparent pixel (" << x << ", " << y << ")";
             }
         }
     }
@@ -344,10 +369,12 @@ TEST(Icon, CabinetScreenAndBezel) {
     const Icon icon;
     ASSERT_EQ(icon.bytes.size(), 766u);
     // Cabinet edges: white top and left, grey right and bottom.
-    for (int x = 3; x <= 28; ++x) EXPECT_EQ(icon.Colour(x, 1), kWhite) << "top edge at column " << x;
+    for (int x = 3; x <= 28; ++x)
+        EXPECT_EQ(icon.Colour(x, 1), kWhite) << "top edge at column " << x;
     for (int y = 1; y <= 25; ++y) EXPECT_EQ(icon.Colour(3, y), kWhite) << "left edge at row " << y;
     for (int y = 1; y <= 26; ++y) EXPECT_EQ(icon.Colour(29, y), kGrey) << "right edge at row " << y;
-    for (int x = 4; x <= 29; ++x) EXPECT_EQ(icon.Colour(x, 26), kGrey) << "bottom edge at column " << x;
+    for (int x = 4; x <= 29; ++x)
+        EXPECT_EQ(icon.Colour(x, 26), kGrey) << "bottom edge at column " << x;
     // The screen's grey frame, and the white line under it.
     for (int x = 6; x <= 26; ++x) {
         EXPECT_EQ(icon.Colour(x, 3), kGrey) << "frame top at column " << x;
@@ -365,7 +392,8 @@ TEST(Icon, CabinetScreenAndBezel) {
     // Five dots on the bezel.
     const uint8_t dots[] = {kGrey, kGrey, kGrey, kLime, kGrey};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(icon.Colour(18 + 2 * i, 24), dots[i]) << "dot " << i;
-    for (int x = 19; x <= 25; x += 2) EXPECT_EQ(icon.Colour(x, 24), kIconSilver) << "between dots, column " << x;
+    for (int x = 19; x <= 25; x += 2)
+        EXPECT_EQ(icon.Colour(x, 24), kIconSilver) << "between dots, column " << x;
 }
 
 // The screen shows the pattern in small: black ground, a white ring with
@@ -387,7 +415,8 @@ TEST(Icon, ScreenShowsThePattern) {
     const int corners[][2] = {{8, 5}, {24, 5}, {8, 19}, {24, 19}};
     for (const auto& c : corners) {
         const int x = c[0], y = c[1];
-        EXPECT_EQ(icon.Colour(x, y), kIconSilver) << "corner ring centre (" << x << ", " << y << ")";
+        EXPECT_EQ(icon.Colour(x, y), kIconSilver)
+            << "corner ring centre (" << x << ", " << y << ")";
         EXPECT_EQ(icon.Colour(x - 1, y), kWhite);
         EXPECT_EQ(icon.Colour(x + 1, y), kWhite);
         EXPECT_EQ(icon.Colour(x, y - 1), kWhite);
@@ -410,18 +439,22 @@ TEST(Manifest, AssemblyWithPerMonitorDpiAwareness) {
     const std::string text(b.begin(), b.end());
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\"", 0), 0u) << "an XML declaration first";
-    EXPECT_NE(text.find("<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"),
+        std::string::npos);
     EXPECT_NE(text.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
-    EXPECT_NE(text.find("xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\""), std::string::npos);
+    EXPECT_NE(text.find("xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\""),
+              std::string::npos);
     EXPECT_NE(text.find(">true/pm</dpiAware>"), std::string::npos);
-    EXPECT_NE(text.find("xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\""), std::string::npos);
+    EXPECT_NE(text.find("xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\""),
+              std::string::npos);
     EXPECT_EQ(text.find("dependency"), std::string::npos) << "no dependency";
     EXPECT_EQ(text.find("requestedExecutionLevel"), std::string::npos) << "no execution level";
     EXPECT_EQ(text.find("trustInfo"), std::string::npos);
     const size_t close = text.find("</assembly>");
     ASSERT_NE(close, std::string::npos);
-    EXPECT_EQ(text.find_first_not_of(" \r\n", close + 11), std::string::npos) << "nothing after the assembly";
+    EXPECT_EQ(text.find_first_not_of(" \r\n", close + 11), std::string::npos)
+        << "nothing after the assembly";
 }
 
 }  // namespace

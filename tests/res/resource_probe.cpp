@@ -10,7 +10,7 @@
 
 namespace {
 
-const WORD kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);  // 1041
+const WORD kJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);     // 1041
 const WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);  // 1033
 
 // Prints a loaded bitmap's size, its colours as RRGGBB=count, and the rows that are
@@ -76,13 +76,15 @@ int main() {
         // A few pixels of the picture: a corner outside it, cabinet edges, the lime lamp.
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, iconInfo.hbmMask);
-        std::printf("icon transparent (0,0) %d (16,12) %d\n", GetPixel(dc, 0, 0) != 0, GetPixel(dc, 16, 12) != 0);
+        std::printf("icon transparent (0,0) %d (16,12) %d\n", GetPixel(dc, 0, 0) != 0,
+                    GetPixel(dc, 16, 12) != 0);
         SelectObject(dc, iconInfo.hbmColor);
         const int points[][2] = {{3, 1}, {29, 26}, {24, 24}, {16, 4}};
         std::printf("icon pixels");
         for (const auto& p : points) {
             const COLORREF c = GetPixel(dc, p[0], p[1]);
-            std::printf(" (%d,%d)=%02X%02X%02X", p[0], p[1], GetRValue(c), GetGValue(c), GetBValue(c));
+            std::printf(" (%d,%d)=%02X%02X%02X", p[0], p[1], GetRValue(c), GetGValue(c),
+                        GetBValue(c));
         }
         std::printf("\n");
         SelectObject(dc, old);

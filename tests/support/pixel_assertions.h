@@ -31,8 +31,7 @@ inline ::testing::AssertionResult SameImage(const Image& actual, const Image& ex
 // `name` into the test's temporary folder. `compared`, when given, receives
 // the number of pixels compared.
 inline ::testing::AssertionResult MatchesModel(const Image& actual, const PictureModel& model,
-                                               const std::string& name,
-                                               long* compared = nullptr) {
+                                               const std::string& name, long* compared = nullptr) {
     const ModelMatch match = MatchModel(actual, model);
     if (compared) *compared = match.compared;
     if (match.difference.count == 0) return ::testing::AssertionSuccess();

@@ -23,10 +23,10 @@ std::string Hex(uint32_t value) {
 }
 
 bool IsStaticColour(uint32_t rgb) {
-    static const uint32_t kStatic[] = {
-        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
-        0xC0C0C0, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000,
-        0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    static const uint32_t kStatic[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080,
+                                       0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
+                                       0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00,
+                                       0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     return std::find(std::begin(kStatic), std::end(kStatic), rgb & 0xFFFFFF) != std::end(kStatic);
 }
 
@@ -64,8 +64,7 @@ std::string FirstMismatch(const std::vector<uint32_t>& actual,
     return Describe(FirstDifference(actual, expected, width, accepts));
 }
 
-std::string FirstMismatch(const Image& actual, const Image& expected,
-                          const PixelAccepts& accepts) {
+std::string FirstMismatch(const Image& actual, const Image& expected, const PixelAccepts& accepts) {
     if (actual.width != expected.width || actual.height != expected.height) {
         return "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) +
                ", expected " + std::to_string(expected.width) + "x" +
@@ -117,10 +116,10 @@ ModelMatch MatchModel(const Image& actual, const PictureModel& model) {
 
 std::string WriteMismatchImages(const std::string& stem, const Image& actual, const Image& diff) {
     std::string error;
-    for (const auto& [suffix, image] : {std::pair<const char*, const Image*>{"-actual.png", &actual},
-                                        {"-diff.png", &diff}}) {
-        if (!quorvel::WritePngFile(stem + suffix, image->pixels.data(), image->width,
-                                   image->height, quorvel::PngChannels::Rgb, &error))
+    for (const auto& [suffix, image] :
+         {std::pair<const char*, const Image*>{"-actual.png", &actual}, {"-diff.png", &diff}}) {
+        if (!quorvel::WritePngFile(stem + suffix, image->pixels.data(), image->width, image->height,
+                                   quorvel::PngChannels::Rgb, &error))
             return "cannot write " + stem + suffix + ": " + error;
     }
     return "actual and diff written to " + stem + "-*.png";

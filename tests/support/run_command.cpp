@@ -81,8 +81,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const CommandOpti
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (hung) {
-        result.err = argv[0] + " still running after " + std::to_string(options.hangSeconds) +
-                     " s: hung\n";
+        result.err =
+            argv[0] + " still running after " + std::to_string(options.hangSeconds) + " s: hung\n";
     }
     result.out = ReadAll(outPath);
     result.err += ReadAll(errPath);

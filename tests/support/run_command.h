@@ -16,9 +16,9 @@ struct CommandResult {
 };
 
 struct CommandOptions {
-    std::string folder;       // working folder; empty: the test's own
-    size_t memoryLimit = 0;   // cap on the program's address space in bytes; 0: none
-    int hangSeconds = 180;    // then the program is killed and said to hang
+    std::string folder;      // working folder; empty: the test's own
+    size_t memoryLimit = 0;  // cap on the program's address space in bytes; 0: none
+    int hangSeconds = 180;   // then the program is killed and said to hang
 };
 
 // Runs argv[0] (a path) with the rest as its arguments, its standard input

@@ -22,7 +22,8 @@ TempFolder::~TempFolder() {
     if (path.empty()) return;
     std::error_code error;
     std::filesystem::remove_all(path, error);
-    if (error) std::fprintf(stderr, "cannot remove %s: %s\n", path.c_str(), error.message().c_str());
+    if (error)
+        std::fprintf(stderr, "cannot remove %s: %s\n", path.c_str(), error.message().c_str());
 }
 
 std::vector<std::string> EntriesOf(const std::string& folder) {

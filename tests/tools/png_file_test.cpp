@@ -92,7 +92,8 @@ bool ReadWithLibpng(const std::string& path, std::vector<uint32_t>* pixels, int*
     pixels->resize(bytes.size() / 4);
     for (size_t i = 0; i < pixels->size(); ++i) {
         const uint8_t* p = &bytes[4 * i];
-        (*pixels)[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        (*pixels)[i] =
+            (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
     }
     return true;
 }
@@ -105,7 +106,9 @@ struct WriteCase {
     bool rowByRow;  // through a row source that reuses one buffer
 };
 
-void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PngWrite : public PngFileTest, public ::testing::WithParamInterface<WriteCase> {};
 
@@ -123,9 +126,9 @@ TEST_P(PngWrite, LibpngReadsBackThePixels) {
         return static_cast<const uint32_t*>(row.data());
     };
     const bool written =
-        c.rowByRow ? quorvel::WritePngFile(path, c.width, c.height, c.channels, source, &error)
-                   : quorvel::WritePngFile(path, pixels.data(), c.width, c.height, c.channels,
-                                           &error);
+        c.rowByRow
+            ? quorvel::WritePngFile(path, c.width, c.height, c.channels, source, &error)
+            : quorvel::WritePngFile(path, pixels.data(), c.width, c.height, c.channels, &error);
     ASSERT_TRUE(written) << error;
 
     std::vector<uint32_t> read;
@@ -206,8 +209,8 @@ TEST_F(PngFileTest, RefusesBadSizesAndPlaces) {
     };
     for (const Refusal& r : refusals) {
         std::string error;
-        EXPECT_FALSE(quorvel::WritePngFile(r.path, &pixel, r.width, r.height, PngChannels::Rgb,
-                                           &error))
+        EXPECT_FALSE(
+            quorvel::WritePngFile(r.path, &pixel, r.width, r.height, PngChannels::Rgb, &error))
             << r.path << " " << r.width << "x" << r.height;
         EXPECT_NE(error.find(r.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -227,7 +230,7 @@ struct Fixture {
     std::vector<uint8_t> data;  // the rows' bytes, row after row
     std::vector<png_color> palette;
     std::vector<uint8_t> paletteAlpha;  // tRNS of a palette image
-    bool colourKey;                      // tRNS of a grey or RGB image
+    bool colourKey;                     // tRNS of a grey or RGB image
     png_color_16 key;
     std::vector<uint32_t> expected;  // what ReadPng must give
 };
@@ -270,8 +273,8 @@ bool Encode(const std::string& path, const Fixture& f) {
 // A 2x2 fixture without transparency chunks.
 Fixture Plain(const char* name, int colorType, int bitDepth, std::vector<uint8_t> data,
               std::vector<uint32_t> expected) {
-    return Fixture{name, colorType, bitDepth, false, 2, 2, std::move(data), {}, {}, false, {},
-                   std::move(expected)};
+    return Fixture{name,  colorType, bitDepth,           false, 2, 2, std::move(data), {}, {},
+                   false, {},        std::move(expected)};
 }
 
 // An interlaced 9x9 RGB picture: every Adam7 pass holds some of its pixels.
@@ -304,26 +307,74 @@ std::vector<Fixture> Fixtures() {
               {0xFF555555, 0xFFAAAAAA, 0xFF000000, 0xFFFFFFFF}),
         // 16-bit channels are scaled with rounding, not cut to their top byte:
         // 0x12FF is 18.92 of 255.
-        Fixture{"rgb16", PNG_COLOR_TYPE_RGB, 16, false, 2, 1,
-                {0x12, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x80, 0x00, 0x7F, 0x7F, 0x01, 0x01}, {}, {},
-                false, {}, {0xFF1300FF, 0xFF807F01}},
-        Fixture{"palette8_with_alpha", PNG_COLOR_TYPE_PALETTE, 8, false, 2, 2, {0, 1, 2, 1},
-                {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {0, 128}, false, {},
+        Fixture{"rgb16",
+                PNG_COLOR_TYPE_RGB,
+                16,
+                false,
+                2,
+                1,
+                {0x12, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x80, 0x00, 0x7F, 0x7F, 0x01, 0x01},
+                {},
+                {},
+                false,
+                {},
+                {0xFF1300FF, 0xFF807F01}},
+        Fixture{"palette8_with_alpha",
+                PNG_COLOR_TYPE_PALETTE,
+                8,
+                false,
+                2,
+                2,
+                {0, 1, 2, 1},
+                {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+                {0, 128},
+                false,
+                {},
                 {0x00FF0000, 0x8000FF00, 0xFF0000FF, 0x8000FF00}},
-        Fixture{"palette2", PNG_COLOR_TYPE_PALETTE, 2, false, 2, 2, {0x10, 0xB0},
-                {{0, 0, 0}, {10, 20, 30}, {40, 50, 60}, {70, 80, 90}}, {}, false, {},
+        Fixture{"palette2",
+                PNG_COLOR_TYPE_PALETTE,
+                2,
+                false,
+                2,
+                2,
+                {0x10, 0xB0},
+                {{0, 0, 0}, {10, 20, 30}, {40, 50, 60}, {70, 80, 90}},
+                {},
+                false,
+                {},
                 {0xFF000000, 0xFF0A141E, 0xFF28323C, 0xFF46505A}},
-        Fixture{"rgb8_colour_key", PNG_COLOR_TYPE_RGB, 8, false, 2, 2,
-                {10, 20, 30, 10, 20, 31, 0, 0, 0, 10, 20, 30}, {}, {}, true,
-                png_color_16{0, 10, 20, 30, 0}, {0x000A141E, 0xFF0A141F, 0xFF000000, 0x000A141E}},
-        Fixture{"grey8_colour_key", PNG_COLOR_TYPE_GRAY, 8, false, 2, 2, {17, 18, 0, 17}, {}, {},
-                true, png_color_16{0, 0, 0, 0, 17}, {0x00111111, 0xFF121212, 0xFF000000, 0x00111111}},
+        Fixture{"rgb8_colour_key",
+                PNG_COLOR_TYPE_RGB,
+                8,
+                false,
+                2,
+                2,
+                {10, 20, 30, 10, 20, 31, 0, 0, 0, 10, 20, 30},
+                {},
+                {},
+                true,
+                png_color_16{0, 10, 20, 30, 0},
+                {0x000A141E, 0xFF0A141F, 0xFF000000, 0x000A141E}},
+        Fixture{"grey8_colour_key",
+                PNG_COLOR_TYPE_GRAY,
+                8,
+                false,
+                2,
+                2,
+                {17, 18, 0, 17},
+                {},
+                {},
+                true,
+                png_color_16{0, 0, 0, 0, 17},
+                {0x00111111, 0xFF121212, 0xFF000000, 0x00111111}},
         Interlaced(),
     };
     return all;
 }
 
-void PrintTo(const Fixture& f, std::ostream* out) { *out << f.name; }
+void PrintTo(const Fixture& f, std::ostream* out) {
+    *out << f.name;
+}
 
 class PngRead : public PngFileTest, public ::testing::WithParamInterface<Fixture> {};
 
@@ -356,7 +407,8 @@ void PutChunk(std::vector<uint8_t>* out, const char* type, const std::vector<uin
     const size_t start = out->size();
     out->insert(out->end(), type, type + 4);
     out->insert(out->end(), data.begin(), data.end());
-    PutBig32(out, static_cast<uint32_t>(crc32(0, &(*out)[start], static_cast<uInt>(4 + data.size()))));
+    PutBig32(out,
+             static_cast<uint32_t>(crc32(0, &(*out)[start], static_cast<uInt>(4 + data.size()))));
 }
 
 // A well-formed PNG start for an RGB picture of the given size: signature,

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     }
     std::strcpy(address.sun_path, bound.c_str());
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (listener < 0 ||
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         std::perror("socket_sink: bind");
         return 1;
     }
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
     char buffer[65536];
     ssize_t n;
     while ((n = read(connection, buffer, sizeof(buffer))) > 0) {
-        if (std::fwrite(buffer, 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n)) return 1;
+        if (std::fwrite(buffer, 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n))
+            return 1;
     }
     return n == 0 && std::fflush(stdout) == 0 ? 0 : 1;
 }

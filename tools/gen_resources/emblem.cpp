@@ -101,8 +101,8 @@ std::vector<Shape> LetterO(double left, double right, double top, double bottom,
 }
 
 // Lower-case i: stem and a square dot.
-std::vector<Shape> LetterI(double left, double right, double dotTop, double dotBottom,
-                           double top, double bottom) {
+std::vector<Shape> LetterI(double left, double right, double dotTop, double dotBottom, double top,
+                           double bottom) {
     return {Rect(left, dotTop, right, dotBottom), Rect(left, top, right, bottom)};
 }
 
@@ -230,7 +230,8 @@ IndexedImage RenderEmblem(const EmblemDesign& design, std::string* fault) {
         }
     }
     fault->clear();
-    if (rank < size_t(design.redCount + design.nearRedCount + design.middleCount + design.nearSilverCount)) {
+    if (rank < size_t(design.redCount + design.nearRedCount + design.middleCount +
+                      design.nearSilverCount)) {
         *fault = "more coloured pixels than the emblem has";
     }
     for (size_t i = 0; i < coverage.size() && fault->empty(); ++i) {

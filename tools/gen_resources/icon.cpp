@@ -34,20 +34,20 @@ void Stamp(IconPicture& icon, int left, int top, const std::vector<const char*>&
         for (int c = 0; rows[r][c]; ++c) {
             uint8_t colour;
             switch (rows[r][c]) {
-                case 'k': colour = kBlack; break;
-                case 'm': colour = kMaroon; break;
-                case 'g': colour = kGreen; break;
-                case 'n': colour = kNavy; break;
-                case 's': colour = kSilverColour; break;
-                case 'd': colour = kGrey; break;
-                case 'r': colour = kRedColour; break;
-                case 'l': colour = kLime; break;
-                case 'y': colour = kYellow; break;
-                case 'b': colour = kBlue; break;
-                case 'f': colour = kFuchsia; break;
-                case 'a': colour = kAqua; break;
-                case 'w': colour = kWhite; break;
-                default: continue;
+            case 'k': colour = kBlack; break;
+            case 'm': colour = kMaroon; break;
+            case 'g': colour = kGreen; break;
+            case 'n': colour = kNavy; break;
+            case 's': colour = kSilverColour; break;
+            case 'd': colour = kGrey; break;
+            case 'r': colour = kRedColour; break;
+            case 'l': colour = kLime; break;
+            case 'y': colour = kYellow; break;
+            case 'b': colour = kBlue; break;
+            case 'f': colour = kFuchsia; break;
+            case 'a': colour = kAqua; break;
+            case 'w': colour = kWhite; break;
+            default: continue;
             }
             Plot(icon, left + c, top + int(r), colour);
         }
@@ -56,7 +56,8 @@ void Stamp(IconPicture& icon, int left, int top, const std::vector<const char*>&
 
 // A one-pixel circle of radius 8 about (cx, cy), as the midpoint method draws it.
 void RingOfRadius8(IconPicture& icon, int cx, int cy, uint8_t colour) {
-    const int octant[][2] = {{8, 0}, {8, 1}, {8, 2}, {7, 3}, {7, 4}, {6, 5}, {5, 6}, {4, 7}, {3, 7}};
+    const int octant[][2] = {{8, 0}, {8, 1}, {8, 2}, {7, 3}, {7, 4},
+                             {6, 5}, {5, 6}, {4, 7}, {3, 7}};
     for (const auto& p : octant) {
         for (int sx : {-1, 1}) {
             for (int sy : {-1, 1}) {

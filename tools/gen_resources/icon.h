@@ -9,8 +9,22 @@ namespace gen {
 
 // Indices of the standard 16-colour table.
 enum IconColour : uint8_t {
-    kBlack, kMaroon, kGreen, kOlive, kNavy, kPurple, kTeal, kSilverColour,
-    kGrey, kRedColour, kLime, kYellow, kBlue, kFuchsia, kAqua, kWhite,
+    kBlack,
+    kMaroon,
+    kGreen,
+    kOlive,
+    kNavy,
+    kPurple,
+    kTeal,
+    kSilverColour,
+    kGrey,
+    kRedColour,
+    kLime,
+    kYellow,
+    kBlue,
+    kFuchsia,
+    kAqua,
+    kWhite,
 };
 
 struct IconPicture {

@@ -45,7 +45,9 @@ void PutColourTable(std::vector<uint8_t>& out, const std::vector<Rgb>& colours, 
 }
 
 // Bytes per stored row of `bitCount`-bit pixels, padded to 4 bytes.
-uint32_t RowBytes(int width, int bitCount) { return uint32_t((width * bitCount + 31) / 32 * 4); }
+uint32_t RowBytes(int width, int bitCount) {
+    return uint32_t((width * bitCount + 31) / 32 * 4);
+}
 
 }  // namespace
 

@@ -158,8 +158,8 @@ bool ReadOpenPng(PngState* state, PngImage* image, std::string* error) {
         rows.resize(height);
     } catch (const std::bad_alloc&) {
         png_destroy_read_struct(&png, &info, nullptr);
-        *error = "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) +
-                 " PNG";
+        *error =
+            "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " PNG";
         return false;
     }
     // Each row is decoded as RGBA bytes into its own pixels, then turned

@@ -40,9 +40,10 @@ namespace {
 std::vector<MonitorArea> CheckedMonitors(const std::vector<Monitor>& monitors, int bitsPerPixel) {
     if (monitors.empty() || monitors[0].x != 0 || monitors[0].y != 0 ||
         (bitsPerPixel != 32 && bitsPerPixel != 16 && bitsPerPixel != 15 && bitsPerPixel != 8)) {
-        EndProcess("quorvel: headless display: needs a primary monitor at (0, 0) and a depth "
-                   "of 32, 16, 15 or 8 bits per pixel",
-                   2);
+        EndProcess(
+            "quorvel: headless display: needs a primary monitor at (0, 0) and a depth "
+            "of 32, 16, 15 or 8 bits per pixel",
+            2);
     }
     std::vector<MonitorArea> areas;
     for (size_t i = 0; i < monitors.size(); ++i) {
@@ -105,8 +106,9 @@ std::vector<uint32_t> ReadScreen(const RECT& area) {
                     value = palette[value & 0xFF];
                 }
                 value &= 0x00FFFFFF;
-                out[x - area.left] =
-                    colorBits == raster::kAllColorBits ? value : raster::ShownColor(value, colorBits);
+                out[x - area.left] = colorBits == raster::kAllColorBits
+                                         ? value
+                                         : raster::ShownColor(value, colorBits);
             }
         }
     }

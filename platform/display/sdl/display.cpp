@@ -50,8 +50,8 @@ public:
             return false;
         }
         if (screen->w != width || screen->h != height) {
-            std::fprintf(stderr, "quorvel: the window is %dx%d pixels instead of %dx%d\n", screen->w,
-                         screen->h, width, height);
+            std::fprintf(stderr, "quorvel: the window is %dx%d pixels instead of %dx%d\n",
+                         screen->w, screen->h, width, height);
         }
         if (screen->format->format == SDL_PIXELFORMAT_RGB888 ||
             screen->format->format == SDL_PIXELFORMAT_ARGB8888) {
@@ -216,7 +216,8 @@ public:
             std::fprintf(stderr, "quorvel: a window meant for monitor %d landed on monitor %d\n",
                          display, SDL_GetWindowDisplayIndex(window));
         }
-        bool ready = x11 ? result->UseWindowSurface(width, height) : result->UseRenderer(width, height);
+        bool ready =
+            x11 ? result->UseWindowSurface(width, height) : result->UseRenderer(width, height);
         if (!ready) {
             Abandon();
         }
@@ -229,7 +230,8 @@ public:
         SDL_Event event;
         if (!SDL_WaitEvent(&event)) {
             std::fprintf(stderr, "quorvel: lost the display: %s\n", SDL_GetError());
-            events.push_back(DisplayEvent{DisplayEvent::Kind::Quit, nullptr, 0, {0, 0}, {0, 0, 0, 0}});
+            events.push_back(
+                DisplayEvent{DisplayEvent::Kind::Quit, nullptr, 0, {0, 0}, {0, 0, 0, 0}});
             return true;
         }
         do {
@@ -287,28 +289,36 @@ private:
             if (!ids.empty() && WaylandConnectionLost(SDL_GetWindowFromID(ids.begin()->first))) {
                 LoseConnection("the Wayland compositor");
             }
-            events.push_back(DisplayEvent{DisplayEvent::Kind::Quit, nullptr, 0, {0, 0}, {0, 0, 0, 0}});
+            events.push_back(
+                DisplayEvent{DisplayEvent::Kind::Quit, nullptr, 0, {0, 0}, {0, 0, 0, 0}});
             break;
         case SDL_KEYDOWN:
             if (HWND hwnd = WindowOf(event.key.windowID)) {
                 if (int key = VirtualKeyOfName(SDL_GetKeyName(event.key.keysym.sym))) {
-                    events.push_back(DisplayEvent{DisplayEvent::Kind::Key, hwnd, key, {0, 0},
-                                                  {0, 0, 0, 0}, (event.key.keysym.mod & KMOD_ALT) != 0});
+                    events.push_back(DisplayEvent{DisplayEvent::Kind::Key,
+                                                  hwnd,
+                                                  key,
+                                                  {0, 0},
+                                                  {0, 0, 0, 0},
+                                                  (event.key.keysym.mod & KMOD_ALT) != 0});
                 }
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) {
                 if (HWND hwnd = WindowOf(event.button.windowID)) {
-                    events.push_back(DisplayEvent{DisplayEvent::Kind::Click, hwnd, 0,
-                                                  {event.button.x, event.button.y}, {0, 0, 0, 0}});
+                    events.push_back(DisplayEvent{DisplayEvent::Kind::Click,
+                                                  hwnd,
+                                                  0,
+                                                  {event.button.x, event.button.y},
+                                                  {0, 0, 0, 0}});
                 }
             }
             break;
         case SDL_DISPLAYEVENT:
             // A monitor came, went or turned; Monitors() reads SDL's new list.
-            events.push_back(DisplayEvent{DisplayEvent::Kind::DisplayChange, nullptr, 0, {0, 0},
-                                          {0, 0, 0, 0}});
+            events.push_back(
+                DisplayEvent{DisplayEvent::Kind::DisplayChange, nullptr, 0, {0, 0}, {0, 0, 0, 0}});
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -319,8 +329,7 @@ private:
                 }
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -346,14 +355,10 @@ void EndOnHangUp(int) {
 std::string WhySdlFailed(const DisplaySession& session, const std::string& said) {
     std::string error = said.empty() ? SDL_GetError() : said;
     switch (session.kind) {
-    case DisplaySession::Kind::X11:
-        return WhyX11Failed(session.shown, said);
-    case DisplaySession::Kind::Wayland:
-        return WhyWaylandFailed(session.shown, error);
-    case DisplaySession::Kind::Console:
-        return WhyConsoleFailed(error);
-    default:
-        return error;
+    case DisplaySession::Kind::X11: return WhyX11Failed(session.shown, said);
+    case DisplaySession::Kind::Wayland: return WhyWaylandFailed(session.shown, error);
+    case DisplaySession::Kind::Console: return WhyConsoleFailed(error);
+    default: return error;
     }
 }
 
@@ -408,8 +413,9 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     // never get its Esc.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
-        std::fprintf(stderr, "quorvel: cannot show the pattern through %s: it shows nothing on "
-                             "any screen\n",
+        std::fprintf(stderr,
+                     "quorvel: cannot show the pattern through %s: it shows nothing on "
+                     "any screen\n",
                      session.title.c_str());
         SDL_Quit();
         return nullptr;

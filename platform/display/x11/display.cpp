@@ -104,7 +104,7 @@ struct Connection {
     ::Display* x = nullptr;
     Visual* visual = nullptr;
     int depth = 0;
-    bool indexed = false;  // 8-bit PseudoColor: pixels are palette indices
+    bool indexed = false;   // 8-bit PseudoColor: pixels are palette indices
     int bitsPerPixel = 32;  // the depth the GDI draws at: 32, 16, 15 or 8
     // A TrueColor screen whose pixels are not BGRx8888: Present packs each
     // band of rows into `band` first.
@@ -153,8 +153,8 @@ int BandRows(int stride) {
 
 class X11Window : public DisplayWindow {
 public:
-    X11Window(std::shared_ptr<Connection> connection, Window window, XImage* image,
-              uint8_t* pixels, int width, int height, int stride)
+    X11Window(std::shared_ptr<Connection> connection, Window window, XImage* image, uint8_t* pixels,
+              int width, int height, int stride)
         : connection(std::move(connection)), window(window), image(image), buffer(pixels) {
         surface.pixels = pixels;
         surface.width = width;
@@ -249,11 +249,10 @@ private:
                                    width, connection->packed,
                                    packed.data() + static_cast<size_t>(row) * stride);
             }
-            XImage* part = XCreateImage(x, connection->visual,
-                                        static_cast<unsigned>(connection->depth), ZPixmap, 0,
-                                        reinterpret_cast<char*>(packed.data()),
-                                        static_cast<unsigned>(width), static_cast<unsigned>(rows),
-                                        32, stride);
+            XImage* part =
+                XCreateImage(x, connection->visual, static_cast<unsigned>(connection->depth),
+                             ZPixmap, 0, reinterpret_cast<char*>(packed.data()),
+                             static_cast<unsigned>(width), static_cast<unsigned>(rows), 32, stride);
             if (!part) {
                 return;
             }
@@ -352,13 +351,13 @@ public:
         // does not fault 8,100 pages.
         uint8_t* pixels =
             raster::AllocatePixels(static_cast<size_t>(stride) * static_cast<size_t>(height));
-        XImage* image = pixels && !connection->converted
-                            ? XCreateImage(x, connection->visual,
-                                           static_cast<unsigned>(connection->depth), ZPixmap, 0,
-                                           reinterpret_cast<char*>(pixels),
-                                           static_cast<unsigned>(width),
-                                           static_cast<unsigned>(height), 32, stride)
-                            : nullptr;
+        XImage* image =
+            pixels && !connection->converted
+                ? XCreateImage(x, connection->visual, static_cast<unsigned>(connection->depth),
+                               ZPixmap, 0, reinterpret_cast<char*>(pixels),
+                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
+                               stride)
+                : nullptr;
         if (!pixels || (!image && !connection->converted)) {
             std::free(pixels);
             pixels = nullptr;
@@ -385,10 +384,10 @@ public:
             attributes.colormap = connection->colormap;
             mask |= CWColormap;
         }
-        Window window = XCreateWindow(x, DefaultRootWindow(x), rect.left + origin.x,
-                                      rect.top + origin.y, static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height), 0, connection->depth,
-                                      InputOutput, connection->visual, mask, &attributes);
+        Window window =
+            XCreateWindow(x, DefaultRootWindow(x), rect.left + origin.x, rect.top + origin.y,
+                          static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                          connection->depth, InputOutput, connection->visual, mask, &attributes);
         XStoreName(x, window, title);
         char resName[] = "quorvel";
         char resClass[] = "Quorvel";
@@ -408,7 +407,8 @@ public:
         if (!pixels) {
             return std::make_unique<X11Window>(connection, window, nullptr, nullptr, 0, 0, 0);
         }
-        return std::make_unique<X11Window>(connection, window, image, pixels, width, height, stride);
+        return std::make_unique<X11Window>(connection, window, image, pixels, width, height,
+                                           stride);
     }
 
     // Takes every event Xlib has queued or can read; when there is none,
@@ -556,9 +556,9 @@ private:
             if (found != connection->windows.end() &&
                 event.xexpose.serial >= found->second.presentedSerial) {
                 events.push_back(Event(DisplayEvent::Kind::Expose, found->second.hwnd));
-                events.back().area = RECT{event.xexpose.x, event.xexpose.y,
-                                          event.xexpose.x + event.xexpose.width,
-                                          event.xexpose.y + event.xexpose.height};
+                events.back().area =
+                    RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                         event.xexpose.y + event.xexpose.height};
             }
             break;
         }
@@ -567,18 +567,15 @@ private:
                 KeepOnTop(event.xvisibility.window);
             }
             break;
-        case MappingNotify:
-            XRefreshKeyboardMapping(&event.xmapping);
-            break;
-        default:
-            break;
+        case MappingNotify: XRefreshKeyboardMapping(&event.xmapping); break;
+        default: break;
         }
     }
 
     std::shared_ptr<Connection> connection;
     int wakeRead;
     std::vector<MonitorArea> monitors;
-    POINT origin{0, 0};  // root coordinates of the primary monitor's top-left corner
+    POINT origin{0, 0};    // root coordinates of the primary monitor's top-left corner
     int randrEvents = -1;  // RandR's first event number, -1 without RandR
     bool monitorsChanged = false;
     bool keyboardTaken = false;
@@ -632,11 +629,12 @@ std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin) {
 
 bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](const MonitorArea& m, const MonitorArea& n) {
-               return m.primary == n.primary && m.rect.left == n.rect.left &&
-                      m.rect.top == n.rect.top && m.rect.right == n.rect.right &&
-                      m.rect.bottom == n.rect.bottom;
-           });
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](const MonitorArea& m, const MonitorArea& n) {
+                          return m.primary == n.primary && m.rect.left == n.rect.left &&
+                                 m.rect.top == n.rect.top && m.rect.right == n.rect.right &&
+                                 m.rect.bottom == n.rect.bottom;
+                      });
 }
 
 // Asks the server for RandR's screen, CRTC and output change events; their
@@ -671,20 +669,13 @@ int PixmapBits(::Display* x, int depth) {
 // The name Xlib gives a visual class.
 const char* VisualClassName(int visualClass) {
     switch (visualClass) {
-    case StaticGray:
-        return "StaticGray";
-    case GrayScale:
-        return "GrayScale";
-    case StaticColor:
-        return "StaticColor";
-    case PseudoColor:
-        return "PseudoColor";
-    case TrueColor:
-        return "TrueColor";
-    case DirectColor:
-        return "DirectColor";
-    default:
-        return "unknown";
+    case StaticGray: return "StaticGray";
+    case GrayScale: return "GrayScale";
+    case StaticColor: return "StaticColor";
+    case PseudoColor: return "PseudoColor";
+    case TrueColor: return "TrueColor";
+    case DirectColor: return "DirectColor";
+    default: return "unknown";
     }
 }
 
@@ -725,8 +716,8 @@ X11ScreenFormat ChooseX11ScreenFormat(int visualClass, int depth, int pixmapBits
         return format;
     }
     format.bitsPerPixel = depth <= 15 ? 15 : depth == 16 ? 16 : 32;
-    const bool bgrx = pixmapBits == 32 && redMask == 0xFF0000 && greenMask == 0xFF00 &&
-                      blueMask == 0xFF;
+    const bool bgrx =
+        pixmapBits == 32 && redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF;
     format.kind = bgrx ? X11ScreenFormat::Kind::Direct : X11ScreenFormat::Kind::Converted;
     return format;
 }

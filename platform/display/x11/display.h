@@ -23,7 +23,7 @@ struct X11ScreenFormat {
         Converted,  // any other TrueColor of 15 bits or more: packed band by band
     };
     Kind kind = Kind::Unsupported;
-    int bitsPerPixel = 0;  // the display's depth for the GDI: 32, 16, 15 or 8
+    int bitsPerPixel = 0;           // the display's depth for the GDI: 32, 16, 15 or 8
     raster::PackedFormat packed{};  // Converted only
 };
 

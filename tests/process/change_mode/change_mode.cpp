@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     mode.dmPelsWidth = static_cast<DWORD>(std::atoi(argv[1]));
     mode.dmPelsHeight = static_cast<DWORD>(std::atoi(argv[2]));
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-    LONG result = ChangeDisplaySettingsExA(argc > 3 ? argv[3] : nullptr, &mode, nullptr, 0, nullptr);
+    LONG result =
+        ChangeDisplaySettingsExA(argc > 3 ? argv[3] : nullptr, &mode, nullptr, 0, nullptr);
     std::printf("ChangeDisplaySettingsExA: %ld\n", static_cast<long>(result));
     return result == DISP_CHANGE_SUCCESSFUL ? 0 : 1;
 }

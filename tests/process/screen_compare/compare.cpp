@@ -55,17 +55,19 @@ void MarkSkipped(Mask* mask, const Area& area) {
 void MarkNonStaticSkipped(Mask* mask, const Image& fullColour) {
     for (int y = 0; y < std::min(mask->height, fullColour.height); ++y) {
         for (int x = 0; x < std::min(mask->width, fullColour.width); ++x) {
-            if (!test_support::IsStaticColour(fullColour.At(x, y))) mask->classes[size_t(y) * mask->width + x] = PixelClass::Skipped;
+            if (!test_support::IsStaticColour(fullColour.At(x, y)))
+                mask->classes[size_t(y) * mask->width + x] = PixelClass::Skipped;
         }
     }
 }
 
-bool ParseLayout(const std::string& text, int width, int height, PatternLayout* layout, std::string* error) {
+bool ParseLayout(const std::string& text, int width, int height, PatternLayout* layout,
+                 std::string* error) {
     std::map<std::string, int*> fields = {
-        {"columns", &layout->columns},         {"rows", &layout->rows},
-        {"cellWidth", &layout->cellWidth},     {"cellHeight", &layout->cellHeight},
-        {"marginLeft", &layout->marginLeft},   {"marginRight", &layout->marginRight},
-        {"marginTop", &layout->marginTop},     {"marginBottom", &layout->marginBottom},
+        {"columns", &layout->columns},       {"rows", &layout->rows},
+        {"cellWidth", &layout->cellWidth},   {"cellHeight", &layout->cellHeight},
+        {"marginLeft", &layout->marginLeft}, {"marginRight", &layout->marginRight},
+        {"marginTop", &layout->marginTop},   {"marginBottom", &layout->marginBottom},
         {"landscape", &layout->landscape},
     };
     std::map<std::string, bool> found;
@@ -92,7 +94,8 @@ bool ParseLayout(const std::string& text, int width, int height, PatternLayout* 
             return false;
         }
     }
-    if (layout->cellWidth <= 0 || layout->cellHeight <= 0 || layout->columns <= 0 || layout->rows <= 0) {
+    if (layout->cellWidth <= 0 || layout->cellHeight <= 0 || layout->columns <= 0 ||
+        layout->rows <= 0) {
         *error = "layout has no cells";
         return false;
     }
@@ -115,9 +118,10 @@ std::vector<EllipseOutline> PatternEllipses(const PatternLayout& layout) {
         outline(c.ring, test_support::kRingPenWidth, "centre ring"),
         outline(c.centreDisc, 1, "centre disc"),
     };
-    const char* names[4] = {"top-left emblem disc", "top-right emblem disc", "bottom-left emblem disc",
-                            "bottom-right emblem disc"};
-    for (int i = 0; i < 4 && c.emblemDiscs; ++i) ellipses.push_back(outline(c.emblemDisc[i], 1, names[i]));
+    const char* names[4] = {"top-left emblem disc", "top-right emblem disc",
+                            "bottom-left emblem disc", "bottom-right emblem disc"};
+    for (int i = 0; i < 4 && c.emblemDiscs; ++i)
+        ellipses.push_back(outline(c.emblemDisc[i], 1, names[i]));
     return ellipses;
 }
 
@@ -163,12 +167,16 @@ CompareResult Compare(const Image& actual, const Image& expected, const Mask& ma
             const uint32_t e = expected.At(x, y);
             if (a == e) continue;
             if (c == PixelClass::Outline) {
-                const size_t owner = static_cast<size_t>(mask.outlineOwner[size_t(y) * mask.width + x]);
-                if (result.outlineDifferingByEllipse.size() <= owner) result.outlineDifferingByEllipse.resize(owner + 1);
+                const size_t owner =
+                    static_cast<size_t>(mask.outlineOwner[size_t(y) * mask.width + x]);
+                if (result.outlineDifferingByEllipse.size() <= owner)
+                    result.outlineDifferingByEllipse.resize(owner + 1);
                 ++result.outlineDifferingByEllipse[owner];
             }
-            long& count = c == PixelClass::Outline ? result.outlineDiffering : result.exactDiffering;
-            PixelDifference& first = c == PixelClass::Outline ? result.firstOutline : result.firstBad;
+            long& count =
+                c == PixelClass::Outline ? result.outlineDiffering : result.exactDiffering;
+            PixelDifference& first =
+                c == PixelClass::Outline ? result.firstOutline : result.firstBad;
             if (count++ == 0) first = {x, y, a, e};
         }
     }

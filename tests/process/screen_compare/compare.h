@@ -54,7 +54,8 @@ using PatternLayout = test_support::PatternLayout;
 
 // Parses "columns=16 rows=12 ... landscape=1"; false and `error` when a field
 // is missing or malformed.
-bool ParseLayout(const std::string& text, int width, int height, PatternLayout* layout, std::string* error);
+bool ParseLayout(const std::string& text, int width, int height, PatternLayout* layout,
+                 std::string* error);
 
 // The ellipses of the pattern: four corner circles, the centre ring, the
 // centre disc and the four emblem discs, sized from the small emblem's
@@ -82,8 +83,8 @@ struct CompareResult {
     long outlinePixels = 0;     // pixels classed as outline
     long skippedPixels = 0;
     std::vector<long> outlineDifferingByEllipse;  // indexed by the ellipse's number
-    PixelDifference firstBad;      // first differing exact pixel, row by row
-    PixelDifference firstOutline;  // first differing outline pixel
+    PixelDifference firstBad;                     // first differing exact pixel, row by row
+    PixelDifference firstOutline;                 // first differing outline pixel
 };
 
 // Compares two images of the same size under the mask.

@@ -16,7 +16,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: screen-compare SCREEN.xwd|SCREEN.png EXPECTED.png|EXPECTED.xwd|solid:RRGGBB:WxH [options]\n"
+    "usage: screen-compare SCREEN.xwd|SCREEN.png EXPECTED.png|EXPECTED.xwd|solid:RRGGBB:WxH "
+    "[options]\n"
     "Compares the area of SCREEN at X,Y of EXPECTED's size with EXPECTED: a PNG, an\n"
     "earlier dump, or W x H pixels all of the colour RRGGBB.\n"
     "  --at X,Y               top-left corner of the area on the screen (default 0,0)\n"
@@ -59,7 +60,8 @@ bool ParseSolid(const std::string& text, Image* image) {
     int width = 0;
     int height = 0;
     char end = 0;
-    if (std::sscanf(text.c_str(), "solid:%6x:%dx%d%c", &colour, &width, &height, &end) != 3) return false;
+    if (std::sscanf(text.c_str(), "solid:%6x:%dx%d%c", &colour, &width, &height, &end) != 3)
+        return false;
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return false;
     image->width = width;
     image->height = height;
@@ -68,7 +70,8 @@ bool ParseSolid(const std::string& text, Image* image) {
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -92,7 +95,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--at" && hasValue) {
-            if (!ParseInts(argv[++i], 2, at)) return Fail("--at wants X,Y, not '" + std::string(argv[i]) + "'");
+            if (!ParseInts(argv[++i], 2, at))
+                return Fail("--at wants X,Y, not '" + std::string(argv[i]) + "'");
         } else if (arg == "--pattern" && hasValue) {
             layoutText = argv[++i];
             havePattern = true;
@@ -102,11 +106,13 @@ int main(int argc, char** argv) {
             fullColourFile = argv[++i];
         } else if (arg == "--ellipse" && hasValue) {
             int v[5];
-            if (!ParseInts(argv[++i], 5, v)) return Fail("--ellipse wants L,T,R,B,PEN, not '" + std::string(argv[i]) + "'");
+            if (!ParseInts(argv[++i], 5, v))
+                return Fail("--ellipse wants L,T,R,B,PEN, not '" + std::string(argv[i]) + "'");
             ellipses.push_back({v[0], v[1], v[2], v[3], v[4], ""});
         } else if (arg == "--skip" && hasValue) {
             int v[4];
-            if (!ParseInts(argv[++i], 4, v)) return Fail("--skip wants L,T,R,B, not '" + std::string(argv[i]) + "'");
+            if (!ParseInts(argv[++i], 4, v))
+                return Fail("--skip wants L,T,R,B, not '" + std::string(argv[i]) + "'");
             skips.push_back({v[0], v[1], v[2], v[3]});
         } else if (arg == "--bits" && hasValue) {
             if (!ParseInts(argv[++i], 3, bits) || bits[0] < 1 || bits[0] > 8 || bits[1] < 1 ||
@@ -134,19 +140,21 @@ int main(int argc, char** argv) {
     Image screen;
     Image expected;
     const bool screenRead = EndsWith(files[0], ".png") ? ReadPng(files[0], &screen, &error)
-                                                        : ReadXwdFile(files[0], &screen, &error);
+                                                       : ReadXwdFile(files[0], &screen, &error);
     if (!screenRead) return Fail(error);
     if (files[1].rfind("solid:", 0) == 0) {
-        if (!ParseSolid(files[1], &expected)) return Fail("expected solid:RRGGBB:WxH, not '" + files[1] + "'");
+        if (!ParseSolid(files[1], &expected))
+            return Fail("expected solid:RRGGBB:WxH, not '" + files[1] + "'");
     } else if (EndsWith(files[1], ".xwd") ? !ReadXwdFile(files[1], &expected, &error)
-                                           : !ReadPng(files[1], &expected, &error)) {
+                                          : !ReadPng(files[1], &expected, &error)) {
         return Fail(error);
     }
     Image actual;
     if (!Crop(screen, at[0], at[1], expected.width, expected.height, &actual)) {
-        return Fail(name + ": the area " + std::to_string(expected.width) + "x" + std::to_string(expected.height) +
-                    " at (" + std::to_string(at[0]) + ", " + std::to_string(at[1]) + ") lies outside the " +
-                    std::to_string(screen.width) + "x" + std::to_string(screen.height) + " screen");
+        return Fail(name + ": the area " + std::to_string(expected.width) + "x" +
+                    std::to_string(expected.height) + " at (" + std::to_string(at[0]) + ", " +
+                    std::to_string(at[1]) + ") lies outside the " + std::to_string(screen.width) +
+                    "x" + std::to_string(screen.height) + " screen");
     }
 
     KeepTopBits(&actual, bits);
@@ -155,7 +163,8 @@ int main(int argc, char** argv) {
     Mask mask(expected.width, expected.height);
     if (havePattern) {
         PatternLayout layout;
-        if (!ParseLayout(layoutText, expected.width, expected.height, &layout, &error)) return Fail(error);
+        if (!ParseLayout(layoutText, expected.width, expected.height, &layout, &error))
+            return Fail(error);
         for (const EllipseOutline& e : PatternEllipses(layout)) ellipses.push_back(e);
         if (staticOnly) {
             for (const Area& a : PaletteColourAreas(layout)) skips.push_back(a);
@@ -170,30 +179,34 @@ int main(int argc, char** argv) {
         }
         MarkNonStaticSkipped(&mask, fullColour);
     }
-    for (size_t i = 0; i < ellipses.size(); ++i) MarkOutline(&mask, ellipses[i], static_cast<int>(i));
+    for (size_t i = 0; i < ellipses.size(); ++i)
+        MarkOutline(&mask, ellipses[i], static_cast<int>(i));
 
     const CompareResult result = Compare(actual, expected, mask);
-    std::printf("%s: %dx%d at (%d, %d): %ld differing pixels off ellipse outlines, "
-                "%ld of %ld outline pixels differ, %ld pixels left out\n",
-                name.c_str(), expected.width, expected.height, at[0], at[1], result.exactDiffering,
-                result.outlineDiffering, result.outlinePixels, result.skippedPixels);
+    std::printf(
+        "%s: %dx%d at (%d, %d): %ld differing pixels off ellipse outlines, "
+        "%ld of %ld outline pixels differ, %ld pixels left out\n",
+        name.c_str(), expected.width, expected.height, at[0], at[1], result.exactDiffering,
+        result.outlineDiffering, result.outlinePixels, result.skippedPixels);
     if (result.exactDiffering > 0) {
         const PixelDifference& d = result.firstBad;
-        std::printf("%s: first bad pixel (%d, %d) (screen (%d, %d)): actual %s, expected %s\n", name.c_str(), d.x,
-                    d.y, d.x + at[0], d.y + at[1], HexColour(d.actual).c_str(), HexColour(d.expected).c_str());
+        std::printf("%s: first bad pixel (%d, %d) (screen (%d, %d)): actual %s, expected %s\n",
+                    name.c_str(), d.x, d.y, d.x + at[0], d.y + at[1], HexColour(d.actual).c_str(),
+                    HexColour(d.expected).c_str());
     }
     if (result.outlineDiffering > 0) {
         const PixelDifference& d = result.firstOutline;
-        std::printf("%s: first differing outline pixel (%d, %d): actual %s, expected %s\n", name.c_str(), d.x, d.y,
-                    HexColour(d.actual).c_str(), HexColour(d.expected).c_str());
+        std::printf("%s: first differing outline pixel (%d, %d): actual %s, expected %s\n",
+                    name.c_str(), d.x, d.y, HexColour(d.actual).c_str(),
+                    HexColour(d.expected).c_str());
     }
     for (size_t i = 0; i < result.outlineDifferingByEllipse.size(); ++i) {
         const long count = result.outlineDifferingByEllipse[i];
         if (count == 0) continue;
         const EllipseOutline& e = ellipses[i];
         std::printf("%s:   %ld on the %s (%d, %d, %d, %d), pen %d\n", name.c_str(), count,
-                    e.name.empty() ? ("ellipse " + std::to_string(i + 1)).c_str() : e.name.c_str(), e.left,
-                    e.top, e.right, e.bottom, e.penWidth);
+                    e.name.empty() ? ("ellipse " + std::to_string(i + 1)).c_str() : e.name.c_str(),
+                    e.left, e.top, e.right, e.bottom, e.penWidth);
     }
     if ((result.exactDiffering > 0 || result.outlineDiffering > 0) && !outDir.empty()) {
         const std::string base = outDir + "/" + name;
@@ -201,7 +214,8 @@ int main(int argc, char** argv) {
             !WritePng(base + "-diff.png", DiffImage(actual, expected, mask), &error)) {
             return Fail(error);
         }
-        std::printf("%s: wrote %s-actual.png and %s-diff.png\n", name.c_str(), base.c_str(), base.c_str());
+        std::printf("%s: wrote %s-actual.png and %s-diff.png\n", name.c_str(), base.c_str(),
+                    base.c_str());
     }
     return result.exactDiffering > 0 ? 1 : 0;
 }

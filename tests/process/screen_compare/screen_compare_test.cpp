@@ -16,7 +16,7 @@ struct XwdFormat {
     uint32_t byteOrder;  // 0: least significant byte first, 1: most
     uint32_t visualClass;
     uint32_t redMask, greenMask, blueMask;
-    uint32_t padBytes;  // extra bytes at the end of every row
+    uint32_t padBytes;   // extra bytes at the end of every row
     uint32_t depth = 0;  // the screen's depth; 0: 24 at 32 bits per pixel, else the bits per pixel
 };
 
@@ -26,14 +26,17 @@ void PutBig32(std::vector<uint8_t>* out, uint32_t value) {
 
 // Writes a dump as xwd does: big-endian header with a window name, the
 // colormap entries, then rows of raw pixel values in the given byte order.
-std::vector<uint8_t> MakeXwd(const XwdFormat& format, int width, int height, const std::vector<uint32_t>& values,
+std::vector<uint8_t> MakeXwd(const XwdFormat& format, int width, int height,
+                             const std::vector<uint32_t>& values,
                              const std::vector<std::pair<uint32_t, uint32_t>>& colormap = {}) {
     const std::string windowName = "xwdump";
     const uint32_t headerSize = 100 + uint32_t(windowName.size()) + 1;
     const uint32_t bytesPerPixel = format.bitsPerPixel / 8;
     const uint32_t bytesPerLine = width * bytesPerPixel + format.padBytes;
     std::vector<uint8_t> out;
-    const uint32_t depth = format.depth ? format.depth : format.bitsPerPixel == 32 ? 24 : format.bitsPerPixel;
+    const uint32_t depth = format.depth                ? format.depth
+                           : format.bitsPerPixel == 32 ? 24
+                                                       : format.bitsPerPixel;
     // The header's fields in xwd's order, several a line.
     // clang-format off
     const uint32_t header[25] = {headerSize, 7, 2, depth,
@@ -110,7 +113,8 @@ TEST(XwdDecode, SixteenBitChannelsScaleToFullRange) {
     const XwdFormat format = {16, 0, 4, 0xF800, 0x07E0, 0x001F, 2};
     Image image;
     std::string error;
-    ASSERT_TRUE(DecodeXwd(MakeXwd(format, 3, 1, {0xF800, 0x07E0, 0xFFFF}), &image, &error)) << error;
+    ASSERT_TRUE(DecodeXwd(MakeXwd(format, 3, 1, {0xF800, 0x07E0, 0xFFFF}), &image, &error))
+        << error;
     EXPECT_TRUE(SamePixels(image, {0xFF0000, 0x00FF00, 0xFFFFFF}));
 }
 
@@ -159,12 +163,14 @@ TEST(XwdDecode, ChannelsOfEveryScreenDepthDecodeToEightBitLevels) {
 
 TEST(XwdDecode, PseudoColorGoesThroughTheColormap) {
     // Entries out of order and not starting at 0, as a server's colormap may be.
-    const std::vector<std::pair<uint32_t, uint32_t>> colormap = {
-        {246, 0xFFFBF0}, {0, 0x000000}, {255, 0xFFFFFF}, {7, 0xC0C0C0}, {1, 0x800000}, {9, 0xA6CAF0}};
+    const std::vector<std::pair<uint32_t, uint32_t>> colormap = {{246, 0xFFFBF0}, {0, 0x000000},
+                                                                 {255, 0xFFFFFF}, {7, 0xC0C0C0},
+                                                                 {1, 0x800000},   {9, 0xA6CAF0}};
     const XwdFormat format = {8, 0, 3, 0, 0, 0, 3};
     Image image;
     std::string error;
-    ASSERT_TRUE(DecodeXwd(MakeXwd(format, 3, 2, {255, 0, 7, 1, 246, 9}, colormap), &image, &error)) << error;
+    ASSERT_TRUE(DecodeXwd(MakeXwd(format, 3, 2, {255, 0, 7, 1, 246, 9}, colormap), &image, &error))
+        << error;
     EXPECT_TRUE(SamePixels(image, {0xFFFFFF, 0x000000, 0xC0C0C0, 0x800000, 0xFFFBF0, 0xA6CAF0}));
 }
 
@@ -292,7 +298,8 @@ TEST(Compare, NonStaticColoursOfTheFullColourPictureAreLeftOut) {
     full.At(3, 0) = 0x7F7F7F;  // one step off grey: not static
     Mask mask(4, 1);
     MarkNonStaticSkipped(&mask, full);
-    const PixelClass expected[] = {PixelClass::Exact, PixelClass::Skipped, PixelClass::Exact, PixelClass::Skipped};
+    const PixelClass expected[] = {PixelClass::Exact, PixelClass::Skipped, PixelClass::Exact,
+                                   PixelClass::Skipped};
     for (int x = 0; x < 4; ++x) EXPECT_EQ(mask.At(x, 0), expected[x]) << "pixel " << x;
 }
 
@@ -325,7 +332,8 @@ PatternLayout Layout(const std::string& line, int width, int height) {
 }
 
 bool SameBox(const EllipseOutline& e, int left, int top, int right, int bottom, int pen) {
-    return e.left == left && e.top == top && e.right == right && e.bottom == bottom && e.penWidth == pen;
+    return e.left == left && e.top == top && e.right == right && e.bottom == bottom &&
+           e.penWidth == pen;
 }
 
 // Square cells in landscape and portrait, and margins with an odd cell count.
@@ -336,15 +344,33 @@ TEST(PatternMask, EllipsesOfThreeLayouts) {
         EllipseOutline corner, ring, disc, emblemDisc;
     };
     const Case cases[] = {
-        {"columns=16 rows=12 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
+        {"columns=16 rows=12 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 "
+         "marginBottom=0 "
          "landscape=1",
-         1024, 768, {1024, 768, 832, 576, 1, ""}, {128, 0, 896, 768, 5, ""}, {384, 256, 640, 512, 1, ""}, {42, 42, 150, 150, 1, ""}},
-        {"columns=12 rows=16 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
+         1024,
+         768,
+         {1024, 768, 832, 576, 1, ""},
+         {128, 0, 896, 768, 5, ""},
+         {384, 256, 640, 512, 1, ""},
+         {42, 42, 150, 150, 1, ""}},
+        {"columns=12 rows=16 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 "
+         "marginBottom=0 "
          "landscape=0",
-         768, 1024, {768, 1024, 576, 832, 1, ""}, {0, 128, 768, 896, 5, ""}, {256, 384, 512, 640, 1, ""}, {42, 42, 150, 150, 1, ""}},
-        {"columns=31 rows=18 cellWidth=33 cellHeight=33 marginLeft=0 marginRight=1 marginTop=3 marginBottom=3 "
+         768,
+         1024,
+         {768, 1024, 576, 832, 1, ""},
+         {0, 128, 768, 896, 5, ""},
+         {256, 384, 512, 640, 1, ""},
+         {42, 42, 150, 150, 1, ""}},
+        {"columns=31 rows=18 cellWidth=33 cellHeight=33 marginLeft=0 marginRight=1 marginTop=3 "
+         "marginBottom=3 "
          "landscape=1",
-         1024, 600, {1023, 597, 924, 498, 1, ""}, {215, 3, 809, 597, 5, ""}, {437, 225, 587, 375, 1, ""}, {11, 14, 88, 91, 1, ""}},
+         1024,
+         600,
+         {1023, 597, 924, 498, 1, ""},
+         {215, 3, 809, 597, 5, ""},
+         {437, 225, 587, 375, 1, ""},
+         {11, 14, 88, 91, 1, ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -354,7 +380,8 @@ TEST(PatternMask, EllipsesOfThreeLayouts) {
         EXPECT_TRUE(SameBox(e[3], k.left, k.top, k.right, k.bottom, 1));
         EXPECT_TRUE(SameBox(e[4], c.ring.left, c.ring.top, c.ring.right, c.ring.bottom, 5));
         EXPECT_TRUE(SameBox(e[5], c.disc.left, c.disc.top, c.disc.right, c.disc.bottom, 1));
-        EXPECT_TRUE(SameBox(e[6], c.emblemDisc.left, c.emblemDisc.top, c.emblemDisc.right, c.emblemDisc.bottom, 1));
+        EXPECT_TRUE(SameBox(e[6], c.emblemDisc.left, c.emblemDisc.top, c.emblemDisc.right,
+                            c.emblemDisc.bottom, 1));
     }
 }
 
@@ -367,18 +394,38 @@ TEST(PatternMask, PaletteColourAreasOfFourLayouts) {
         Area runRising, runFalling, ramps;
     };
     const Case cases[] = {
-        {"columns=16 rows=12 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
+        {"columns=16 rows=12 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 "
+         "marginBottom=0 "
          "landscape=1",
-         1024, 768, {321, 641, 704, 704}, {321, 65, 704, 128}, {257, 129, 768, 256}},
-        {"columns=12 rows=16 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
+         1024,
+         768,
+         {321, 641, 704, 704},
+         {321, 65, 704, 128},
+         {257, 129, 768, 256}},
+        {"columns=12 rows=16 cellWidth=64 cellHeight=64 marginLeft=0 marginRight=0 marginTop=0 "
+         "marginBottom=0 "
          "landscape=0",
-         768, 1024, {65, 321, 128, 704}, {641, 321, 704, 704}, {513, 257, 640, 768}},
-        {"columns=32 rows=18 cellWidth=60 cellHeight=60 marginLeft=0 marginRight=0 marginTop=0 marginBottom=0 "
+         768,
+         1024,
+         {65, 321, 128, 704},
+         {641, 321, 704, 704},
+         {513, 257, 640, 768}},
+        {"columns=32 rows=18 cellWidth=60 cellHeight=60 marginLeft=0 marginRight=0 marginTop=0 "
+         "marginBottom=0 "
          "landscape=1",
-         1920, 1080, {781, 961, 1140, 1020}, {781, 121, 1140, 180}, {241, 181, 1680, 300}},
-        {"columns=21 rows=12 cellWidth=40 cellHeight=40 marginLeft=4 marginRight=4 marginTop=0 marginBottom=0 "
+         1920,
+         1080,
+         {781, 961, 1140, 1020},
+         {781, 121, 1140, 180},
+         {241, 181, 1680, 300}},
+        {"columns=21 rows=12 cellWidth=40 cellHeight=40 marginLeft=4 marginRight=4 marginTop=0 "
+         "marginBottom=0 "
          "landscape=1",
-         848, 480, {285, 401, 564, 440}, {285, 41, 564, 80}, {165, 81, 684, 160}},
+         848,
+         480,
+         {285, 401, 564, 440},
+         {285, 41, 564, 80},
+         {165, 81, 684, 160}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -388,9 +435,11 @@ TEST(PatternMask, PaletteColourAreasOfFourLayouts) {
         for (int i = 0; i < 3; ++i) {
             const Area& a = areas[i];
             const Area& e = *expected[i];
-            EXPECT_TRUE(a.left == e.left && a.top == e.top && a.right == e.right && a.bottom == e.bottom)
-                << "area " << i << ": (" << a.left << ", " << a.top << ", " << a.right << ", " << a.bottom
-                << "), expected (" << e.left << ", " << e.top << ", " << e.right << ", " << e.bottom << ")";
+            EXPECT_TRUE(a.left == e.left && a.top == e.top && a.right == e.right &&
+                        a.bottom == e.bottom)
+                << "area " << i << ": (" << a.left << ", " << a.top << ", " << a.right << ", "
+                << a.bottom << "), expected (" << e.left << ", " << e.top << ", " << e.right << ", "
+                << e.bottom << ")";
         }
     }
 }
@@ -400,9 +449,10 @@ TEST(PatternMask, LayoutLineMustBeComplete) {
     std::string error;
     EXPECT_FALSE(ParseLayout("columns=16 rows=12", 1024, 768, &layout, &error));
     EXPECT_NE(error.find("lacks the field"), std::string::npos) << error;
-    EXPECT_FALSE(ParseLayout("columns=16 rows=12 cellWidth=6x4 cellHeight=64 marginLeft=0 marginRight=0 "
-                             "marginTop=0 marginBottom=0 landscape=1",
-                             1024, 768, &layout, &error));
+    EXPECT_FALSE(
+        ParseLayout("columns=16 rows=12 cellWidth=6x4 cellHeight=64 marginLeft=0 marginRight=0 "
+                    "marginTop=0 marginBottom=0 landscape=1",
+                    1024, 768, &layout, &error));
 }
 
 TEST(PngFiles, WrittenImageReadsBackPixelForPixel) {

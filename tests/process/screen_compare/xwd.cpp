@@ -87,7 +87,8 @@ bool DecodeXwd(const std::vector<uint8_t>& data, Image* image, std::string* erro
         return false;
     }
     if (h[kPixmapFormat] != kZPixmap) {
-        *error = "unsupported XWD pixmap format " + std::to_string(h[kPixmapFormat]) + " (only ZPixmap)";
+        *error =
+            "unsupported XWD pixmap format " + std::to_string(h[kPixmapFormat]) + " (only ZPixmap)";
         return false;
     }
     const uint32_t bitsPerPixel = h[kBitsPerPixel];
@@ -145,13 +146,14 @@ bool DecodeXwd(const std::vector<uint8_t>& data, Image* image, std::string* erro
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t value = PixelValue(row + x * bytesPerPixel, bytesPerPixel, msbFirst);
             if (direct) {
-                image->At(x, y) = (Channel(value, h[kRedMask]) << 16) | (Channel(value, h[kGreenMask]) << 8) |
+                image->At(x, y) = (Channel(value, h[kRedMask]) << 16) |
+                                  (Channel(value, h[kGreenMask]) << 8) |
                                   Channel(value, h[kBlueMask]);
             } else if (value < colormap.size() && mapped[value]) {
                 image->At(x, y) = colormap[value];
             } else {
-                *error = "XWD pixel value " + std::to_string(value) + " at (" + std::to_string(x) + ", " +
-                         std::to_string(y) + ") has no colormap entry";
+                *error = "XWD pixel value " + std::to_string(value) + " at (" + std::to_string(x) +
+                         ", " + std::to_string(y) + ") has no colormap entry";
                 return false;
             }
         }
@@ -166,7 +168,8 @@ bool ReadXwdFile(const std::string& path, Image* image, std::string* error) {
         *error = "cannot read " + path;
         return false;
     }
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)),
+                                    std::istreambuf_iterator<char>());
     if (!DecodeXwd(data, image, error)) {
         *error = path + ": " + *error;
         return false;
@@ -184,7 +187,8 @@ bool Crop(const Image& source, int x, int y, int width, int height, Image* resul
     result->height = height;
     result->pixels.resize(size_t(width) * height);
     for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) result->At(column, row) = source.At(x + column, y + row);
+        for (int column = 0; column < width; ++column)
+            result->At(column, row) = source.At(x + column, y + row);
     }
     return true;
 }

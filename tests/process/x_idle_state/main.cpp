@@ -14,25 +14,18 @@ namespace {
 
 const char* SaverState(int state) {
     switch (state) {
-    case ScreenSaverOn:
-        return "on";
-    case ScreenSaverOff:
-        return "off";
-    default:
-        return "disabled";
+    case ScreenSaverOn: return "on";
+    case ScreenSaverOff: return "off";
+    default: return "disabled";
     }
 }
 
 const char* PowerLevel(CARD16 level) {
     switch (level) {
-    case DPMSModeOn:
-        return "on";
-    case DPMSModeStandby:
-        return "standby";
-    case DPMSModeSuspend:
-        return "suspend";
-    default:
-        return "off";
+    case DPMSModeOn: return "on";
+    case DPMSModeStandby: return "standby";
+    case DPMSModeSuspend: return "suspend";
+    default: return "off";
     }
 }
 
