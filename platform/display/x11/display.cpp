@@ -144,6 +144,13 @@ struct Connection {
     }
 };
 
+// Milliseconds of the monotonic clock.
+long long MonotonicMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
 // Rows per XPutImage request: bands of about 1 MiB let the server copy one
 // band while the next is on its way.
 int BandRows(int stride) {
@@ -424,6 +431,10 @@ public:
             if (monitorsChanged) {
                 monitorsChanged = false;
                 FollowMonitors(events);
+                settleAtMs = MonotonicMs() + kSettleMs;
+            } else if (settleAtMs && MonotonicMs() >= settleAtMs) {
+                settleAtMs = 0;
+                FollowMonitors(events);
             }
             if (DrainWakePipe()) {
                 events.push_back(Event(DisplayEvent::Kind::Quit, nullptr));
@@ -435,8 +446,15 @@ public:
                 return true;
             }
             // While another client holds the keyboard, ask again now and then;
-            // otherwise sleep until the server or a signal says something.
+            // after monitor changes, read the monitors once more when the
+            // server has been quiet for a moment; otherwise sleep until the
+            // server or a signal says something.
             int timeout = keyboardTaken || connection->windows.empty() ? -1 : kKeyboardRetryMs;
+            if (settleAtMs) {
+                const long long left = std::max(0LL, settleAtMs - MonotonicMs());
+                timeout = timeout < 0 ? static_cast<int>(left)
+                                      : std::min(timeout, static_cast<int>(left));
+            }
             pollfd fds[2] = {{ConnectionNumber(x), POLLIN, 0}, {wakeRead, POLLIN, 0}};
             if (poll(fds, 2, timeout) < 0 && errno != EINTR) {
                 std::fprintf(stderr, "quorvel: cannot wait for input: %s\n", std::strerror(errno));
@@ -448,6 +466,10 @@ public:
 
 private:
     static constexpr int kKeyboardRetryMs = 250;
+    // A tool such as xrandr changes the monitors in several requests, and the
+    // events of the last ones can come before the server holds the final
+    // layout: it is read once more this long after the last change seen.
+    static constexpr long long kSettleMs = 200;
     static constexpr long long kRaiseIntervalMs = 100;
 
     // Takes the whole keyboard while a pattern window is up, whoever has the
@@ -495,9 +517,7 @@ private:
         if (found == connection->windows.end()) {
             return;
         }
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long long ms = now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+        const long long ms = MonotonicMs();
         if (found->second.raisedMs && ms - found->second.raisedMs < kRaiseIntervalMs) {
             return;
         }
@@ -578,6 +598,7 @@ private:
     POINT origin{0, 0};    // root coordinates of the primary monitor's top-left corner
     int randrEvents = -1;  // RandR's first event number, -1 without RandR
     bool monitorsChanged = false;
+    long long settleAtMs = 0;  // when to read the monitors once more; 0: no need
     bool keyboardTaken = false;
     Atom atoms[kAtomCount] = {};
 };
