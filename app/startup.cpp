@@ -38,10 +38,6 @@ void TearDown(HINSTANCE instance, HANDLE mutex) {
     SetThreadExecutionState(ES_CONTINUOUS);
 }
 
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // EnumDisplayMonitors callback: appends the rectangle of every monitor but
 // the primary, once per rectangle, to the vector at `data`.
 BOOL CALLBACK CollectFurtherMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data) {
@@ -50,7 +46,7 @@ BOOL CALLBACK CollectFurtherMonitor(HMONITOR monitor, HDC, RECT*, LPARAM data) {
     info.cbSize = sizeof(info);
     if (GetMonitorInfoA(monitor, &info) && !(info.dwFlags & MONITORINFOF_PRIMARY) &&
         std::none_of(rects.begin(), rects.end(),
-                     [&](const RECT& rect) { return SameRect(rect, info.rcMonitor); })) {
+                     [&](const RECT& rect) { return EqualRect(&rect, &info.rcMonitor); })) {
         rects.push_back(info.rcMonitor);
     }
     return TRUE;
@@ -63,7 +59,7 @@ void PlaceWindow(PatternWindow& window, const RECT& rect, int bitsPerPixel) {
     if (!GetWindowRect(window.hwnd, &current)) {
         return;
     }
-    bool moved = !SameRect(current, rect);
+    bool moved = !EqualRect(&current, &rect);
     bool newDepth = window.memDC && window.bitsPerPixel != bitsPerPixel;
     if (!moved && !newDepth) {
         return;
@@ -223,7 +219,7 @@ void FollowDisplayChange(int bitsPerPixel) {
             continue;
         }
         size_t i = 0;
-        while (i < monitors.size() && (covering[i] || !SameRect(monitors[i], rect))) {
+        while (i < monitors.size() && (covering[i] || !EqualRect(&monitors[i], &rect))) {
             ++i;
         }
         if (i < monitors.size()) {

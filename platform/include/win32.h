@@ -422,6 +422,7 @@ int ReleaseDC(HWND window, HDC dc);
 int GetSystemMetrics(int index);
 BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM data);
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
+BOOL EqualRect(const RECT* a, const RECT* b);
 
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);

@@ -24,10 +24,8 @@ HCURSOR const kSystemCursor = reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0
 std::vector<MonitorArea> DesktopMonitors() {
     std::vector<MonitorArea> monitors;
     for (const MonitorArea& area : CurrentDisplay().Monitors()) {
-        const RECT& r = area.rect;
         bool seen = std::any_of(monitors.begin(), monitors.end(), [&](const MonitorArea& kept) {
-            return kept.rect.left == r.left && kept.rect.top == r.top &&
-                   kept.rect.right == r.right && kept.rect.bottom == r.bottom;
+            return EqualRect(&kept.rect, &area.rect);
         });
         if (!seen) {
             monitors.push_back(area);
@@ -165,4 +163,10 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
     }
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
+}
+
+// True when both rectangles have the same four coordinates.
+BOOL EqualRect(const RECT* a, const RECT* b) {
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
+           a->bottom == b->bottom;
 }
