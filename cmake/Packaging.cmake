@@ -2,7 +2,8 @@
 #
 # Linux: manual pages, the desktop entry and the icon in the hicolor theme
 # (PNGs made at build time from res/quorvel.ico), packaged as a .deb whose
-# dependencies dpkg-shlibdeps computes. Windows: a zip of quorvel.exe with a
+# dependencies dpkg-shlibdeps computes; the SDL display module goes to
+# /usr/lib/quorvel (platform/). Windows: a zip of quorvel.exe with a
 # short read-me. Included from the top-level CMakeLists.txt after the
 # programs' own install rules.
 include_guard(GLOBAL)
@@ -78,9 +79,15 @@ if(NOT WIN32)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUORVEL_PACKAGE_MAINTAINER}")
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Depends and Recommends come from dpkg-shlibdeps in package-depends.cmake:
+    # the programs' libraries are Depends, the SDL display module's are
+    # Recommends (CPack's own run would make them all Depends).
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    set(CPACK_QUORVEL_PROGRAMS usr/bin/quorvel usr/bin/quorvel-render)
+    set(CPACK_QUORVEL_MODULES usr/lib/quorvel/quorvel-display-sdl.so)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-    set(CPACK_PRE_BUILD_SCRIPTS ${QUORVEL_PACKAGING_DIR}/package-permissions.cmake)
+    set(CPACK_PRE_BUILD_SCRIPTS ${QUORVEL_PACKAGING_DIR}/package-permissions.cmake
+        ${QUORVEL_PACKAGING_DIR}/package-depends.cmake)
     set(CPACK_PROJECT_CONFIG_FILE ${QUORVEL_PACKAGING_DIR}/package-tools.cmake)
     # The summary above is the synopsis line; this is the long description.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -1,6 +1,6 @@
 # Run by CPack before it makes a package. The Debian package's dependencies
-# come from dpkg-shlibdeps (package dpkg-dev), which CPack runs on what the
-# file program says are executables; without either, CPack would make a
+# come from dpkg-shlibdeps (package dpkg-dev), which package-depends.cmake
+# runs on the programs and the module; without it, CPack would make a
 # package that depends on nothing. Refuse instead, saying what to install.
 if(CPACK_GENERATOR STREQUAL "DEB")
     find_program(QUORVEL_SHLIBDEPS dpkg-shlibdeps)

@@ -99,8 +99,9 @@ void ReportDisplayChange();
 std::unique_ptr<Display> MakeHeadlessDisplay(const std::vector<MonitorArea>& monitors,
                                              int bitsPerPixel);
 
-// Makes the SDL2 display, or null (with one line on stderr) if SDL has no
-// video.
+// Makes the SDL2 display through its module (display/sdl/module.h), or null
+// with one line on stderr when the module or SDL2 cannot be loaded or SDL
+// has no video.
 std::unique_ptr<Display> MakeSdlDisplay();
 
 // ---------------------------------------------------------------------------

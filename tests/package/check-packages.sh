@@ -3,7 +3,8 @@
 #   - a staged install (DESTDIR) of each build tree holds exactly the expected
 #     files, and the Windows tree none of the Linux-only ones;
 #   - the manual pages, the desktop entry and the icons are well formed;
-#   - the .deb's control fields, including the computed dependencies;
+#   - the .deb's control fields, including the computed dependencies (SDL2
+#     only recommended, for the SDL display module);
 #   - the .deb installs on this machine, quorvel-render works from the PATH,
 #     quorvel starts on a private X server and ends on Esc, and removing the
 #     package leaves none of its files behind;
@@ -355,6 +356,7 @@ if [ "$linux_ok" -eq 1 ]; then
         cat >"$work/expected.txt" <<'EOF'
 usr/bin/quorvel
 usr/bin/quorvel-render
+usr/lib/quorvel/quorvel-display-sdl.so
 usr/share/applications/quorvel.desktop
 usr/share/icons/hicolor/128x128/apps/quorvel.png
 usr/share/icons/hicolor/256x256/apps/quorvel.png
@@ -384,7 +386,10 @@ if [ -n "$deb" ]; then
     check "Version is $version" test "$(field Version)" = "$version"
     check "Architecture is $(dpkg --print-architecture)" test "$(field Architecture)" = "$(dpkg --print-architecture)"
     check "Depends is computed and not empty" test -n "$depends"
-    check "Depends names libsdl2" grep -q 'libsdl2' <<<"$depends"
+    names_x11_not_sdl() { grep -q 'libx11' <<<"$1" && ! grep -q 'libsdl2' <<<"$1"; }
+    check "Depends names libx11, not libsdl2 (the X display needs no SDL)" names_x11_not_sdl "$depends"
+    check "Recommends names libsdl2 (the SDL display module's)" \
+        grep -q 'libsdl2' <<<"$(field Recommends)"
     check "Depends names libpng" grep -q 'libpng' <<<"$depends"
     check "Maintainer, Section and Description are set" \
         test -n "$(field Maintainer)" -a -n "$(field Section)" -a -n "$(field Description)"
@@ -445,7 +450,7 @@ if [ -n "$deb" ]; then
             check "quorvel-render 0x48 fails with status 2 and one line" \
                 sh -c "cd '$run' && env -i PATH=/usr/bin:/bin quorvel-render 0x48 2>err; test \$? -eq 2 && test \$(wc -l <err) -eq 1"
             check "every library of the programs is found" \
-                sh -c '! ldd /usr/bin/quorvel /usr/bin/quorvel-render | grep -q "not found"'
+                sh -c '! ldd /usr/bin/quorvel /usr/bin/quorvel-render /usr/lib/quorvel/quorvel-display-sdl.so | grep -q "not found"'
             if command -v man >/dev/null; then
                 check "man finds quorvel(1) and quorvel-render(1)" \
                     sh -c 'man -w quorvel | grep -q "^/usr/share/man/man1/quorvel.1" && man -w quorvel-render | grep -q "^/usr/share/man/man1/quorvel-render.1"'

@@ -3,6 +3,9 @@
 // window surface (XShm, no scaling). Elsewhere (Wayland, KMSDRM) it is a
 // desktop-fullscreen window on its monitor with a streaming texture,
 // sampled nearest. Input comes from SDL_WaitEvent: no polling, no timers.
+//
+// Built as the module quorvel-display-sdl.so (module.h): what it needs of
+// the program comes through g_host.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -15,13 +18,17 @@
 #include <string>
 
 #include "display/display.h"
-#include "display/session.h"
+#include "display/sdl/module.h"
 #include "display/sdl/wayland_loss.h"
-#include "display/x11/errors.h"
+#include "display/sdl/xlib_errors.h"
+#include "display/session.h"
 
 namespace quorvel::platform {
 
 namespace {
+
+// The program's side, given at load time.
+const SdlModuleHost* g_host = nullptr;
 
 class SdlWindow : public DisplayWindow {
 public:
@@ -244,7 +251,7 @@ private:
     // A window that cannot be shown could never get the Esc or the click
     // that ends the program: stop now (the reason is on stderr already)
     // rather than wait for input that cannot come.
-    [[noreturn]] void Abandon() { EndProcess(nullptr, 1); }
+    [[noreturn]] void Abandon() { g_host->endProcess(nullptr, 1); }
 
     SDL_Rect PrimaryOrigin() {
         SDL_Rect bounds{0, 0, 0, 0};
@@ -287,14 +294,14 @@ private:
         case SDL_QUIT:
             // SDL's Wayland driver reports a lost compositor as a quit.
             if (!ids.empty() && WaylandConnectionLost(SDL_GetWindowFromID(ids.begin()->first))) {
-                LoseConnection("the Wayland compositor");
+                g_host->loseConnection("the Wayland compositor");
             }
             events.push_back(
                 DisplayEvent{DisplayEvent::Kind::Quit, nullptr, 0, {0, 0}, {0, 0, 0, 0}});
             break;
         case SDL_KEYDOWN:
             if (HWND hwnd = WindowOf(event.key.windowID)) {
-                if (int key = VirtualKeyOfName(SDL_GetKeyName(event.key.keysym.sym))) {
+                if (int key = g_host->virtualKeyOfName(SDL_GetKeyName(event.key.keysym.sym))) {
                     events.push_back(DisplayEvent{DisplayEvent::Kind::Key,
                                                   hwnd,
                                                   key,
@@ -341,7 +348,8 @@ private:
 // Xlib's handler for a lost connection: its default calls exit(), whose
 // destructors then wait forever on the dead connection.
 int ConnectionLost(void*) {
-    LoseConnection("the X server");
+    g_host->loseConnection("the X server");
+    return 0;  // not reached: loseConnection ends the process
 }
 
 // SIGHUP ends the program as SIGTERM does: SDL's own SIGTERM handler turns
@@ -355,9 +363,9 @@ void EndOnHangUp(int) {
 std::string WhySdlFailed(const DisplaySession& session, const std::string& said) {
     std::string error = said.empty() ? SDL_GetError() : said;
     switch (session.kind) {
-    case DisplaySession::Kind::X11: return WhyX11Failed(session.shown, said);
-    case DisplaySession::Kind::Wayland: return WhyWaylandFailed(session.shown, error);
-    case DisplaySession::Kind::Console: return WhyConsoleFailed(error);
+    case DisplaySession::Kind::X11: return g_host->whyX11Failed(session.shown, said);
+    case DisplaySession::Kind::Wayland: return g_host->whyWaylandFailed(session.shown, error);
+    case DisplaySession::Kind::Console: return g_host->whyConsoleFailed(error);
     default: return error;
     }
 }
@@ -377,12 +385,10 @@ void HandleConnectionLoss() {
     dlclose(xlib);
 }
 
-}  // namespace
-
 // Initialises SDL's video only, with the hints that keep windows 1:1,
 // unscaled and on screen when focus moves between them.
-std::unique_ptr<Display> MakeSdlDisplay() {
-    DisplaySession session = CurrentDisplaySession();
+std::unique_ptr<Display> MakeDisplay() {
+    const DisplaySession& session = *g_host->session;
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -397,13 +403,9 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, session.sdlDriver.c_str(), SDL_HINT_OVERRIDE);
     IgnoreStaleWindowErrors();
     std::string why;
-    {
-        StderrCapture capture;
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
-            capture.Replay();
-        } else {
-            why = WhySdlFailed(session, capture.Text());
-        }
+    std::string said;
+    if (!g_host->callCatchingStderr([] { return SDL_Init(SDL_INIT_VIDEO) == 0; }, said)) {
+        why = WhySdlFailed(session, said);
     }
     if (!why.empty()) {
         std::fprintf(stderr, "quorvel: cannot open %s: %s\n", session.title.c_str(), why.c_str());
@@ -449,4 +451,18 @@ std::unique_ptr<Display> MakeSdlDisplay() {
     return std::make_unique<SdlDisplay>();
 }
 
+}  // namespace
+
 }  // namespace quorvel::platform
+
+// The module's entry point (module.h).
+extern "C" __attribute__((visibility("default"))) quorvel::platform::Display* QuorvelMakeSdlDisplay(
+    const quorvel::platform::SdlModuleHost* host) {
+    using namespace quorvel::platform;
+    if (!host || host->version != kSdlModuleVersion) {
+        std::fprintf(stderr, "quorvel: the SDL display module is not this program's version\n");
+        return nullptr;
+    }
+    g_host = host;
+    return MakeDisplay().release();
+}

@@ -1,6 +1,6 @@
 // Xlib protocol errors that must not end the program. Kept apart from the
 // SDL display because Xlib's headers and our Win32 subset share names.
-#include "display/x11/errors.h"
+#include "display/sdl/xlib_errors.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
