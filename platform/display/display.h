@@ -39,15 +39,22 @@ struct DisplayEvent {
     bool alt = false;  // Key: Alt was held down
 };
 
-// The pixels of one shown window, sized to its rectangle.
+// The pixels of one shown window, sized to its rectangle. A display either
+// hands out memory that window DCs draw into (Pixels() with pixels: the
+// headless display, SDL's window surface) or keeps the pixels itself and
+// takes fills and rows of pixels (Sink(): X11, whose server holds them).
 class DisplayWindow {
 public:
     virtual ~DisplayWindow() = default;
-    // The pixels that BeginPaint/GetDC draw into.
+    // The pixels that BeginPaint/GetDC draw into; with a Sink(), only the
+    // window's size and format (null pixels).
     virtual Surface* Pixels() = 0;
-    // Makes `area` (client coordinates) of the pixels visible on the screen.
-    // `palette` holds the 256 colours (0x00RRGGBB) of palette-index pixels,
-    // null for BGRx8888 ones.
+    // Where the display keeps the window's pixels itself: what window DCs
+    // send their drawing to. Null where Pixels() holds them.
+    virtual PixelSink* Sink() { return nullptr; }
+    // Makes `area` (client coordinates) of what was drawn visible on the
+    // screen. `palette` holds the 256 colours (0x00RRGGBB) of palette-index
+    // pixels, null for BGRx8888 ones.
     virtual void Present(const RECT& area, const uint32_t* palette) = 0;
     // Brings the window above the program's other windows and gives it the
     // keyboard.

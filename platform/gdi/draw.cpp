@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <vector>
 
 #include "gdi/objects.h"
 
@@ -55,6 +56,43 @@ uint32_t RgbToIndex(uint32_t value, const void*) {
     return NearestStaticIndex(value & 0xFFFFFF);
 }
 
+// A window DC whose pixels the display keeps takes fills and blits from
+// pixels of ours, and nothing else: the program draws nothing else into a
+// window, and those pixels cannot be read back.
+bool KeptByDisplay(const Object& dc) {
+    return dc.dc.sink != nullptr;
+}
+
+// Blits to a window whose pixels the display keeps: the source's own rows
+// where they need no conversion, else converted a band of rows at a time
+// through a buffer of about 1 MiB.
+void SendBlit(PixelSink& sink, const raster::Pixmap& target, const raster::Rect& clip, int x, int y,
+              const raster::Pixmap& source, int sourceX, int sourceY, int width, int height,
+              uint32_t (*convert)(uint32_t, const void*), const void* context) {
+    const raster::Rect area =
+        raster::BlitArea(target, clip, x, y, source, sourceX, sourceY, width, height);
+    if (area.IsEmpty()) {
+        return;
+    }
+    const int firstX = area.left - x + sourceX;
+    const int firstY = area.top - y + sourceY;
+    if (!convert) {
+        sink.Put(area, source, firstX, firstY);
+        return;
+    }
+    const int columns = area.right - area.left;
+    const int stride = static_cast<int>(raster::RowStride(columns, target.format));
+    const int bandRows = std::min(std::max(1, (1 << 20) / stride), area.bottom - area.top);
+    std::vector<uint8_t> band(static_cast<size_t>(stride) * static_cast<size_t>(bandRows));
+    for (int top = area.top; top < area.bottom; top += bandRows) {
+        const int rows = std::min(bandRows, area.bottom - top);
+        const raster::Pixmap buffer{band.data(), columns, rows, stride, target.format};
+        raster::Blit(buffer, raster::Bounds(buffer), 0, 0, source, firstX,
+                     firstY + (top - area.top), columns, rows, convert, context);
+        sink.Put(raster::Rect{area.left, top, area.right, top + rows}, buffer, 0, 0);
+    }
+}
+
 // The colour of the system brushes (HBRUSH)(COLOR_* + 1) that window classes use.
 bool SystemColorBrush(HBRUSH brush, COLORREF* color) {
     const uintptr_t value = reinterpret_cast<uintptr_t>(brush);
@@ -94,7 +132,7 @@ BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
 // to (x, y).
 BOOL LineTo(HDC dc, int x, int y) {
     Object* object = Lookup(dc, Kind::Dc);
-    if (!object || !InRange({x, y})) {
+    if (!object || !InRange({x, y}) || KeptByDisplay(*object)) {
         return FALSE;
     }
     const Paint paint = PaintOf(*object);
@@ -120,7 +158,7 @@ static BOOL DrawBoxFigure(HDC dc, int left, int top, int right, int bottom,
                           void (*draw)(const raster::Pixmap&, const raster::Rect&,
                                        const raster::Rect&, const raster::FigureStyle&)) {
     Object* object = Lookup(dc, Kind::Dc);
-    if (!object || !InRange({left, top, right, bottom})) {
+    if (!object || !InRange({left, top, right, bottom}) || KeptByDisplay(*object)) {
         return FALSE;
     }
     const Paint paint = PaintOf(*object);
@@ -178,7 +216,17 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (area.top > area.bottom) {
         area = raster::Rect{area.left, area.bottom + 1, area.right, area.top + 1};
     }
-    raster::FillRect(TargetPixmap(*object), TargetClip(*object), area, DeviceValue(*object, color));
+    const raster::Pixmap pixmap = TargetPixmap(*object);
+    const uint32_t value = DeviceValue(*object, color);
+    if (KeptByDisplay(*object)) {
+        area =
+            raster::Intersect(raster::Intersect(area, TargetClip(*object)), raster::Bounds(pixmap));
+        if (!area.IsEmpty()) {
+            object->dc.sink->Fill(area, value);
+        }
+        return 1;
+    }
+    raster::FillRect(pixmap, TargetClip(*object), area, value);
     return 1;
 }
 
@@ -190,7 +238,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
             DWORD rop) {
     Object* to = Lookup(dest, Kind::Dc);
     Object* from = Lookup(source, Kind::Dc);
-    if (!to || !from || rop != SRCCOPY || !InRange({x, y, width, height, sourceX, sourceY})) {
+    if (!to || !from || rop != SRCCOPY || !InRange({x, y, width, height, sourceX, sourceY}) ||
+        KeptByDisplay(*from)) {
         return FALSE;
     }
     const raster::Pixmap target = TargetPixmap(*to);
@@ -203,6 +252,11 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
                (TargetColorBits(*from) & ~colorBits) != 0) {
         convert = KeepColorBits;
     }
+    if (KeptByDisplay(*to)) {
+        SendBlit(*to->dc.sink, target, TargetClip(*to), x, y, origin, sourceX, sourceY, width,
+                 height, convert, &colorBits);
+        return TRUE;
+    }
     raster::Blit(target, TargetClip(*to), x, y, origin, sourceX, sourceY, width, height, convert,
                  &colorBits);
     return TRUE;
@@ -211,7 +265,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
 // The colour at (x, y), or CLR_INVALID outside the DC's pixels.
 COLORREF GetPixel(HDC dc, int x, int y) {
     Object* object = Lookup(dc, Kind::Dc);
-    if (!object) {
+    if (!object || KeptByDisplay(*object)) {
         return CLR_INVALID;
     }
     const raster::Pixmap pixmap = TargetPixmap(*object);

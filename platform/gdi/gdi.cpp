@@ -104,12 +104,13 @@ void Release(HGDIOBJ handle) {
 }
 
 // Makes a DC with the stock pen, brush, palette and (memory DCs) bitmap.
-HDC MakeDc(bool window, Surface* surface, const RECT& clip) {
+HDC MakeDc(bool window, Surface* surface, const RECT& clip, PixelSink* sink) {
     const Stock& stock = Stocks();
     auto object = std::make_unique<Object>();
     object->kind = Kind::Dc;
     object->dc.window = window;
     object->dc.surface = surface;
+    object->dc.sink = sink;
     object->dc.clip = clip;
     object->dc.pen = stock.blackPen;
     object->dc.brush = stock.whiteBrush;
@@ -215,11 +216,11 @@ uint32_t DisplayColorBits() {
     return gdi::g_displayColorBits;
 }
 
-HDC CreateSurfaceDC(Surface* surface, const RECT& clip) {
+HDC CreateSurfaceDC(Surface* surface, const RECT& clip, PixelSink* sink) {
     if (!surface) {
         return nullptr;
     }
-    return gdi::MakeDc(true, surface, clip);
+    return gdi::MakeDc(true, surface, clip, sink);
 }
 
 void DestroySurfaceDC(HDC dc) {
@@ -259,7 +260,7 @@ HDC CreateCompatibleDC(HDC dc) {
     if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::CreateCompatibleDC)) {
         return nullptr;
     }
-    return quorvel::platform::gdi::MakeDc(false, nullptr, RECT{0, 0, 0, 0});
+    return quorvel::platform::gdi::MakeDc(false, nullptr, RECT{0, 0, 0, 0}, nullptr);
 }
 
 // Deletes a memory DC; window DCs belong to their window and are refused.

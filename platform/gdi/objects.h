@@ -62,6 +62,7 @@ struct PaletteData {
 struct DcData {
     bool window = false;         // from CreateSurfaceDC: draws into a Surface
     Surface* surface = nullptr;  // window DCs only
+    PixelSink* sink = nullptr;   // window DCs whose pixels the display keeps
     RECT clip{0, 0, 0, 0};       // window DCs only, surface coordinates
     HGDIOBJ pen = nullptr;
     HGDIOBJ brush = nullptr;
@@ -94,7 +95,8 @@ void RemoveObject(const void* handle);
 HBITMAP StockBitmap();
 
 // What a DC draws into: its surface or its selected bitmap, the clip within
-// it, and the colour bits its pixels keep.
+// it, and the colour bits its pixels keep. A DC with a sink has no pixels
+// of ours: TargetPixmap gives only its size and format.
 raster::Pixmap TargetPixmap(const Object& dc);
 raster::Rect TargetClip(const Object& dc);
 uint32_t TargetColorBits(const Object& dc);

@@ -1,6 +1,7 @@
 // The seam between the window layer (user/, display) and the GDI: a window's
-// pixels are a Surface owned by the display; BeginPaint/GetDC hand out a DC
-// that draws into it.
+// pixels are either a Surface owned by the display, which BeginPaint/GetDC's
+// DC draws into, or kept by the display itself (on X, in the server), which
+// then takes the DC's fills and blits as a PixelSink.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,23 @@ namespace quorvel::platform {
 // GDI draws into it through a window DC.
 using PixelFormat = raster::Format;
 using Surface = raster::Pixmap;
+
+// A window whose pixels the display keeps itself: a window DC sends it the
+// two operations the program draws windows with, a fill (the class
+// background) and a copy of a bitmap's rows (the canvas). Callers clip
+// `area` to the window and to what they may draw.
+class PixelSink {
+public:
+    virtual ~PixelSink() = default;
+    // Fills `area` (right and bottom excluded) with `value`, a pixel of the
+    // window's format (0x00RRGGBB, or a system palette index).
+    virtual void Fill(const raster::Rect& area, uint32_t value) = 0;
+    // Shows `source`'s pixels (of the window's format) at `area`: the window
+    // pixel (x, y) takes the source pixel (x - area.left + sourceX,
+    // y - area.top + sourceY), which callers keep inside `source`.
+    virtual void Put(const raster::Rect& area, const raster::Pixmap& source, int sourceX,
+                     int sourceY) = 0;
+};
 
 // Win32 rectangles and the raster core's: the same half-open rectangle.
 inline raster::Rect ToRaster(const RECT& r) {
@@ -36,9 +54,10 @@ int DisplayBitsPerPixel();
 // rest, as Windows' 16-bit bitmaps do.
 uint32_t DisplayColorBits();
 
-// A DC that draws into `surface`, clipped to `clip` (surface coordinates).
-// Window DCs are not counted as live GDI objects.
-HDC CreateSurfaceDC(Surface* surface, const RECT& clip);
+// A DC that draws into `surface`, clipped to `clip` (surface coordinates);
+// with a `sink`, `surface` only gives the window's size and format and what
+// is drawn goes to the sink. Window DCs are not counted as live GDI objects.
+HDC CreateSurfaceDC(Surface* surface, const RECT& clip, PixelSink* sink = nullptr);
 void DestroySurfaceDC(HDC dc);
 
 // Says on stderr, once per window and size, that there is no memory for the

@@ -444,6 +444,10 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 // window keeps each channel's top bits, 5-6-5 (5-5-5 on a 15-bit display),
 // as Windows' 16-bit bitmaps do, and GetPixel and GetDIBits read the dropped
 // bits back as 0; GetDIBits' format query gives BI_RGB at every depth.
+// On X a window's pixels live in the server alone, so a window DC there
+// takes FillRect and BitBlt from a memory DC, and nothing else: LineTo,
+// Rectangle and Ellipse fail on it, GetPixel gives CLR_INVALID and a
+// BitBlt from it fails, as on a Windows device without those capabilities.
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);

@@ -48,14 +48,11 @@ void StreamFence() {
 
 }  // namespace
 
-void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const Pixmap& source,
-          int sourceX, int sourceY, int width, int height,
-          uint32_t (*convert)(uint32_t value, const void* context), const void* context) {
+Rect BlitArea(const Pixmap& dest, const Rect& destClip, int destX, int destY, const Pixmap& source,
+              int sourceX, int sourceY, int width, int height) {
     if (width <= 0 || height <= 0) {
-        return;
+        return Rect{0, 0, 0, 0};
     }
-    // The destination rectangle, cut by both the source's bounds (moved into
-    // destination coordinates) and the destination's clip.
     const int64_t offsetX = static_cast<int64_t>(destX) - sourceX;
     const int64_t offsetY = static_cast<int64_t>(destY) - sourceY;
     Rect area{destX, destY, static_cast<int>(std::min<int64_t>(int64_t{destX} + width, INT32_MAX)),
@@ -65,10 +62,19 @@ void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const 
                           static_cast<int>(std::max<int64_t>(offsetY, INT32_MIN)),
                           static_cast<int>(std::min<int64_t>(offsetX + source.width, INT32_MAX)),
                           static_cast<int>(std::min<int64_t>(offsetY + source.height, INT32_MAX))};
-    area = Intersect(area, sourceArea);
+    return Intersect(area, sourceArea);
+}
+
+void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const Pixmap& source,
+          int sourceX, int sourceY, int width, int height,
+          uint32_t (*convert)(uint32_t value, const void* context), const void* context) {
+    const Rect area =
+        BlitArea(dest, destClip, destX, destY, source, sourceX, sourceY, width, height);
     if (area.IsEmpty()) {
         return;
     }
+    const int64_t offsetX = static_cast<int64_t>(destX) - sourceX;
+    const int64_t offsetY = static_cast<int64_t>(destY) - sourceY;
     const int columns = area.right - area.left;
     const int firstSourceX = static_cast<int>(area.left - offsetX);
     const int firstSourceY = static_cast<int>(area.top - offsetY);

@@ -208,6 +208,12 @@ void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, const 
 void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box,
                    const FigureStyle& style);
 
+// The part of `dest` that Blit with these arguments writes: the rectangle
+// at (destX, destY), cut by `destClip`, `dest`'s bounds and `source`'s
+// bounds moved to (destX - sourceX, destY - sourceY).
+Rect BlitArea(const Pixmap& dest, const Rect& destClip, int destX, int destY, const Pixmap& source,
+              int sourceX, int sourceY, int width, int height);
+
 // Copies `width` x `height` pixels from `source` at (sourceX, sourceY) to
 // `dest` at (destX, destY). Both ends are clipped: pixels whose source lies
 // outside `source` or whose destination lies outside `destClip` are left

@@ -163,6 +163,15 @@ void AttachPixels(Window& window) {
     }
 }
 
+// A DC on the window's pixels, or on the display that keeps them, clipped
+// to `clip`; a window without pixels takes its drawing nowhere.
+HDC CreateWindowDC(Window& window, const RECT& clip) {
+    if (!window.pixels) {
+        return CreateSurfaceDC(&g_noPixels, clip);
+    }
+    return CreateSurfaceDC(window.pixels->Pixels(), clip, window.pixels->Sink());
+}
+
 // Shows `area` of a window's pixels: palette indices with the system
 // palette, BGRx8888 as they are.
 void Present(Window& window, const RECT& area) {
@@ -702,8 +711,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     bool erase = window->erasePending;
     window->invalid = RECT{0, 0, 0, 0};
     window->erasePending = false;
-    Surface* surface = window->pixels ? window->pixels->Pixels() : &g_noPixels;
-    HDC dc = CreateSurfaceDC(surface, area);
+    HDC dc = CreateWindowDC(*window, area);
     paint->hdc = dc;
     paint->rcPaint = area;
     paint->fErase = erase;
@@ -735,8 +743,7 @@ HDC GetDC(HWND hwnd) {
     if (!window) {
         return nullptr;
     }
-    Surface* surface = window->pixels ? window->pixels->Pixels() : &g_noPixels;
-    return CreateSurfaceDC(surface, ClientRect(*window));
+    return CreateWindowDC(*window, ClientRect(*window));
 }
 
 // Releases a DC from GetDC and shows the whole client area.

@@ -1,9 +1,10 @@
 // The Xlib display. Each shown window is an override-redirect window at its
-// monitor's exact rectangle, raised and given the keyboard, whose pixels are
-// a private buffer: BGRx8888 on a TrueColor screen, system palette indices on
-// an 8-bit PseudoColor screen (through a private colormap that holds the
-// system palette). Present is an XPutImage of the buffer in bands of rows:
-// straight from the buffer where the screen's pixels are BGRx8888 or
+// monitor's exact rectangle, raised and given the keyboard, whose pixels
+// live in the server alone: BGRx8888 for the GDI on a TrueColor screen,
+// system palette indices on an 8-bit PseudoColor screen (through a private
+// colormap that holds the system palette). A window DC's fill is an
+// XFillRectangle; its blit is an XPutImage of the bitmap's own rows in bands:
+// straight from the bitmap where the screen's pixels are BGRx8888 or
 // indices, else packed band by band into the screen's own layout (15, 16 or
 // 30 bits, any channel order) in one small reusable buffer.
 // Input waits in poll() on the X connection and a self-pipe that SIGTERM,
@@ -106,7 +107,7 @@ struct Connection {
     int depth = 0;
     bool indexed = false;   // 8-bit PseudoColor: pixels are palette indices
     int bitsPerPixel = 32;  // the depth the GDI draws at: 32, 16, 15 or 8
-    // A TrueColor screen whose pixels are not BGRx8888: Present packs each
+    // A TrueColor screen whose pixels are not BGRx8888: a blit packs each
     // band of rows into `band` first.
     bool converted = false;
     raster::PackedFormat packed{};
@@ -158,67 +159,83 @@ int BandRows(int stride) {
     return rows < 1 ? 1 : rows;
 }
 
-class X11Window : public DisplayWindow {
+// A shown window. Its pixels live in the server: window DCs send fills and
+// the canvas's own rows (PixelSink), and there is no copy of them here.
+class X11Window : public DisplayWindow, public PixelSink {
 public:
-    X11Window(std::shared_ptr<Connection> connection, Window window, XImage* image, uint8_t* pixels,
-              int width, int height, int stride)
-        : connection(std::move(connection)), window(window), image(image), buffer(pixels) {
-        surface.pixels = pixels;
+    X11Window(std::shared_ptr<Connection> connection, Window window, int width, int height)
+        : connection(std::move(connection)), window(window) {
         surface.width = width;
         surface.height = height;
-        surface.stride = stride;
         surface.format = this->connection->PixelsFormat();
     }
 
     // Queues the window's destruction (no round trip; it goes out with the
-    // next request that flushes) and frees the pixels.
+    // next request that flushes).
     ~X11Window() override {
         if (connection->x) {
             connection->windows.erase(window);
             XDestroyWindow(connection->x, window);
         }
-        if (image) {
-            image->data = nullptr;  // the buffer is ours, freed below
-            XDestroyImage(image);
-        }
-        std::free(buffer);
     }
 
     Surface* Pixels() override { return &surface; }
 
-    void Present(const RECT& area, const uint32_t* palette) override {
+    PixelSink* Sink() override { return this; }
+
+    void Fill(const raster::Rect& area, uint32_t value) override {
+        if (!Begin(area)) {
+            return;
+        }
         ::Display* x = connection->x;
-        // A window without pixels of ours (memory ran out) shows its black
-        // background.
-        if (!x || !surface.pixels) {
+        XSetForeground(x, connection->gc, ScreenPixel(value));
+        XFillRectangle(x, window, connection->gc, area.left, area.top,
+                       static_cast<unsigned>(area.right - area.left),
+                       static_cast<unsigned>(area.bottom - area.top));
+    }
+
+    void Put(const raster::Rect& area, const raster::Pixmap& source, int sourceX,
+             int sourceY) override {
+        if (!Begin(area)) {
             return;
         }
-        const raster::Rect shown = raster::Intersect(ToRaster(area), raster::Bounds(surface));
-        if (shown.IsEmpty()) {
+        if (connection->converted) {
+            PutConverted(area, source, sourceX, sourceY);
             return;
         }
-        const int left = shown.left;
-        const int top = shown.top;
-        const int right = shown.right;
-        const int bottom = shown.bottom;
+        ::Display* x = connection->x;
+        XImage* image = XCreateImage(
+            x, connection->visual, static_cast<unsigned>(connection->depth), ZPixmap, 0,
+            reinterpret_cast<char*>(source.pixels), static_cast<unsigned>(source.width),
+            static_cast<unsigned>(source.height), 32, source.stride);
+        if (!image) {
+            return;
+        }
+        // The source holds B, G, R, x bytes (or indices): least significant
+        // byte first, whatever the server's own order (Xlib swaps if they
+        // differ).
+        image->byte_order = LSBFirst;
+        const int band = BandRows(source.stride);
+        for (int y = area.top; y < area.bottom; y += band) {
+            const int rows = std::min(band, area.bottom - y);
+            XPutImage(x, window, connection->gc, image, sourceX, sourceY + (y - area.top),
+                      area.left, y, static_cast<unsigned>(area.right - area.left),
+                      static_cast<unsigned>(rows));
+        }
+        image->data = nullptr;  // the pixels are the caller's
+        XDestroyImage(image);
+    }
+
+    // What was drawn went out as it was drawn; the palette follows the
+    // system palette, and the requests leave now.
+    void Present(const RECT&, const uint32_t* palette) override {
+        if (!connection->x) {
+            return;
+        }
         if (connection->indexed && palette) {
             connection->StorePalette(palette);
         }
-        if (left == 0 && top == 0 && right == surface.width && bottom == surface.height) {
-            connection->windows[window].presentedSerial = NextRequest(x);
-        }
-        if (connection->converted) {
-            PutConverted(left, top, right, bottom);
-            XFlush(x);
-            return;
-        }
-        int band = BandRows(surface.stride);
-        for (int y = top; y < bottom; y += band) {
-            int rows = bottom - y < band ? bottom - y : band;
-            XPutImage(x, window, connection->gc, image, left, y, left, y,
-                      static_cast<unsigned>(right - left), static_cast<unsigned>(rows));
-        }
-        XFlush(x);
+        XFlush(connection->x);
     }
 
     void Raise() override {
@@ -236,23 +253,62 @@ public:
     }
 
 private:
-    // Packs the area (clipped, right and bottom excluded) into the screen's
-    // layout a band of rows at a time and puts each band.
-    void PutConverted(int left, int top, int right, int bottom) {
+    // Readies a request that draws `area` (clipped by the GDI): false when
+    // the connection is closed. An indexed screen's colormap takes the
+    // system palette first, so that no pixel shows in an old colour; a
+    // request that covers the whole window marks the Expose events before
+    // it as repainted.
+    bool Begin(const raster::Rect& area) {
         ::Display* x = connection->x;
-        const int width = right - left;
+        if (!x || area.IsEmpty()) {
+            return false;
+        }
+        if (connection->indexed) {
+            connection->StorePalette(SystemPalette());
+        }
+        if (area.left <= 0 && area.top <= 0 && area.right >= surface.width &&
+            area.bottom >= surface.height) {
+            connection->windows[window].presentedSerial = NextRequest(x);
+        }
+        return true;
+    }
+
+    // The server's pixel value for a pixel of the window's format.
+    unsigned long ScreenPixel(uint32_t value) const {
+        if (!connection->converted) {
+            return value;
+        }
+        uint8_t packed[4] = {};
+        uint8_t bgrx[4];
+        std::memcpy(bgrx, &value, 4);
+        raster::PackPixels(bgrx, 1, connection->packed, packed);
+        unsigned long pixel = 0;
+        for (int i = connection->packed.bytesPerPixel - 1; i >= 0; --i) {
+            pixel = (pixel << 8) | packed[i];
+        }
+        return pixel;
+    }
+
+    // Packs the source's pixels for `area` into the screen's layout a band
+    // of rows at a time and puts each band.
+    void PutConverted(const raster::Rect& area, const raster::Pixmap& source, int sourceX,
+                      int sourceY) {
+        ::Display* x = connection->x;
+        const int left = area.left;
+        const int width = area.right - area.left;
         const int stride = (width * connection->packed.bytesPerPixel + 3) & ~3;
         const int band = BandRows(stride);
-        const int firstRows = bottom - top < band ? bottom - top : band;
+        const int firstRows = std::min(band, area.bottom - area.top);
         std::vector<uint8_t>& packed = connection->band;
         if (packed.size() < static_cast<size_t>(stride) * static_cast<size_t>(firstRows)) {
             packed.resize(static_cast<size_t>(stride) * static_cast<size_t>(firstRows));
         }
-        for (int y = top; y < bottom; y += band) {
-            int rows = bottom - y < band ? bottom - y : band;
+        for (int y = area.top; y < area.bottom; y += band) {
+            const int rows = std::min(band, area.bottom - y);
             for (int row = 0; row < rows; ++row) {
-                raster::PackPixels(surface.pixels + static_cast<size_t>(y + row) * surface.stride +
-                                       static_cast<size_t>(left) * 4,
+                const int from = sourceY + (y - area.top) + row;
+                raster::PackPixels(source.pixels + static_cast<size_t>(from) * source.stride +
+                                       static_cast<size_t>(sourceX) * 4,
                                    width, connection->packed,
                                    packed.data() + static_cast<size_t>(row) * stride);
             }
@@ -274,9 +330,7 @@ private:
 
     std::shared_ptr<Connection> connection;
     Window window;
-    XImage* image;  // null where Present packs the pixels (connection->converted)
-    uint8_t* buffer;
-    Surface surface{};
+    Surface surface{};  // the window's size and format; no pixels
 };
 
 std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin);
@@ -353,40 +407,13 @@ public:
             return nullptr;
         }
         ::Display* x = connection->x;
-        int stride = static_cast<int>(raster::RowStride(width, connection->PixelsFormat()));
-        // Huge pages where the system has them: a 4K window's first paint
-        // does not fault 8,100 pages.
-        uint8_t* pixels =
-            raster::AllocatePixels(static_cast<size_t>(stride) * static_cast<size_t>(height));
-        XImage* image =
-            pixels && !connection->converted
-                ? XCreateImage(x, connection->visual, static_cast<unsigned>(connection->depth),
-                               ZPixmap, 0, reinterpret_cast<char*>(pixels),
-                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
-                               stride)
-                : nullptr;
-        if (!pixels || (!image && !connection->converted)) {
-            std::free(pixels);
-            pixels = nullptr;
-            // The window still shows, black and without pixels of ours, so
-            // that Esc and clicks reach the program.
-            ReportNoMemoryForPattern(hwnd, width, height);
-        }
-        // The buffer holds B, G, R, x bytes: least significant byte first,
-        // whatever the server's own order (Xlib swaps if they differ).
-        if (image) {
-            image->byte_order = LSBFirst;
-        }
-
         XSetWindowAttributes attributes{};
         attributes.background_pixmap = None;  // no flash of a background before the pattern
-        attributes.background_pixel = 0;      // black in every TrueColor visual and our palette
         attributes.border_pixel = 0;
         attributes.override_redirect = True;
         attributes.event_mask =
             KeyPressMask | ButtonPressMask | ExposureMask | VisibilityChangeMask;
-        unsigned long mask = (pixels ? CWBackPixmap : CWBackPixel) | CWBorderPixel |
-                             CWOverrideRedirect | CWEventMask;
+        unsigned long mask = CWBackPixmap | CWBorderPixel | CWOverrideRedirect | CWEventMask;
         if (connection->indexed) {
             attributes.colormap = connection->colormap;
             mask |= CWColormap;
@@ -411,11 +438,7 @@ public:
         XMapRaised(x, window);
         connection->windows[window] = WindowEntry{hwnd, rect, 0, 0};
         TakeKeyboard();
-        if (!pixels) {
-            return std::make_unique<X11Window>(connection, window, nullptr, nullptr, 0, 0, 0);
-        }
-        return std::make_unique<X11Window>(connection, window, image, pixels, width, height,
-                                           stride);
+        return std::make_unique<X11Window>(connection, window, width, height);
     }
 
     // Takes every event Xlib has queued or can read; when there is none,
