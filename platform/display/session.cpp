@@ -94,7 +94,7 @@ DisplaySession SdlSession(const std::string& driver) {
 
 }  // namespace
 
-// QUORVEL_DISPLAY=x11 or sdl picks the backend. Unset: Xlib on an X
+// QUORVEL_DISPLAY=wayland, x11 or sdl picks the backend. Unset: Xlib on an X
 // session, SDL's Wayland driver on a Wayland session, else SDL on the
 // console. SDL_VIDEODRIVER, when set, names SDL's driver (its first entry:
 // the session must be known before anything connects).
@@ -103,6 +103,11 @@ DisplaySession ChooseDisplaySession() {
     if (forced == "x11") {
         return X11Session(true, "QUORVEL_DISPLAY=x11");
     }
+    if (forced == "wayland") {
+        // The Wayland compositor of WAYLAND_DISPLAY, or at the default
+        // socket, through SDL's Wayland driver.
+        return WaylandSession();
+    }
     if (!forced.empty() && forced != "sdl") {
         DisplaySession session;
         session.kind = DisplaySession::Kind::OtherSdl;
@@ -110,7 +115,7 @@ DisplaySession ChooseDisplaySession() {
         session.shown = "QUORVEL_DISPLAY=" + forced;
         session.title = session.shown;
         return Unusable(session, "quorvel: " + session.shown +
-                                     " is not a display of this program (x11 or sdl)");
+                                     " is not a display of this program (wayland, x11 or sdl)");
     }
     bool wayland = !Env("WAYLAND_DISPLAY").empty();
     bool x11 = !Env("DISPLAY").empty();

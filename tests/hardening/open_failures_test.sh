@@ -109,7 +109,7 @@ cases=(
     "DISPLAY=:$open|ulimit -n 4|quorvel: cannot open the X display :$open: too many open files"
     "DISPLAY=:$guarded XAUTHORITY=$g_rigDir/empty-xauthority||quorvel: cannot open the X display :$guarded: the X server refused the connection: Authorization required, but no authorization protocol specified"
     "QUORVEL_DISPLAY=x11||quorvel: cannot open an X display: QUORVEL_DISPLAY=x11 asks for one, but DISPLAY is not set"
-    "QUORVEL_DISPLAY=vnc DISPLAY=:$open||quorvel: QUORVEL_DISPLAY=vnc is not a display of this program (x11 or sdl)"
+    "QUORVEL_DISPLAY=vnc DISPLAY=:$open||quorvel: QUORVEL_DISPLAY=vnc is not a display of this program (wayland, x11 or sdl)"
     "QUORVEL_DISPLAY=sdl DISPLAY=:399||quorvel: cannot open the X display :399: no X server is running on it (nothing at $x/X399)"
     "QUORVEL_DISPLAY=sdl DISPLAY=:$guarded XAUTHORITY=$g_rigDir/empty-xauthority||quorvel: cannot open the X display :$guarded: the X server refused the connection: Authorization required, but no authorization protocol specified"
     "SDL_VIDEODRIVER=x11||quorvel: cannot open an X display: SDL_VIDEODRIVER=x11 asks for one, but DISPLAY is not set"
