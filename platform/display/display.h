@@ -70,7 +70,7 @@ public:
     // 5-5-5 pixels) or 8.
     virtual int BitsPerPixel() = 0;
     // Makes the pixels for `window`, shown at `rect` (virtual-screen
-    // coordinates). Null if the display cannot show it.
+    // coordinates; never empty). Null if the display cannot show it.
     virtual std::unique_ptr<DisplayWindow> ShowWindow(HWND window, const RECT& rect,
                                                       const char* title, bool topmost) = 0;
     // Blocks until input arrives and appends it to `events`. Returns false

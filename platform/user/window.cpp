@@ -156,6 +156,11 @@ void FocusTopWindow() {
 
 // Makes the display show the window's pixels at its rectangle.
 void AttachPixels(Window& window) {
+    // A window without an area has nothing to show.
+    if (IsEmpty(window.rect)) {
+        window.pixels.reset();
+        return;
+    }
     window.pixels = CurrentDisplay().ShowWindow(window.hwnd, window.rect, window.title.c_str(),
                                                 window.exStyle & WS_EX_TOPMOST);
     if (window.pixels) {

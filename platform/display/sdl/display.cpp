@@ -190,11 +190,8 @@ public:
 
     std::unique_ptr<DisplayWindow> ShowWindow(HWND hwnd, const RECT& rect, const char* title,
                                               bool topmost) override {
-        int width = rect.right - rect.left;
-        int height = rect.bottom - rect.top;
-        if (width <= 0 || height <= 0) {
-            return nullptr;
-        }
+        const int width = rect.right - rect.left;
+        const int height = rect.bottom - rect.top;
         SDL_Rect origin = PrimaryOrigin();
         int display = DisplayAt(rect);
         Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;

@@ -401,11 +401,8 @@ public:
 
     std::unique_ptr<DisplayWindow> ShowWindow(HWND hwnd, const RECT& rect, const char* title,
                                               bool topmost) override {
-        int width = rect.right - rect.left;
-        int height = rect.bottom - rect.top;
-        if (width <= 0 || height <= 0) {
-            return nullptr;
-        }
+        const int width = rect.right - rect.left;
+        const int height = rect.bottom - rect.top;
         ::Display* x = connection->x;
         XSetWindowAttributes attributes{};
         attributes.background_pixmap = None;  // no flash of a background before the pattern
