@@ -35,6 +35,9 @@ EM_JS(void, PagePut,
           Module.quorvelPage.put(pixels, width, height, left, top, right, bottom);
       });
 
+// Keeps the screen on (a wake lock) while `awake`.
+EM_JS(void, PageKeepAwake, (int awake), { Module.quorvelPage.keepAwake(!!awake); });
+
 // Waits until the page has an event queued; returns at once if it has one.
 EM_ASYNC_JS(void, PageWaitForEvent, (), { await Module.quorvelPage.nextEvent(); });
 
@@ -119,6 +122,8 @@ public:
     }
 
     int BitsPerPixel() override { return 32; }
+
+    void KeepAwake(bool awake) override { PageKeepAwake(awake ? 1 : 0); }
 
     // The page has one canvas: the last window shown is the one it shows.
     std::unique_ptr<DisplayWindow> ShowWindow(HWND window, const RECT& rect, const char*,
