@@ -18,6 +18,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include "idle-inhibit-unstable-v1-client-protocol.h"
 #include "raster/pixmap.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace quorvel::platform {
@@ -53,8 +55,11 @@ DisplayEvent Event(DisplayEvent::Kind kind, HWND window) {
 struct Output {
     uint32_t name = 0;
     wl_output* output = nullptr;
+    zxdg_output_v1* xdgOutput = nullptr;
     int x = 0;  // logical position in the compositor's space
     int y = 0;
+    int logicalWidth = 0;  // xdg-output's logical size; 0: not known
+    int logicalHeight = 0;
     int transform = WL_OUTPUT_TRANSFORM_NORMAL;
     int modeWidth = 0;  // the current mode, before the transform
     int modeHeight = 0;
@@ -82,6 +87,7 @@ struct Connection {
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     zwp_idle_inhibit_manager_v1* idleInhibit = nullptr;
+    zxdg_output_manager_v1* xdgOutputs = nullptr;
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* keyState = nullptr;
@@ -474,8 +480,10 @@ private:
 void OutputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
                     const char*, const char*, int32_t transform) {
     auto* output = static_cast<Output*>(data);
-    output->x = x;
-    output->y = y;
+    if (!output->xdgOutput) {
+        output->x = x;
+        output->y = y;
+    }
     output->transform = transform;
 }
 
@@ -504,6 +512,41 @@ void OutputDone(void* data, wl_output*) {
 
 void OutputScale(void* data, wl_output*, int32_t factor) {
     static_cast<Output*>(data)->scale = factor > 0 ? factor : 1;
+}
+
+// xdg-output: where the output lies in the compositor's space and its
+// logical size, which wl_output leaves out (wlroots sends every output at
+// 0,0) or rounds (a fractional scale).
+void XdgOutputPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+    auto* output = static_cast<Output*>(data);
+    output->x = x;
+    output->y = y;
+}
+
+void XdgOutputSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    auto* output = static_cast<Output*>(data);
+    output->logicalWidth = width;
+    output->logicalHeight = height;
+}
+
+// Before version 3 xdg-output has its own `done`.
+void XdgOutputDone(void* data, zxdg_output_v1* xdgOutput) {
+    if (zxdg_output_v1_get_version(xdgOutput) < 3) {
+        OutputDone(data, nullptr);
+    }
+}
+
+void XdgOutputText(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener kXdgOutputListener = {XdgOutputPosition, XdgOutputSize,
+                                                    XdgOutputDone, XdgOutputText, XdgOutputText};
+
+// Asks for the xdg-output of `output` once both it and the manager exist.
+void WatchXdgOutput(Connection& c, Output& output) {
+    if (c.xdgOutputs && !output.xdgOutput) {
+        output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(c.xdgOutputs, output.output);
+        zxdg_output_v1_add_listener(output.xdgOutput, &kXdgOutputListener, &output);
+    }
 }
 
 wl_output_listener MakeOutputListener() {
@@ -720,12 +763,19 @@ void GlobalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
         output->name = name;
         output->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 3);
         wl_output_add_listener(output->output, &kOutputListener, output.get());
+        WatchXdgOutput(*c, *output);
         c->outputs.push_back(std::move(output));
     } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
         c->viewporter = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
     } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
         c->fractionalScale = Bind<wp_fractional_scale_manager_v1>(
             registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
+        c->xdgOutputs = Bind<zxdg_output_manager_v1>(registry, name,
+                                                     &zxdg_output_manager_v1_interface, version, 3);
+        for (auto& output : c->outputs) {
+            WatchXdgOutput(*c, *output);
+        }
     } else if (std::strcmp(interface, zwp_idle_inhibit_manager_v1_interface.name) == 0) {
         c->idleInhibit = Bind<zwp_idle_inhibit_manager_v1>(
             registry, name, &zwp_idle_inhibit_manager_v1_interface, version, 1);
@@ -737,6 +787,9 @@ void GlobalRemoved(void* data, wl_registry*, uint32_t name) {
     auto* c = static_cast<Connection*>(data);
     for (auto i = c->outputs.begin(); i != c->outputs.end(); ++i) {
         if ((*i)->name == name) {
+            if ((*i)->xdgOutput) {
+                zxdg_output_v1_destroy((*i)->xdgOutput);
+            }
             if (wl_output_get_version((*i)->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
                 wl_output_release((*i)->output);
             } else {
@@ -752,7 +805,9 @@ void GlobalRemoved(void* data, wl_registry*, uint32_t name) {
 const wl_registry_listener kRegistryListener = {GlobalAdded, GlobalRemoved};
 
 // The monitors: every ready output in device pixels, the first at (0, 0),
-// and the global name of each.
+// with the global name and scale of each. Without xdg-output, outputs that
+// all claim one place (wl_output's position is often left at 0,0) stand in
+// a row, in order.
 std::vector<MonitorArea> ReadMonitors(const Connection& c, std::vector<uint32_t>& names,
                                       std::vector<int>& scales) {
     std::vector<OutputPlace> places;
@@ -765,11 +820,25 @@ std::vector<MonitorArea> ReadMonitors(const Connection& c, std::vector<uint32_t>
         const int width = output->Width();
         const int height = output->Height();
         const int scale = output->scale;
-        places.push_back(OutputPlace{
-            RECT{output->x, output->y, output->x + width / scale, output->y + height / scale},
-            width, height});
+        const int logicalWidth = output->logicalWidth > 0 ? output->logicalWidth : width / scale;
+        const int logicalHeight =
+            output->logicalHeight > 0 ? output->logicalHeight : height / scale;
+        places.push_back(OutputPlace{RECT{output->x, output->y, output->x + logicalWidth,
+                                          output->y + logicalHeight},
+                                     width, height});
         names.push_back(output->name);
         scales.push_back(scale);
+    }
+    const bool onePlace = std::all_of(places.begin(), places.end(), [&](const OutputPlace& p) {
+        return p.logical.left == places[0].logical.left && p.logical.top == places[0].logical.top;
+    });
+    if (places.size() > 1 && onePlace && !c.xdgOutputs) {
+        int left = 0;
+        for (OutputPlace& place : places) {
+            const int width = place.logical.right - place.logical.left;
+            place.logical = RECT{left, 0, left + width, place.logical.bottom - place.logical.top};
+            left += width;
+        }
     }
     std::vector<MonitorArea> monitors;
     for (const RECT& rect : LayOutOutputs(places)) {
@@ -805,6 +874,9 @@ public:
             c.windows.begin()->second->Detach();
         }
         for (auto& output : c.outputs) {
+            if (output->xdgOutput) {
+                zxdg_output_v1_destroy(output->xdgOutput);
+            }
             wl_output_destroy(output->output);
         }
         c.outputs.clear();
@@ -816,6 +888,7 @@ public:
         }
         DestroyIf(c.seat, wl_seat_destroy);
         DestroyIf(c.idleInhibit, zwp_idle_inhibit_manager_v1_destroy);
+        DestroyIf(c.xdgOutputs, zxdg_output_manager_v1_destroy);
         DestroyIf(c.fractionalScale, wp_fractional_scale_manager_v1_destroy);
         DestroyIf(c.viewporter, wp_viewporter_destroy);
         DestroyIf(c.shell, xdg_wm_base_destroy);
