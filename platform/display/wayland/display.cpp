@@ -373,12 +373,18 @@ private:
         OutputScaling scaling;
         scaling.width = surface.width;
         scaling.height = surface.height;
-        if (Output* output = c.OutputNamed(outputName)) {
-            scaling.outputScale = output->scale;
-        }
         scaling.preferred120 = preferred120;
         scaling.configuredWidth = configuredWidth;
         scaling.configuredHeight = configuredHeight;
+        if (Output* output = c.OutputNamed(outputName)) {
+            scaling.outputScale = output->scale;
+            // Before the compositor configures a size, xdg-output's logical
+            // size of the output is the one the surface will get.
+            if (configuredWidth <= 0 || configuredHeight <= 0) {
+                scaling.configuredWidth = output->logicalWidth;
+                scaling.configuredHeight = output->logicalHeight;
+            }
+        }
         scaling.viewporter = viewport != nullptr;
         SurfaceScale chosen = ChooseSurfaceScale(scaling);
         bool changed = !applied || chosen.bufferScale != scale.bufferScale ||
@@ -410,15 +416,14 @@ private:
     }
 
     static void Configure(void* data, xdg_surface* xdgSurface, uint32_t serial) {
+        // Every acknowledged configure is followed by a commit: compositors
+        // such as sway show the new state only then.
         auto* window = static_cast<WaylandWindow*>(data);
         xdg_surface_ack_configure(xdgSurface, serial);
-        bool first = !window->configured;
         window->configured = true;
-        bool rescaled = window->ApplyScale();
-        if (first || rescaled || window->presentPending) {
-            window->presentPending = false;
-            window->Commit(RECT{0, 0, window->surface.width, window->surface.height});
-        }
+        window->presentPending = false;
+        window->ApplyScale();
+        window->Commit(RECT{0, 0, window->surface.width, window->surface.height});
     }
 
     static void ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
