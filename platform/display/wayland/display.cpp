@@ -440,11 +440,17 @@ private:
         window->connection->events.push_back(Event(DisplayEvent::Kind::Quit, nullptr));
     }
 
+    // A new fractional scale for the surface: the buffer is shown anew at
+    // it, and the program hears of the change as of any other.
     static void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120) {
         auto* window = static_cast<WaylandWindow*>(data);
         if (window->preferred120 != static_cast<int>(scale120)) {
             window->preferred120 = static_cast<int>(scale120);
-            window->Rescale();
+            if (window->configured) {
+                window->Rescale();
+                window->connection->events.push_back(
+                    Event(DisplayEvent::Kind::DisplayChange, nullptr));
+            }
         }
     }
 
@@ -1010,6 +1016,11 @@ private:
         std::vector<uint32_t> names;
         std::vector<int> scales;
         std::vector<MonitorArea> now = ReadMonitors(*connection, names, scales);
+        if (now.empty()) {
+            // The last output went (a monitor unplugged, a laptop's lid
+            // closed): the windows stay as they are until one comes back.
+            return;
+        }
         const bool rescaled = names == outputNames && scales != outputScales;
         if (SameMonitors(now, monitors) && names == outputNames && !rescaled) {
             return;
