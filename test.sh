@@ -9,6 +9,7 @@ scripts/ensure-packages \
     g++-mingw-w64-x86-64 wine64 wine xvfb xserver-xorg-core xserver-xorg-video-dummy \
     x11-apps x11-utils x11-xserver-utils xdotool openbox xcompmgr valgrind weston \
     libx11-dev libxext-dev libxss-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev \
+    libwayland-dev wayland-protocols libxkbcommon-dev \
     dpkg-dev file unzip groff-base man-db desktop-file-utils util-linux mount bsdutils \
     emscripten
 

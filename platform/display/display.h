@@ -6,9 +6,10 @@
 // process through LoseConnection. A display never calls the Win32 functions;
 // the window layer (user/) owns windows, z-order and messages.
 //
-// Implementations, one folder each: x11 (Xlib, the X11 default), sdl (SDL2:
-// Wayland and the console's KMSDRM), web (a canvas of a web page, in the
-// WebAssembly build), headless (in memory, for tests and quorvel-render).
+// Implementations, one folder each: wayland (libwayland-client, the Wayland
+// default), x11 (Xlib, the X11 default), sdl (SDL2: the console's KMSDRM),
+// web (a canvas of a web page, in the WebAssembly build), headless (in
+// memory, for tests and quorvel-render).
 #pragma once
 
 #include <memory>

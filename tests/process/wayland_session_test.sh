@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Linux program through SDL2's Wayland driver on private Weston
+# The Linux program through its own Wayland display on private Weston
 # compositors (lib/weston.sh):
 # - the compositor dies (SIGKILL, SIGTERM): one line on stderr saying the
 #   connection to the compositor was lost, and status 1, as for a lost X

@@ -1,9 +1,9 @@
 # Private Weston compositors for the Wayland tests, sourced after
 # tests/lib/rig.sh: Weston's X11 backend inside a private Xvfb (its headless
 # backend offers no seat, and SDL's Wayland driver, 2.26, crashes in
-# SDL_Init without one), in a runtime folder and configuration folder of
-# the test's own. The program
-# sees only the Wayland socket: DISPLAY is unset for it.
+# SDL_Init without one, which the SDL cases need), in a runtime folder and
+# configuration folder of the test's own. The program sees only the Wayland
+# socket: DISPLAY is unset for it.
 #
 # LIBDECOR_PLUGIN_DIR names an empty folder: were libdecor loaded, its
 # plugin loader would speak on stderr as on a machine without the plugin
@@ -45,9 +45,10 @@ StopWeston() {
     { wait "$g_westonPid"; } 2>/dev/null || true
 }
 
-# Starts the program, as `name`, on the Weston started last through SDL's
-# Wayland driver, with the further environment assignments given. Sets
-# g_lastPid; its stderr is in $g_outputDir/NAME.log.
+# Starts the program, as `name`, on the Weston started last, with the
+# further environment assignments given: through its own Wayland display,
+# or through SDL's Wayland driver with QUORVEL_DISPLAY=sdl. Sets g_lastPid;
+# its stderr is in $g_outputDir/NAME.log.
 StartOnWeston() {
     local name=$1
     shift
