@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every configuration (Linux, Linux with AddressSanitizer and
-# UndefinedBehaviorSanitizer, Windows cross-build) and runs every test.
+# UndefinedBehaviorSanitizer, Windows cross-build, the web page) and runs
+# every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -9,7 +10,8 @@ scripts/ensure-packages \
     g++-mingw-w64-x86-64 wine64 wine xvfb xserver-xorg-core xserver-xorg-video-dummy \
     x11-apps x11-utils x11-xserver-utils xdotool openbox xcompmgr valgrind weston \
     libx11-dev libxext-dev libxss-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev \
-    dpkg-dev file unzip groff-base man-db desktop-file-utils util-linux mount bsdutils
+    dpkg-dev file unzip groff-base man-db desktop-file-utils util-linux mount bsdutils \
+    emscripten chromium
 
 jobs=$(nproc)
 root=$(pwd)
@@ -18,8 +20,13 @@ echo "== Windows cross-build (MinGW-w64)"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j"$jobs"
 
+echo "== Web page (Emscripten)"
+cmake --preset web >/dev/null
+cmake --build --preset web -j"$jobs"
+
 echo "== Linux"
-cmake --preset linux -DQUORVEL_MINGW_BUILD_DIR="$root/build/mingw" >/dev/null
+cmake --preset linux -DQUORVEL_MINGW_BUILD_DIR="$root/build/mingw" \
+    -DQUORVEL_WEB_BUILD_DIR="$root/build/web" >/dev/null
 cmake --build --preset linux -j"$jobs"
 ctest --preset linux -j"$jobs"
 

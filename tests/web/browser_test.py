@@ -22,6 +22,7 @@ one line on stderr), 77 when Chromium is not installed.
 """
 
 import argparse
+import math
 import os
 import re
 import shutil
@@ -45,6 +46,10 @@ RUN_SECONDS = 240
 
 STATE = "document.body.dataset.state"
 CANVAS = "document.querySelector('canvas')"
+# The page's text over the pattern, outside full screen.
+NOTE = "document.getElementById('note')"
+# At most this share of the canvas may lie under the note.
+NOTE_SHARE = 0.1
 
 
 class Run:
@@ -80,14 +85,17 @@ class Run:
     # Compares the PNG `actual` at X,Y with quorvel-render of width x height;
     # returns None when they agree, else screen-compare's account of the
     # first bad pixel (it leaves the actual and a diff image in the folder).
-    def Compare(self, case, actual, at, width, height):
+    # Areas in `skips` (left, top, right, bottom, in the expected image) are
+    # left out.
+    def Compare(self, case, actual, at, width, height, skips=()):
         path = os.path.join(self.out, case + "-screen.png")
         with open(path, "wb") as file:
             file.write(actual)
-        result = subprocess.run(
-            [self.compare, path, self.Expected(width, height), "--at", "%d,%d" % at,
-             "--out", self.out, "--name", case],
-            capture_output=True, text=True, timeout=120)
+        command = [self.compare, path, self.Expected(width, height), "--at", "%d,%d" % at,
+                   "--out", self.out, "--name", case]
+        for skip in skips:
+            command += ["--skip", "%d,%d,%d,%d" % tuple(skip)]
+        result = subprocess.run(command, capture_output=True, text=True, timeout=120)
         if result.returncode == 0:
             os.remove(path)
             return None
@@ -95,10 +103,12 @@ class Run:
 
 
 # Waits until the page shows a pattern (of `expected` device pixels when
-# given); then compares a screenshot of the viewport at the canvas's place,
-# and the canvas read back, with quorvel-render of the canvas's size.
-# Returns the size shown, or None after a failure.
-def CheckPattern(run, page, case, expected=None, timeout=15):
+# given, else of the canvas's own device-pixel size); then compares a
+# screenshot of the viewport at the canvas's place (but for the page's note,
+# when it shows) and the canvas read back with quorvel-render of the
+# canvas's size; with `whole` (full screen) the note must be hidden. Returns
+# the size shown, or None after a failure.
+def CheckPattern(run, page, case, expected=None, timeout=15, whole=False):
     if expected is None:
         want = ("(r => %s.dataset.width == Math.round(r.width * devicePixelRatio) && "
                 "%s.dataset.height == Math.round(r.height * devicePixelRatio))"
@@ -120,8 +130,11 @@ def CheckPattern(run, page, case, expected=None, timeout=15):
         "(() => { const c = %s, r = c.getBoundingClientRect(); return {"
         "width: +c.dataset.width, height: +c.dataset.height, dpr: +c.dataset.dpr,"
         "backing: [c.width, c.height], rect: [r.left, r.top, r.width, r.height],"
-        "ratio: devicePixelRatio, viewport: [visualViewport.width, visualViewport.height]};"
-        "})()" % CANVAS)
+        "ratio: devicePixelRatio, viewport: [visualViewport.width, visualViewport.height],"
+        "note: (n => n && n.getClientRects().length && getComputedStyle(n).visibility != 'hidden'"
+        "       ? (b => [b.left, b.top, b.right, b.bottom])(n.getBoundingClientRect()) : null)"
+        "      (%s)};"
+        "})()" % (CANVAS, NOTE))
     dpr = facts["ratio"]
     size = (facts["width"], facts["height"])
     left, top, cssWidth, cssHeight = facts["rect"]
@@ -138,9 +151,23 @@ def CheckPattern(run, page, case, expected=None, timeout=15):
         run.Fail(case, "; ".join(problems))
         return None
     at = (round(left * dpr), round(top * dpr))
+    skips = []
+    if facts["note"] and whole:
+        run.Fail(case, "the note shows over the pattern in full screen")
+        return None
+    if facts["note"]:
+        # One device pixel more on each side, for the border's smoothing.
+        noteLeft, noteTop, noteRight, noteBottom = facts["note"]
+        skip = (math.floor(noteLeft * dpr) - at[0] - 1, math.floor(noteTop * dpr) - at[1] - 1,
+                math.ceil(noteRight * dpr) - at[0] + 1, math.ceil(noteBottom * dpr) - at[1] + 1)
+        if (skip[2] - skip[0]) * (skip[3] - skip[1]) > NOTE_SHARE * size[0] * size[1]:
+            run.Fail(case, "the note covers more than %d%% of the pattern: %s"
+                     % (NOTE_SHARE * 100, skip))
+            return None
+        skips.append(skip)
     width, height = facts["viewport"]
     screen = page.Screenshot(0, 0, width, height)
-    difference = run.Compare(case, screen, at, *size)
+    difference = run.Compare(case, screen, at, *size, skips)
     if difference:
         run.Fail(case, "screenshot: " + difference)
         return None
@@ -150,7 +177,8 @@ def CheckPattern(run, page, case, expected=None, timeout=15):
     if difference:
         run.Fail(case, "canvas read back: " + difference)
         return None
-    run.Pass(case, "%dx%d device px at scale %g equal quorvel-render" % (size + (dpr,)))
+    run.Pass(case, "%dx%d device px at scale %g equal quorvel-render%s"
+             % (size + (dpr, " (but for the note)" if skips else "")))
     return size
 
 
@@ -164,18 +192,25 @@ def CheckRequests(run, page, server, case):
 
 
 # Fails the case unless the page's text names the screen's size (in device
-# pixels, or in CSS pixels beside the scale) and the scale.
+# pixels, or in CSS pixels beside the scale) and the scale (as a factor or
+# in per cent).
 def CheckStartPage(run, page, case, scale):
     text = page.Eval("document.body.innerText")
     numbers = re.findall(r"\d+(?:\.\d+)?", text)
     device = [str(v) for v in SCREEN]
     css = [str(round(v / scale)) for v in SCREEN]
     named = all(v in numbers for v in device) or all(v in numbers for v in css)
-    if named and "%g" % scale in numbers:
+    if named and ("%g" % scale in numbers or "%g" % (scale * 100) in numbers):
         run.Pass(case, "states the screen and the scale: %r" % " ".join(text.split()))
     else:
         run.Fail(case, "the page does not state the screen %dx%d at scale %g: %r"
                  % (SCREEN + (scale, " ".join(text.split()))))
+
+
+# A left click in the middle of the canvas.
+def Click(page):
+    page.Click(*page.Eval("(r => [r.left + r.width / 2, r.top + r.height / 2])"
+                          "(%s.getBoundingClientRect())" % CANVAS))
 
 
 # Opens the page at a fresh viewport of `size` CSS px.
@@ -204,9 +239,10 @@ def RunScale(run, server, scale, log):
             run.Pass(case, "a real window resize to a viewport of %gx%g CSS px" % tuple(viewport))
 
         case = "scale%g-fullscreen" % scale
-        page.Eval("document.documentElement.requestFullscreen()", userGesture=True)
-        page.WaitFor("!!document.fullscreenElement", "full screen", timeout=10)
-        CheckPattern(run, page, case, SCREEN)
+        Click(page)
+        page.WaitFor("!!document.fullscreenElement", "a click to ask for full screen", timeout=10)
+        run.Pass(case, "a click on the pattern in a window goes full screen")
+        CheckPattern(run, page, case, SCREEN, whole=True)
         page.Key("Escape", "Escape", 27)
         try:
             page.WaitFor("!document.fullscreenElement", "Esc to leave full screen", timeout=10)
@@ -216,12 +252,13 @@ def RunScale(run, server, scale, log):
         CheckPattern(run, page, case + "-left", tuple(round(v * scale) for v in viewport))
 
         case = "scale%g-click" % scale
-        rect = page.Eval("(r => [r.left + r.width / 2, r.top + r.height / 2])"
-                         "(%s.getBoundingClientRect())" % CANVAS)
-        page.Click(*rect)
+        Click(page)
+        page.WaitFor("!!document.fullscreenElement", "a click to ask for full screen", timeout=10)
+        CheckPattern(run, page, case + "-fullscreen", SCREEN, whole=True)
+        Click(page)
         try:
             page.WaitFor("%s == 'ended'" % STATE, "a click to end the pattern", timeout=10)
-            run.Pass(case, "a left click ends the pattern")
+            run.Pass(case, "a left click in full screen ends the pattern")
             CheckStartPage(run, page, "scale%g-start-page" % scale, scale)
         except cdp.CdpError as error:
             run.Fail(case, str(error))

@@ -81,6 +81,7 @@ class Browser:
         self._lock = threading.Condition()
         self._nextId = 1
         self._answers = {}
+        self._unawaited = set()
         self._events = []
         self._listeners = []
         self._closed = False
@@ -106,8 +107,11 @@ class Browser:
                 message = json.loads(raw)
                 if "id" in message:
                     with self._lock:
-                        self._answers[message["id"]] = message
-                        self._lock.notify_all()
+                        if message["id"] in self._unawaited:
+                            self._unawaited.discard(message["id"])
+                        else:
+                            self._answers[message["id"]] = message
+                            self._lock.notify_all()
                     continue
                 for listener in list(self._listeners):
                     listener(self, message)
@@ -115,17 +119,25 @@ class Browser:
                     self._events.append(message)
                     self._lock.notify_all()
 
-    # Sends one command and waits for its answer; raises CdpError on an
-    # error answer, a closed pipe or after `timeout` seconds.
-    def Call(self, method, params=None, session=None, timeout=30):
+    # Writes one command to the pipe and returns its id; answers to ids in
+    # `self._unawaited` are dropped as they come.
+    def _Send(self, method, params, session, awaited):
         with self._lock:
             commandId = self._nextId
             self._nextId += 1
+            if not awaited:
+                self._unawaited.add(commandId)
         message = {"id": commandId, "method": method, "params": params or {}}
         if session:
             message["sessionId"] = session
+        os.write(self._toBrowser, json.dumps(message).encode() + b"\0")
+        return commandId
+
+    # Sends one command and waits for its answer; raises CdpError on an
+    # error answer, a closed pipe or after `timeout` seconds.
+    def Call(self, method, params=None, session=None, timeout=30):
         try:
-            os.write(self._toBrowser, json.dumps(message).encode() + b"\0")
+            commandId = self._Send(method, params, session, True)
         except OSError as error:
             raise CdpError("%s: the browser's pipe is closed (%s)" % (method, error))
         deadline = time.monotonic() + timeout
@@ -145,14 +157,8 @@ class Browser:
     # Sends one command without waiting for its answer (for event handlers,
     # which run on the reader thread and must not wait for it).
     def Post(self, method, params=None, session=None):
-        with self._lock:
-            commandId = self._nextId
-            self._nextId += 1
-        message = {"id": commandId, "method": method, "params": params or {}}
-        if session:
-            message["sessionId"] = session
         with contextlib.suppress(OSError):
-            os.write(self._toBrowser, json.dumps(message).encode() + b"\0")
+            self._Send(method, params, session, False)
 
     # Calls `listener(browser, message)` for every event, on the reader thread.
     def Listen(self, listener):
