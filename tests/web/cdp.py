@@ -164,6 +164,10 @@ class Browser:
     def Listen(self, listener):
         self._listeners.append(listener)
 
+    def Unlisten(self, listener):
+        with contextlib.suppress(ValueError):
+            self._listeners.remove(listener)
+
     # Waits for the first event named `method` (from `session` when given)
     # for which `match` holds, from `start` in the event log on; returns it.
     def WaitEvent(self, method, session=None, match=None, start=0, timeout=30):
@@ -256,6 +260,12 @@ class Page:
         self.Call("Network.enable")
         self.Call("Page.enable")
         self.Call("Runtime.enable")
+
+    # Stops watching the tab and closes it.
+    def Close(self):
+        self.browser.Unlisten(self._OnEvent)
+        with contextlib.suppress(CdpError):
+            self.browser.Call("Target.closeTarget", {"targetId": self.targetId}, timeout=10)
 
     # Lets a paused request through when it is inside the allowed prefix and
     # fails it otherwise; records every URL either way (data: URLs are
