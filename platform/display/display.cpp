@@ -1,5 +1,5 @@
 // Which display the process uses: headless once a test selected it, else
-// Xlib or SDL2, opened on first use; and the ways the platform layer ends
+// the session's own (MakeSessionDisplay), opened on first use; and the ways the platform layer ends
 // the process on its own.
 #include <unistd.h>
 
@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "display/x11/display.h"
 #include "display/session.h"
 #include "gdi/surface.h"
 
@@ -22,21 +21,6 @@ bool g_selectedByTest = false;
 // What SetThreadExecutionState asked for: screen saver and display
 // power-off held off. Applied to the display when it opens.
 bool g_keepAwake = false;
-
-// How long a display may take to answer at start.
-constexpr unsigned kAnswerSeconds = 5;
-
-// The session's display: Xlib on an X session (the fastest start and exit
-// there), SDL2 on Wayland and the console's KMSDRM (or when
-// QUORVEL_DISPLAY=sdl). A display that cannot be opened says why in one
-// line.
-std::unique_ptr<Display> MakeSystemDisplay(const DisplaySession& session) {
-    if (!session.problem.empty()) {
-        std::fprintf(stderr, "%s\n", session.problem.c_str());
-        return nullptr;
-    }
-    return session.xlib ? MakeX11Display() : MakeSdlDisplay();
-}
 
 }  // namespace
 
@@ -57,9 +41,7 @@ void UseDisplay(std::unique_ptr<Display> display) {
 
 bool OpenDisplay() {
     if (!g_display) {
-        DisplaySession session = CurrentDisplaySession();
-        AnswerDeadline deadline(session, kAnswerSeconds);
-        g_display = MakeSystemDisplay(session);
+        g_display = MakeSessionDisplay(CurrentDisplaySession());
         if (g_display) {
             SetDisplayBitsPerPixel(g_display->BitsPerPixel());
             if (g_keepAwake) {

@@ -7,8 +7,8 @@
 // the window layer (user/) owns windows, z-order and messages.
 //
 // Implementations, one folder each: x11 (Xlib, the X11 default), sdl (SDL2:
-// Wayland and the console's KMSDRM), headless (in memory, for tests and
-// quorvel-render).
+// Wayland and the console's KMSDRM), web (a canvas of a web page, in the
+// WebAssembly build), headless (in memory, for tests and quorvel-render).
 #pragma once
 
 #include <memory>
@@ -93,6 +93,12 @@ bool OpenDisplay();
 
 // Closes the real display if it was opened (at the end of main()).
 void CloseDisplay();
+
+// The display of `session`, or null after one line on stderr that says why
+// there is none: display/system.cpp on the desktop, display/web/ in the
+// WebAssembly build.
+struct DisplaySession;
+std::unique_ptr<Display> MakeSessionDisplay(const DisplaySession& session);
 
 // Selects the headless display (quorvel::headless::Start).
 void UseDisplay(std::unique_ptr<Display> display);

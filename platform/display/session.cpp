@@ -136,6 +136,7 @@ const char* SessionKindName(DisplaySession::Kind kind) {
     case DisplaySession::Kind::Wayland: return "wayland";
     case DisplaySession::Kind::Console: return "console";
     case DisplaySession::Kind::OtherSdl: return "sdl";
+    case DisplaySession::Kind::Web: return "web";
     case DisplaySession::Kind::Headless: break;
     }
     return "headless";

@@ -8,9 +8,10 @@
 
 namespace quorvel::platform {
 
-// One display session: an X display, a Wayland socket or the console.
+// One display session: an X display, a Wayland socket, the console or a web
+// page.
 struct DisplaySession {
-    enum class Kind { X11, Wayland, Console, OtherSdl, Headless };
+    enum class Kind { X11, Wayland, Console, OtherSdl, Web, Headless };
     Kind kind = Kind::Headless;
     bool xlib = false;      // our Xlib display; else SDL with `sdlDriver`
     std::string sdlDriver;  // the one SDL video driver to start
@@ -36,7 +37,7 @@ DisplaySession CurrentDisplaySession();
 // SDL_VIDEODRIVER name.
 DisplaySession ChooseDisplaySession();
 
-// The kind as one word for file names: "x11", "wayland", "console", "sdl",
+// The kind as one word for file names: "x11", "wayland", "console", "sdl", "web",
 // "headless".
 const char* SessionKindName(DisplaySession::Kind kind);
 
