@@ -191,18 +191,22 @@ def CheckRequests(run, page, server, case):
         run.Fail(case, "the request guard saw no request at all")
 
 
-# Fails the case unless the page's text names the screen's size (in device
-# pixels, or in CSS pixels beside the scale) and the scale (as a factor or
-# in per cent).
+# Fails the case unless the page's text comes to name the screen's size (in
+# device pixels, or in CSS pixels beside the scale) and the scale (as a
+# factor or in per cent) within 5 s.
 def CheckStartPage(run, page, case, scale):
-    text = page.Eval("document.body.innerText")
-    numbers = re.findall(r"\d+(?:\.\d+)?", text)
     device = [str(v) for v in SCREEN]
     css = [str(round(v / scale)) for v in SCREEN]
-    named = all(v in numbers for v in device) or all(v in numbers for v in css)
-    if named and ("%g" % scale in numbers or "%g" % (scale * 100) in numbers):
+    factors = ["%g" % scale, "%g" % (scale * 100)]
+    try:
+        text = page.WaitFor(
+            "(t => { const n = t.match(/\\d+(?:\\.\\d+)?/g) || [];"
+            "        return (%s.every(v => n.includes(v)) || %s.every(v => n.includes(v))) &&"
+            "               %s.some(v => n.includes(v)) && t; })(document.body.innerText)"
+            % (device, css, factors), "the measured screen and scale", timeout=5)
         run.Pass(case, "states the screen and the scale: %r" % " ".join(text.split()))
-    else:
+    except cdp.CdpError:
+        text = page.Eval("document.body.innerText")
         run.Fail(case, "the page does not state the screen %dx%d at scale %g: %r"
                  % (SCREEN + (scale, " ".join(text.split()))))
 
@@ -227,6 +231,8 @@ def RunScale(run, server, scale, log):
             case = "scale%g-%dx%d" % (scale, size[0], size[1])
             Open(page, server, size)
             CheckPattern(run, page, case, (round(size[0] * scale), round(size[1] * scale)))
+            if index == 0:
+                CheckStartPage(run, page, case + "-start-page", scale)
             resized = SIZES[(index + 1) % len(SIZES)]
             page.SetViewport(*resized)
             CheckPattern(run, page, case + "-resized-%dx%d" % resized,
@@ -259,7 +265,10 @@ def RunScale(run, server, scale, log):
         try:
             page.WaitFor("%s == 'ended'" % STATE, "a click to end the pattern", timeout=10)
             run.Pass(case, "a left click in full screen ends the pattern")
-            CheckStartPage(run, page, "scale%g-start-page" % scale, scale)
+            page.WaitFor("!document.fullscreenElement", "the end to leave full screen",
+                         timeout=10)
+            run.Pass(case, "the end leaves full screen")
+            CheckStartPage(run, page, "scale%g-ended" % scale, scale)
         except cdp.CdpError as error:
             run.Fail(case, str(error))
         CheckRequests(run, page, server, case)

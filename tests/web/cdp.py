@@ -374,21 +374,30 @@ class Page:
         self.WaitFor("innerWidth == %d && innerHeight == %d" % (width, height),
                      "a viewport of %dx%d" % (width, height), timeout)
 
-    # Resizes the tab's window to width x height CSS px, frame included, and
-    # waits for the page's resize event; the window snaps to device pixels,
-    # so the viewport may end up a fraction of a CSS pixel off. Returns the
-    # viewport's [width, height].
+    # Resizes the tab's window to width x height CSS px, frame included (the
+    # window snaps to device pixels, so the viewport may end up a fraction of
+    # a CSS pixel off), and waits until the page's viewport fills the new
+    # window and holds still for 100 ms. Returns the viewport's [width, height].
     def ResizeWindow(self, width, height, timeout=10):
-        self.Eval("window.quorvelResized = new Promise(done => "
-                  "addEventListener('resize', done, {once: true})), 0")
         self.Call("Emulation.clearDeviceMetricsOverride")
         windowId = self.Window()["windowId"]
         self.browser.Call("Browser.setWindowBounds", {"windowId": windowId,
                                                       "bounds": {"width": width, "height": height}})
-        self.Eval("Promise.race([window.quorvelResized, new Promise((_, fail) => setTimeout("
-                  "() => fail(new Error('no resize event')), %d))])" % (timeout * 1000),
-                  timeout + 5)
-        return self.Eval("[visualViewport.width, visualViewport.height]")
+        deadline = time.monotonic() + timeout
+        last = None
+        while True:
+            bounds = self.Window()["bounds"]
+            seen = self.Eval("[outerWidth, outerHeight, innerWidth, visualViewport.width, "
+                             "visualViewport.height]")
+            settled = (abs(bounds["width"] - width) <= 1 and abs(bounds["height"] - height) <= 1
+                       and seen[:2] == [bounds["width"], bounds["height"]] and seen[2] == seen[0])
+            if settled and seen == last:
+                return seen[3:]
+            last = seen if settled else None
+            if time.monotonic() > deadline:
+                raise CdpError("asked for a window of %dx%d, have %s, the page sees %s"
+                               % (width, height, bounds, seen))
+            time.sleep(0.1)
 
 
 class StaticServer:
