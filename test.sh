@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Builds every configuration (Linux, Linux with AddressSanitizer and
-# UndefinedBehaviorSanitizer, Windows cross-build, the web page) and runs
-# every test.
+# Builds every configuration (the web page, Linux, Linux with AddressSanitizer
+# and UndefinedBehaviorSanitizer, Windows cross-build) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -3,7 +3,8 @@
 # Linux: manual pages, the desktop entry and the icon in the hicolor theme
 # (PNGs made at build time from res/quorvel.ico), packaged as a .deb whose
 # dependencies dpkg-shlibdeps computes; the SDL display module goes to
-# /usr/lib/quorvel (platform/). Windows: a zip of quorvel.exe with a
+# /usr/lib/quorvel (platform/), and the web page of a web build tree, when
+# QUORVEL_WEB_BUILD_DIR names one, to /usr/share/quorvel/web. Windows: a zip of quorvel.exe with a
 # short read-me. Included from the top-level CMakeLists.txt after the
 # programs' own install rules.
 include_guard(GLOBAL)
@@ -46,6 +47,16 @@ if(NOT WIN32)
 
     install(FILES ${QUORVEL_PACKAGING_DIR}/quorvel.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+    # The web page, built by the web preset in its own tree (Emscripten
+    # cannot build in this one), goes to share/quorvel/web as it is.
+    set(QUORVEL_WEB_BUILD_DIR "" CACHE PATH
+        "Web build tree (preset web) whose page the package installs in share/quorvel/web (empty: no page)")
+    if(QUORVEL_WEB_BUILD_DIR)
+        install(FILES ${QUORVEL_WEB_BUILD_DIR}/www/index.html ${QUORVEL_WEB_BUILD_DIR}/www/quorvel.js
+                ${QUORVEL_WEB_BUILD_DIR}/www/quorvel.wasm
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/web)
+    endif()
 
     # The icon at its own 32 pixels and enlarged by whole pixels.
     find_package(PNG REQUIRED)

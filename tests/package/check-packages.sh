@@ -3,6 +3,9 @@
 #   - a staged install (DESTDIR) of each build tree holds exactly the expected
 #     files, and the Windows tree none of the Linux-only ones;
 #   - the manual pages, the desktop entry and the icons are well formed;
+#   - the staged install holds the web page of the web build tree that the
+#     Linux tree names (QUORVEL_WEB_BUILD_DIR), byte for byte, and the page
+#     names no address outside its own folder;
 #   - the .deb's control fields, including the computed dependencies (SDL2
 #     only recommended, for the SDL display module);
 #   - the .deb installs on this machine, quorvel-render works from the PATH,
@@ -41,6 +44,8 @@ source "$(dirname "$0")/../lib/xserver.sh"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$linux_dir/CMakeCache.txt")
+web_dir=$(sed -n 's/^QUORVEL_WEB_BUILD_DIR:[A-Z]*=//p' "$linux_dir/CMakeCache.txt")
+web_files="index.html quorvel.js quorvel.wasm"
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-package-check.XXXXXX") || exit 2
 mkdir -p "$work/logs"
 exec 3>&1  # the terminal, for messages from the clean-up whatever is redirected
@@ -110,6 +115,27 @@ expect_png() {
     header=$(png_header "$1") || { echo "$1 is not a PNG"; return 1; }
     set -- "$1" "$2" "$3" $header
     [ "$4" = "$2" ] && [ "$5" = "$3" ] || { echo "$1 is $4x$5, expected $2x$3"; return 1; }
+}
+
+# web_page_is INSTALLED BUILT: each file of the page is the built one.
+web_page_is() {
+    local file status=0
+    for file in $web_files; do
+        cmp "$1/$file" "$2/$file" || status=1
+    done
+    return $status
+}
+
+# web_page_stays_home DIR: neither the page nor its script names an address
+# (http:, https:, a protocol-relative //host) or fetches anything but the
+# page's own quorvel.wasm.
+web_page_stays_home() {
+    local found
+    found=$(grep -oE "(https?:|[\"'(]//)[^\"' )]*" "$1/index.html" "$1/quorvel.js")
+    [ -z "$found" ] || { echo "addresses: $found"; return 1; }
+    found=$(grep -oE 'fetch\([^)]*\)' "$1/index.html" "$1/quorvel.js" |
+        grep -vE 'fetch\(("quorvel\.wasm"|wasmBinaryFile,)')
+    [ -z "$found" ] || { echo "fetches: $found"; return 1; }
 }
 
 # compare_lists EXPECTED ACTUAL: prints what is missing and what is extra.
@@ -365,6 +391,9 @@ usr/share/icons/hicolor/64x64/apps/quorvel.png
 usr/share/man/man1/quorvel-render.1.gz
 usr/share/man/man1/quorvel.1.gz
 EOF
+        for file in $web_files; do
+            echo "usr/share/quorvel/web/$file" >>"$work/expected.txt"
+        done
         LC_ALL=C sort -o "$work/expected.txt" "$work/expected.txt"
         grep -v '^usr/share/doc/quorvel/' "$work/staged.txt" >"$work/staged-checked.txt"
         check "staged files are exactly the expected ones" compare_lists "$work/expected.txt" "$work/staged-checked.txt"
@@ -374,6 +403,15 @@ EOF
             man_page_covers_help "$stage/usr/bin/quorvel-render" "$stage/usr/share/man/man1/quorvel-render.1.gz"
         check "desktop entry (desktop-file-validate says nothing)" desktop_entry_valid "$stage/usr/share/applications/quorvel.desktop" "$stage/usr/bin"
         check "hicolor icons 32, 64, 128 and 256 pixels, RGBA" icons_valid "$stage/usr/share/icons/hicolor"
+        if [ -z "$web_dir" ]; then
+            fail "the package holds the web page" \
+                "$linux_dir names no web build tree (configure it with -DQUORVEL_WEB_BUILD_DIR=..., as test.sh does)"
+        else
+            check "the packaged web page is the one of $web_dir" \
+                web_page_is "$stage/usr/share/quorvel/web" "$web_dir/www"
+            check "the web page names no address outside its folder" \
+                web_page_stays_home "$stage/usr/share/quorvel/web"
+        fi
     fi
 fi
 
