@@ -56,15 +56,14 @@ def Measure(browser, url, prefix, width, height):
     context = browser.Call("Target.createBrowserContext")["browserContextId"]
     page = None
     try:
-        page = cdp.Page(browser, prefix, context=context)
+        page = cdp.Page(browser, prefix, context=context, hold=False)
         page.SetViewport(width, height)
         page.Call("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH % (width, height)})
         page.Navigate(url)
         times = page.Eval("Promise.race([window.quorvelTimes, new Promise((_, fail) => "
                           "setTimeout(() => fail(new Error('no pattern in 30 s')), 30000))])",
                           timeout=40)
-        if page.outside:
-            raise cdp.CdpError("requests outside the page's folder: %s" % page.outside)
+        times["outside"] = list(page.outside)
         return times
     finally:
         if page:
@@ -106,6 +105,10 @@ def Main():
                     if round >= args.warmup:
                         results.setdefault((name, size), []).append(times)
 
+    outside = sorted({url for runs in results.values() for run in runs for url in run["outside"]})
+    if outside:
+        print("web_startup.py: requests outside the page's folder: %s" % ", ".join(outside),
+              file=sys.stderr)
     print("%s, %d rounds after %d warm-up, medians [min-max] in ms from navigation"
           % (version, args.rounds, args.warmup))
     print("| Viewport | Floor: put | shown | Quorvel: put | shown | shown ÷ floor |")

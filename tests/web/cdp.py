@@ -240,9 +240,11 @@ def _ChildSetUp(readEnd, writeEnd):
 
 class Page:
     """One tab, attached over a flat session, with every request it makes
-    held by the Fetch domain and checked against the allowed URL prefix."""
+    checked against the allowed URL prefix: held by the Fetch domain and
+    failed when outside it, or with `hold` false (for timing) only seen in
+    the Network domain's events."""
 
-    def __init__(self, browser, allowedPrefix, width=None, height=None, context=None):
+    def __init__(self, browser, allowedPrefix, width=None, height=None, context=None, hold=True):
         self.browser = browser
         self.allowedPrefix = allowedPrefix
         self.requests = []
@@ -256,7 +258,8 @@ class Page:
         self.session = browser.Call("Target.attachToTarget",
                                     {"targetId": self.targetId, "flatten": True})["sessionId"]
         browser.Listen(self._OnEvent)
-        self.Call("Fetch.enable", {"patterns": [{"urlPattern": "*", "requestStage": "Request"}]})
+        if hold:
+            self.Call("Fetch.enable", {"patterns": [{"urlPattern": "*", "requestStage": "Request"}]})
         self.Call("Network.enable")
         self.Call("Page.enable")
         self.Call("Runtime.enable")
@@ -277,21 +280,28 @@ class Page:
         params = message.get("params", {})
         if method == "Fetch.requestPaused":
             url = params["request"]["url"]
-            self.requests.append(url)
+            self._Note(url)
             if self.Allowed(url):
                 browser.Post("Fetch.continueRequest", {"requestId": params["requestId"]},
                              self.session)
             else:
-                self.outside.append(url)
                 browser.Post("Fetch.failRequest", {"requestId": params["requestId"],
                                                    "errorReason": "BlockedByClient"},
                              self.session)
         elif method == "Network.requestWillBeSent":
             url = params["request"]["url"]
-            if not url.startswith("data:") and not self.Allowed(url) and url not in self.outside:
-                self.outside.append(url)
+            if not url.startswith("data:"):
+                self._Note(url)
         elif method == "Network.webSocketCreated":
-            self.outside.append(params["url"])
+            self._Note(params["url"])
+
+    # Records a requested URL once, and once more among the outside ones
+    # when it lies outside the prefix.
+    def _Note(self, url):
+        if url not in self.requests:
+            self.requests.append(url)
+        if not self.Allowed(url) and url not in self.outside:
+            self.outside.append(url)
 
     # Whether `url` lies inside the served folder (no "..", no query games:
     # the normalised path must start with the prefix).
