@@ -83,7 +83,7 @@ public:
 };
 
 // The display of the process: headless once quorvel::headless::Start ran,
-// else Xlib or SDL2 (see display.cpp), opened on first use. If no display can be opened, prints one
+// else the session's (MakeSessionDisplay), opened on first use. If no display can be opened, prints one
 // line on stderr and ends the process with status 1.
 Display& CurrentDisplay();
 

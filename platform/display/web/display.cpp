@@ -31,7 +31,7 @@ EM_JS(int, PageHeight, (), { return Module.quorvelPage.height; });
 // has another.
 EM_JS(void, PagePut,
       (const uint8_t* rgba, int width, int height, int left, int top, int right, int bottom), {
-          var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+          var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba >>> 0, width * height * 4);
           Module.quorvelPage.put(pixels, width, height, left, top, right, bottom);
       });
 
