@@ -61,6 +61,7 @@ class Run:
         self.out = out
         self.probe = probe
         self.failures = []
+        self.browser = "?"
 
     # Records a failure; a probe (a run that must fail) only notes it.
     def Fail(self, case, message):
@@ -225,7 +226,8 @@ def Open(page, server, size, query=""):
 
 # Every case at one scale, in one browser.
 def RunScale(run, server, scale, log):
-    with cdp.Browser(scale=scale, screen=SCREEN, log_path=log) as browser:
+    with cdp.Browser(scale=scale, screen=SCREEN, log_path=log, scratch=run.out) as browser:
+        run.browser = browser.Version()
         page = cdp.Page(browser, server.url)
         for index, size in enumerate(SIZES):
             case = "scale%g-%dx%d" % (scale, size[0], size[1])
@@ -272,13 +274,12 @@ def RunScale(run, server, scale, log):
         except cdp.CdpError as error:
             run.Fail(case, str(error))
         CheckRequests(run, page, server, case)
-        return browser.Version()
 
 
 # The faults the driver must catch, on the fixture at scale 2: each must
 # fail; a check that passes here is a broken check.
 def RunFaults(run, server, log):
-    with cdp.Browser(scale=2, screen=SCREEN, log_path=log) as browser:
+    with cdp.Browser(scale=2, screen=SCREEN, log_path=log, scratch=run.out) as browser:
         page = cdp.Page(browser, server.url)
         for fault, expected in (("outside", "requests outside"), ("wrong", "(5, 7)"),
                                 ("blur", "canvas backing 800x600")):
@@ -295,9 +296,12 @@ def RunFaults(run, server, log):
                          % (expected, probe.failures))
 
 
-# Ends a run that takes too long, through the same clean-up as a failure.
-def TooLong(*_):
-    raise cdp.CdpError("the run took longer than %d s" % RUN_SECONDS)
+# Ends a run that takes too long, or is told to end, through the same
+# clean-up as a failure.
+def Interrupt(signum, _):
+    if signum == signal.SIGALRM:
+        raise cdp.CdpError("the run took longer than %d s" % RUN_SECONDS)
+    raise cdp.CdpError("ended by signal %d" % signum)
 
 
 def Main():
@@ -318,10 +322,11 @@ def Main():
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
     run = Run(args.render, args.compare, args.out)
-    signal.signal(signal.SIGALRM, TooLong)
+    for signum in (signal.SIGALRM, signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, Interrupt)
     signal.alarm(RUN_SECONDS)
 
-    with tempfile.TemporaryDirectory(prefix="quorvel-site-") as scratch:
+    with tempfile.TemporaryDirectory(prefix="site-", dir=args.out) as scratch:
         site = args.site
         make = None
         if args.fixture:
@@ -341,14 +346,13 @@ def Main():
         try:
             with cdp.StaticServer(site, make=make) as server:
                 for scale in SCALES:
-                    version = RunScale(run, server, scale, log)
+                    RunScale(run, server, scale, log)
                 if args.fixture:
                     RunFaults(run, server, log)
         except cdp.CdpError as error:
             run.Fail("run", str(error))
-            version = "?"
     signal.alarm(0)
-    print("%s; %d failure(s)" % (version, len(run.failures)))
+    print("%s; %d failure(s)" % (run.browser, len(run.failures)))
     return 1 if run.failures else 0
 
 

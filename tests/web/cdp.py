@@ -59,8 +59,10 @@ class CdpError(Exception):
 class Browser:
     """One Chromium process driven over its DevTools pipe."""
 
-    def __init__(self, scale=1, screen=None, extra_flags=(), log_path=None):
-        self.userDataDir = tempfile.mkdtemp(prefix="quorvel-chromium-")
+    # The profile is a new folder in `scratch` (default: the system's
+    # temporary folder), removed on close.
+    def __init__(self, scale=1, screen=None, extra_flags=(), log_path=None, scratch=None):
+        self.userDataDir = tempfile.mkdtemp(prefix="quorvel-chromium-", dir=scratch)
         flags = BASE_FLAGS + ["--user-data-dir=" + self.userDataDir,
                               "--force-device-scale-factor=%g" % scale]
         if screen:
