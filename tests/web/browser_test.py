@@ -14,8 +14,9 @@ never ask for anything outside its folder.
 
 With --fixture, SITE is the driver's stand-in page (tests/web/fixture), which
 shows pattern-WxH.png rendered on demand, and the same cases run, followed by
-the faults the driver must catch: a request outside the folder, one wrong
-pixel, a canvas at CSS size instead of device size.
+the faults the driver must catch (FAULTS): a request outside the folder,
+one wrong pixel, a canvas at CSS size instead of device size, a page that
+ignores a resize, a note that covers the pattern.
 
 Exit status: 0 when every case passed, 1 when one failed (each failure is
 one line on stderr), 77 when Chromium is not installed.
@@ -273,26 +274,52 @@ def RunScale(run, server, scale, log):
             CheckStartPage(run, page, "scale%g-ended" % scale, scale)
         except cdp.CdpError as error:
             run.Fail(case, str(error))
+
+        case = "scale%g-again" % scale
+        Click(page)
+        try:
+            page.WaitFor("%s == 'pattern'" % STATE, "a click to show the pattern again",
+                         timeout=10)
+            run.Pass(case, "a click after the end shows the pattern again")
+            CheckPattern(run, page, case, tuple(round(v * scale) for v in viewport))
+        except cdp.CdpError as error:
+            run.Fail(case, str(error))
         CheckRequests(run, page, server, case)
 
 
-# The faults the driver must catch, on the fixture at scale 2: each must
-# fail; a check that passes here is a broken check.
+# The faults the driver must catch, on the fixture at scale 2, each opened
+# at 800x600 CSS px and then, with `resize`, resized to 1280x720: each must
+# fail with a message that holds the given words; a check that passes here
+# is a broken check.
+FAULTS = (
+    ("outside", False, "requests outside"),
+    ("wrong", False, "first bad pixel (5, 7)"),
+    ("blur", False, "canvas backing 800x600"),
+    ("still", True, "no pattern of (2560, 1440)"),
+    ("cover", False, "the note covers"),
+)
+
+
 def RunFaults(run, server, log):
     with cdp.Browser(scale=2, screen=SCREEN, log_path=log, scratch=run.out) as browser:
         page = cdp.Page(browser, server.url)
-        for fault, expected in (("outside", "requests outside"), ("wrong", "(5, 7)"),
-                                ("blur", "canvas backing 800x600")):
+        for fault, resize, expected in FAULTS:
+            case = "fault-" + fault
             probe = Run(run.render, run.compare, run.out, probe=True)
             Open(page, server, (800, 600), "?" + fault)
-            CheckPattern(probe, page, "fault-" + fault, timeout=2)
-            CheckRequests(probe, page, server, "fault-" + fault)
+            if resize:
+                CheckPattern(probe, page, case, (1600, 1200), timeout=2)
+                page.SetViewport(1280, 720)
+                CheckPattern(probe, page, case, (2560, 1440), timeout=2)
+            else:
+                CheckPattern(probe, page, case, timeout=2)
+            CheckRequests(probe, page, server, case)
             page.outside.clear()
             server.paths.clear()
             if any(expected in line for line in probe.failures):
-                run.Pass("fault-" + fault, "caught")
+                run.Pass(case, "caught")
             else:
-                run.Fail("fault-" + fault, "not caught (wanted a failure naming %r, had %s)"
+                run.Fail(case, "not caught (wanted a failure naming %r, had %s)"
                          % (expected, probe.failures))
 
 
