@@ -1,6 +1,6 @@
 // Which display the process uses: headless once a test selected it, else
-// the session's own (MakeSessionDisplay), opened on first use; and the ways the platform layer ends
-// the process on its own.
+// the session's own (MakeSessionDisplay), opened on first use; and the ways
+// the platform layer ends the process on its own.
 #include <unistd.h>
 
 #include <cstdio>

@@ -265,4 +265,3 @@ BOOL CloseHandle(HANDLE object) {
     delete handle;
     return TRUE;
 }
-

@@ -35,6 +35,9 @@ EM_JS(void, PagePut,
           Module.quorvelPage.put(pixels, width, height, left, top, right, bottom);
       });
 
+// Keeps the screen on (a wake lock) while `awake`.
+EM_JS(void, PageKeepAwake, (int awake), { Module.quorvelPage.keepAwake(!!awake); });
+
 // Waits until the page has an event queued; returns at once if it has one.
 EM_ASYNC_JS(void, PageWaitForEvent, (), { await Module.quorvelPage.nextEvent(); });
 
@@ -53,13 +56,19 @@ EM_JS(int, PageTakeEvent, (int* fields, char* name, int nameSize), {
 });
 
 // The event kinds of PageTakeEvent, as the page numbers them.
-enum PageEventKind { kPageKey = 1, kPageClick = 2, kPageChange = 3, kPageExpose = 4, kPageQuit = 5 };
+enum PageEventKind {
+    kPageKey = 1,
+    kPageClick = 2,
+    kPageChange = 3,
+    kPageExpose = 4,
+    kPageQuit = 5
+};
 
 // The window's pixels: the surface that window DCs draw into, and the RGBA
 // copy that the canvas takes.
 class WebWindow : public DisplayWindow {
 public:
-    WebWindow(HWND window, int width, int height) : window(window) {
+    WebWindow(int width, int height) {
         surface.width = width;
         surface.height = height;
         surface.format = raster::Format::BGRx8888;
@@ -80,7 +89,8 @@ public:
     // Converts `area` to RGBA (0x00RRGGBB, or palette indices, to bytes R,
     // G, B, 255) and puts it on the canvas.
     void Present(const RECT& area, const uint32_t* palette) override {
-        raster::Rect clip = raster::Intersect(ToRaster(area), {0, 0, surface.width, surface.height});
+        raster::Rect clip =
+            raster::Intersect(ToRaster(area), {0, 0, surface.width, surface.height});
         if (clip.IsEmpty()) {
             return;
         }
@@ -104,8 +114,6 @@ public:
 
     void Raise() override {}
 
-    HWND window;
-
 private:
     Surface surface{};
     uint32_t* rgba = nullptr;
@@ -120,11 +128,12 @@ public:
 
     int BitsPerPixel() override { return 32; }
 
+    void KeepAwake(bool awake) override { PageKeepAwake(awake ? 1 : 0); }
+
     // The page has one canvas: the last window shown is the one it shows.
     std::unique_ptr<DisplayWindow> ShowWindow(HWND window, const RECT& rect, const char*,
                                               bool) override {
-        auto shown =
-            std::make_unique<WebWindow>(window, rect.right - rect.left, rect.bottom - rect.top);
+        auto shown = std::make_unique<WebWindow>(rect.right - rect.left, rect.bottom - rect.top);
         if (!shown->Valid()) {
             return nullptr;
         }
