@@ -23,6 +23,7 @@ one line on stderr), 77 when Chromium is not installed.
 """
 
 import argparse
+import base64
 import math
 import os
 import re
@@ -174,7 +175,7 @@ def CheckPattern(run, page, case, expected=None, timeout=15, whole=False):
         run.Fail(case, "screenshot: " + difference)
         return None
     canvas = page.Eval("%s.toDataURL('image/png')" % CANVAS)
-    difference = run.Compare(case + "-canvas", cdp.base64.b64decode(canvas.split(",", 1)[1]),
+    difference = run.Compare(case + "-canvas", base64.b64decode(canvas.split(",", 1)[1]),
                              (0, 0), *size)
     if difference:
         run.Fail(case, "canvas read back: " + difference)
