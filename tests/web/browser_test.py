@@ -189,7 +189,11 @@ def CheckPattern(run, page, case, expected=None, timeout=15, whole=False):
 def CheckRequests(run, page, server, case):
     outside = page.outside + [server.origin + path for path in server.Outside()]
     if outside:
-        run.Fail(case, "requests outside the page's folder: %s" % ", ".join(sorted(set(outside))))
+        hint = ""
+        if any(url.endswith("/favicon.ico") for url in outside):
+            hint = " (the browser asks for /favicon.ico when the page names no icon of its own)"
+        run.Fail(case, "requests outside the page's folder: %s%s"
+                 % (", ".join(sorted(set(outside))), hint))
     elif not page.requests:
         run.Fail(case, "the request guard saw no request at all")
 
