@@ -1,4 +1,5 @@
-// The Win32 subset that Quorvel's app/ and pattern/ code calls, for Linux.
+// The Win32 subset that Quorvel's app/ and pattern/ code calls, for Linux
+// and the web page (WebAssembly).
 //
 // Types, constants and functions carry the names, numeric values and
 // argument orders of the Windows API, so the same sources build against
@@ -362,6 +363,9 @@ typedef struct tagLOGBRUSH {
 
 // ---------------------------------------------------------------------------
 // KERNEL.
+// A named mutex belongs to one display session on Linux (a lock file that
+// other processes on the same display see), and to the page in the web
+// build, where one page runs one copy: no other page ever holds it.
 HANDLE OpenMutexA(DWORD desiredAccess, BOOL inheritHandle, LPCSTR name);
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 BOOL CloseHandle(HANDLE handle);

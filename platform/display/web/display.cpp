@@ -87,10 +87,12 @@ public:
     Surface* Pixels() override { return &surface; }
 
     // Converts `area` to RGBA (0x00RRGGBB, or palette indices, to bytes R,
-    // G, B, 255) and puts it on the canvas.
+    // G, B, 255) and puts it on the canvas; the first time the whole window,
+    // so that the canvas can take the window's size with all of its pixels.
     void Present(const RECT& area, const uint32_t* palette) override {
-        raster::Rect clip =
-            raster::Intersect(ToRaster(area), {0, 0, surface.width, surface.height});
+        const raster::Rect whole{0, 0, surface.width, surface.height};
+        raster::Rect clip = presented ? raster::Intersect(ToRaster(area), whole) : whole;
+        presented = true;
         if (clip.IsEmpty()) {
             return;
         }
@@ -117,6 +119,7 @@ public:
 private:
     Surface surface{};
     uint32_t* rgba = nullptr;
+    bool presented = false;
 };
 
 class WebDisplay : public Display {
