@@ -11,7 +11,7 @@ scripts/ensure-packages \
     libx11-dev libxext-dev libxss-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev \
     libwayland-dev wayland-protocols libxkbcommon-dev \
     dpkg-dev file unzip groff-base man-db desktop-file-utils util-linux mount bsdutils \
-    emscripten
+    emscripten chromium
 
 jobs=$(nproc)
 root=$(pwd)

@@ -3,10 +3,14 @@
 #
 # usage: bench/run-benchmarks.sh [-B BUILD_DIR] render  [-B BUILD_DIR] [render_bench options...]
 #        bench/run-benchmarks.sh [-B BUILD_DIR] startup [-B BUILD_DIR] [startup.sh options...]
+#        bench/run-benchmarks.sh web [web_startup.py options...]
 #   render   the render benchmark: first paint, layers and repaint at 1080p,
 #            4K and 8K, each beside its memset or memcpy floor
 #   startup  the start-up benchmark on a three-monitor Xorg dummy server,
 #            against the one-rectangle floor (bench/startup.sh)
+#   web      the web page's start-up in headless Chromium against the
+#            one-putImageData floor, and its files' sizes (bench/web_startup.py);
+#            builds the "web" preset in build/web
 #   BUILD_DIR  the Linux build tree (default build/linux, the "linux" preset's);
 #            it is configured as RelWithDebInfo when it does not exist yet
 set -euo pipefail
@@ -53,6 +57,12 @@ render)
 startup)
     Build quorvel
     exec "$root/bench/startup.sh" -b "$build/app/quorvel" "$@"
+    ;;
+web)
+    [ -f "$root/build/web/CMakeCache.txt" ] || (cd "$root" && cmake --preset web >/dev/null)
+    (cd "$root" && cmake --build --preset web -j "$(nproc)" >/dev/null) ||
+        { echo "run-benchmarks.sh: building the web preset failed" >&2; exit 1; }
+    exec "$root/bench/web_startup.py" --site "$root/build/web/www" "$@"
     ;;
 *)
     Usage

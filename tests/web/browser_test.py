@@ -1,0 +1,392 @@
+#!/usr/bin/python3
+"""The web page in headless Chromium, checked pixel for pixel.
+
+usage: browser_test.py SITE --render QUORVEL_RENDER --compare SCREEN_COMPARE
+                       --out DIR [--fixture]
+
+SITE is the web build's folder (index.html, the .js and the .wasm). It is
+served from a loopback port under a path of its own; at device scale factors
+1, 1.5 and 2 (one browser each, --force-device-scale-factor, a 1920x1080
+screen) and for each case of the table below the page must show, in a
+screenshot of its canvas and in the canvas's own pixels, exactly what
+quorvel-render draws for the canvas's size in device pixels; and it must
+never ask for anything outside its folder.
+
+With --fixture, SITE is the driver's stand-in page (tests/web/fixture), which
+shows pattern-WxH.png rendered on demand, and the same cases run, followed by
+the faults the driver must catch (FAULTS): a request outside the folder,
+one wrong pixel, a canvas at CSS size instead of device size, a page that
+ignores a resize, a note that covers the pattern.
+
+Exit status: 0 when every case passed, 1 when one failed (each failure is
+one line on stderr), 77 when Chromium is not installed.
+"""
+
+import argparse
+import base64
+import math
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+import cdp
+
+SCALES = (1, 1.5, 2)
+# The screen, in device pixels, at every scale.
+SCREEN = (1920, 1080)
+# Viewports in CSS px: the page is opened at each, then resized to the next.
+SIZES = ((800, 600), (1280, 720), (1366, 768))
+# A window size (frame included) whose viewport is not a whole number of
+# device pixels at scale 1.5.
+ODD_WINDOW = (1001, 801)
+# The whole run's bound; ctest's own timeout is longer.
+RUN_SECONDS = 240
+
+STATE = "document.body.dataset.state"
+CANVAS = "document.querySelector('canvas')"
+# The page's text over the pattern, outside full screen.
+NOTE = "document.getElementById('note')"
+# At most this share of the canvas may lie under the note.
+NOTE_SHARE = 0.1
+
+
+class Run:
+    """The tools, the output folder and the failures of one run."""
+
+    def __init__(self, render, compare, out, probe=False):
+        self.render = render
+        self.compare = compare
+        self.out = out
+        self.probe = probe
+        self.failures = []
+        self.browser = "?"
+
+    # Records a failure; a probe (a run that must fail) only notes it.
+    def Fail(self, case, message):
+        line = "%s: %s" % (case, message)
+        self.failures.append(line)
+        if self.probe:
+            print("     (as it should) %s" % line, flush=True)
+        else:
+            print("FAIL " + line, file=sys.stderr, flush=True)
+
+    def Pass(self, case, message):
+        print("ok   %s: %s" % (case, message), flush=True)
+
+    # quorvel-render of width x height, made once per run.
+    def Expected(self, width, height):
+        path = os.path.join(self.out, "render-%dx%d.png" % (width, height))
+        if not os.path.exists(path):
+            subprocess.run([self.render, "%dx%d" % (width, height), "-o", path],
+                           check=True, timeout=60)
+        return path
+
+    # Compares the PNG `actual` at X,Y with quorvel-render of width x height;
+    # returns None when they agree, else screen-compare's account of the
+    # first bad pixel (it leaves the actual and a diff image in the folder).
+    # Areas in `skips` (left, top, right, bottom, in the expected image) are
+    # left out.
+    def Compare(self, case, actual, at, width, height, skips=()):
+        path = os.path.join(self.out, case + "-screen.png")
+        with open(path, "wb") as file:
+            file.write(actual)
+        command = [self.compare, path, self.Expected(width, height), "--at", "%d,%d" % at,
+                   "--out", self.out, "--name", case]
+        for skip in skips:
+            command += ["--skip", "%d,%d,%d,%d" % tuple(skip)]
+        result = subprocess.run(command, capture_output=True, text=True, timeout=120)
+        if result.returncode == 0:
+            os.remove(path)
+            return None
+        return (result.stdout + result.stderr).strip().replace("\n", "; ")
+
+
+# Waits until the page shows a pattern (of `expected` device pixels when
+# given, else of the canvas's own device-pixel size); then compares a
+# screenshot of the viewport at the canvas's place (but for the page's note,
+# when it shows) and the canvas read back with quorvel-render of the
+# canvas's size; with `whole` (full screen) the note must be hidden. Returns
+# the size shown, or None after a failure.
+def CheckPattern(run, page, case, expected=None, timeout=15, whole=False):
+    if expected is None:
+        want = ("(r => %s.dataset.width == Math.round(r.width * devicePixelRatio) && "
+                "%s.dataset.height == Math.round(r.height * devicePixelRatio))"
+                "(%s.getBoundingClientRect())" % (CANVAS, CANVAS, CANVAS))
+    else:
+        want = "%s.dataset.width == %d && %s.dataset.height == %d" % (
+            CANVAS, expected[0], CANVAS, expected[1])
+    try:
+        page.WaitFor("%s == 'pattern' && %s && %s" % (STATE, CANVAS, want),
+                     "the pattern", timeout=timeout)
+    except cdp.CdpError:
+        seen = page.Eval("JSON.stringify([%s, %s && Object.assign({}, %s.dataset), "
+                         "document.body.dataset.error])" % (STATE, CANVAS, CANVAS))
+        if expected is not None or "width" not in seen:
+            run.Fail(case, "no pattern of %s device px in %g s (state, canvas, error: %s)"
+                     % (expected, timeout, seen))
+            return None
+    facts = page.Eval(
+        "(() => { const c = %s, r = c.getBoundingClientRect(); return {"
+        "width: +c.dataset.width, height: +c.dataset.height, dpr: +c.dataset.dpr,"
+        "backing: [c.width, c.height], rect: [r.left, r.top, r.width, r.height],"
+        "ratio: devicePixelRatio, viewport: [visualViewport.width, visualViewport.height],"
+        "note: (n => n && n.getClientRects().length && getComputedStyle(n).visibility != 'hidden'"
+        "       ? (b => [b.left, b.top, b.right, b.bottom])(n.getBoundingClientRect()) : null)"
+        "      (%s)};"
+        "})()" % (CANVAS, NOTE))
+    dpr = facts["ratio"]
+    size = (facts["width"], facts["height"])
+    left, top, cssWidth, cssHeight = facts["rect"]
+    device = (round(cssWidth * dpr), round(cssHeight * dpr))
+    problems = []
+    if facts["dpr"] != dpr:
+        problems.append("data-dpr %s, devicePixelRatio %s" % (facts["dpr"], dpr))
+    if list(size) != facts["backing"]:
+        problems.append("data-width/height %s, canvas backing %s" % (size, facts["backing"]))
+    if size != device:
+        problems.append("canvas backing %dx%d, its box %gx%g CSS px = %dx%d device px"
+                        % (size + (cssWidth, cssHeight) + device))
+    if problems:
+        run.Fail(case, "; ".join(problems))
+        return None
+    at = (round(left * dpr), round(top * dpr))
+    skips = []
+    if facts["note"] and whole:
+        run.Fail(case, "the note shows over the pattern in full screen")
+        return None
+    if facts["note"]:
+        # One device pixel more on each side, for the border's smoothing.
+        noteLeft, noteTop, noteRight, noteBottom = facts["note"]
+        skip = (math.floor(noteLeft * dpr) - at[0] - 1, math.floor(noteTop * dpr) - at[1] - 1,
+                math.ceil(noteRight * dpr) - at[0] + 1, math.ceil(noteBottom * dpr) - at[1] + 1)
+        if (skip[2] - skip[0]) * (skip[3] - skip[1]) > NOTE_SHARE * size[0] * size[1]:
+            run.Fail(case, "the note covers more than %d%% of the pattern: %s"
+                     % (NOTE_SHARE * 100, skip))
+            return None
+        skips.append(skip)
+    width, height = facts["viewport"]
+    screen = page.Screenshot(0, 0, width, height)
+    difference = run.Compare(case, screen, at, *size, skips)
+    if difference:
+        run.Fail(case, "screenshot: " + difference)
+        return None
+    canvas = page.Eval("%s.toDataURL('image/png')" % CANVAS)
+    difference = run.Compare(case + "-canvas", base64.b64decode(canvas.split(",", 1)[1]),
+                             (0, 0), *size)
+    if difference:
+        run.Fail(case, "canvas read back: " + difference)
+        return None
+    run.Pass(case, "%dx%d device px at scale %g equal quorvel-render%s"
+             % (size + (dpr, " (but for the note)" if skips else "")))
+    return size
+
+
+# Fails the case when the page asked for anything outside its folder.
+def CheckRequests(run, page, server, case):
+    outside = page.outside + [server.origin + path for path in server.Outside()]
+    if outside:
+        hint = ""
+        if any(url.endswith("/favicon.ico") for url in outside):
+            hint = " (the browser asks for /favicon.ico when the page names no icon of its own)"
+        run.Fail(case, "requests outside the page's folder: %s%s"
+                 % (", ".join(sorted(set(outside))), hint))
+    elif not page.requests:
+        run.Fail(case, "the request guard saw no request at all")
+
+
+# Fails the case unless the page's text comes to name the screen's size (in
+# device pixels, or in CSS pixels beside the scale) and the scale (as a
+# factor or in per cent) within 5 s.
+def CheckStartPage(run, page, case, scale):
+    device = [str(v) for v in SCREEN]
+    css = [str(round(v / scale)) for v in SCREEN]
+    factors = ["%g" % scale, "%g" % (scale * 100)]
+    try:
+        text = page.WaitFor(
+            "(t => { const n = t.match(/\\d+(?:\\.\\d+)?/g) || [];"
+            "        return (%s.every(v => n.includes(v)) || %s.every(v => n.includes(v))) &&"
+            "               %s.some(v => n.includes(v)) && t; })(document.body.innerText)"
+            % (device, css, factors), "the measured screen and scale", timeout=5)
+        run.Pass(case, "states the screen and the scale: %r" % " ".join(text.split()))
+    except cdp.CdpError:
+        text = page.Eval("document.body.innerText")
+        run.Fail(case, "the page does not state the screen %dx%d at scale %g: %r"
+                 % (SCREEN + (scale, " ".join(text.split()))))
+
+
+# A left click in the middle of the canvas.
+def Click(page):
+    page.Click(*page.Eval("(r => [r.left + r.width / 2, r.top + r.height / 2])"
+                          "(%s.getBoundingClientRect())" % CANVAS))
+
+
+# Opens the page at a fresh viewport of `size` CSS px.
+def Open(page, server, size, query=""):
+    page.SetViewport(*size)
+    page.Navigate(server.url + "index.html" + query)
+
+
+# Every case at one scale, in one browser.
+def RunScale(run, server, scale, log):
+    with cdp.Browser(scale=scale, screen=SCREEN, log_path=log, scratch=run.out) as browser:
+        run.browser = browser.Version()
+        page = cdp.Page(browser, server.url)
+        for index, size in enumerate(SIZES):
+            case = "scale%g-%dx%d" % (scale, size[0], size[1])
+            Open(page, server, size)
+            CheckPattern(run, page, case, (round(size[0] * scale), round(size[1] * scale)))
+            if index == 0:
+                CheckStartPage(run, page, case + "-start-page", scale)
+            resized = SIZES[(index + 1) % len(SIZES)]
+            page.SetViewport(*resized)
+            CheckPattern(run, page, case + "-resized-%dx%d" % resized,
+                         (round(resized[0] * scale), round(resized[1] * scale)))
+            CheckRequests(run, page, server, case)
+
+        case = "scale%g-window-%dx%d" % ((scale,) + ODD_WINDOW)
+        viewport = page.ResizeWindow(*ODD_WINDOW)
+        if CheckPattern(run, page, case):
+            run.Pass(case, "a real window resize to a viewport of %gx%g CSS px" % tuple(viewport))
+
+        case = "scale%g-fullscreen" % scale
+        Click(page)
+        page.WaitFor("!!document.fullscreenElement", "a click to ask for full screen", timeout=10)
+        run.Pass(case, "a click on the pattern in a window goes full screen")
+        CheckPattern(run, page, case, SCREEN, whole=True)
+        page.Key("Escape", "Escape", 27)
+        try:
+            page.WaitFor("!document.fullscreenElement", "Esc to leave full screen", timeout=10)
+            run.Pass(case, "Esc leaves full screen")
+        except cdp.CdpError as error:
+            run.Fail(case, str(error))
+        CheckPattern(run, page, case + "-left", tuple(round(v * scale) for v in viewport))
+
+        case = "scale%g-click" % scale
+        Click(page)
+        page.WaitFor("!!document.fullscreenElement", "a click to ask for full screen", timeout=10)
+        CheckPattern(run, page, case + "-fullscreen", SCREEN, whole=True)
+        Click(page)
+        try:
+            page.WaitFor("%s == 'ended'" % STATE, "a click to end the pattern", timeout=10)
+            run.Pass(case, "a left click in full screen ends the pattern")
+            page.WaitFor("!document.fullscreenElement", "the end to leave full screen",
+                         timeout=10)
+            run.Pass(case, "the end leaves full screen")
+            CheckStartPage(run, page, "scale%g-ended" % scale, scale)
+        except cdp.CdpError as error:
+            run.Fail(case, str(error))
+
+        case = "scale%g-again" % scale
+        Click(page)
+        try:
+            page.WaitFor("%s == 'pattern'" % STATE, "a click to show the pattern again",
+                         timeout=10)
+            run.Pass(case, "a click after the end shows the pattern again")
+            CheckPattern(run, page, case, tuple(round(v * scale) for v in viewport))
+        except cdp.CdpError as error:
+            run.Fail(case, str(error))
+        CheckRequests(run, page, server, case)
+
+
+# The faults the driver must catch, on the fixture at scale 2, each opened
+# at 800x600 CSS px and then, with `resize`, resized to 1280x720: each must
+# fail with a message that holds the given words; a check that passes here
+# is a broken check.
+FAULTS = (
+    ("outside", False, "requests outside"),
+    ("wrong", False, "first bad pixel (5, 7)"),
+    ("blur", False, "canvas backing 800x600"),
+    ("still", True, "no pattern of (2560, 1440)"),
+    ("cover", False, "the note covers"),
+)
+
+
+def RunFaults(run, server, log):
+    with cdp.Browser(scale=2, screen=SCREEN, log_path=log, scratch=run.out) as browser:
+        page = cdp.Page(browser, server.url)
+        for fault, resize, expected in FAULTS:
+            case = "fault-" + fault
+            probe = Run(run.render, run.compare, run.out, probe=True)
+            Open(page, server, (800, 600), "?" + fault)
+            if resize:
+                CheckPattern(probe, page, case, (1600, 1200), timeout=2)
+                page.SetViewport(1280, 720)
+                CheckPattern(probe, page, case, (2560, 1440), timeout=2)
+            else:
+                CheckPattern(probe, page, case, timeout=2)
+            CheckRequests(probe, page, server, case)
+            page.outside.clear()
+            server.paths.clear()
+            if any(expected in line for line in probe.failures):
+                run.Pass(case, "caught")
+            else:
+                run.Fail(case, "not caught (wanted a failure naming %r, had %s)"
+                         % (expected, probe.failures))
+
+
+# Ends a run that takes too long, or is told to end, through the same
+# clean-up as a failure.
+def Interrupt(signum, _):
+    if signum == signal.SIGALRM:
+        raise cdp.CdpError("the run took longer than %d s" % RUN_SECONDS)
+    raise cdp.CdpError("ended by signal %d" % signum)
+
+
+def Main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("site")
+    parser.add_argument("--render", required=True)
+    parser.add_argument("--compare", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--fixture", action="store_true")
+    args = parser.parse_args()
+    if not os.access(cdp.CHROMIUM, os.X_OK):
+        print("browser_test: no Chromium at %s (apt-get install chromium)" % cdp.CHROMIUM,
+              file=sys.stderr)
+        return 77
+    if not os.path.isfile(os.path.join(args.site, "index.html")):
+        print("browser_test: no index.html in %s" % args.site, file=sys.stderr)
+        return 1
+    shutil.rmtree(args.out, ignore_errors=True)
+    os.makedirs(args.out)
+    run = Run(args.render, args.compare, args.out)
+    for signum in (signal.SIGALRM, signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, Interrupt)
+    signal.alarm(RUN_SECONDS)
+
+    with tempfile.TemporaryDirectory(prefix="site-", dir=args.out) as scratch:
+        site = args.site
+        make = None
+        if args.fixture:
+            site = os.path.join(scratch, "site")
+            shutil.copytree(args.site, site)
+            with open(os.path.join(scratch, "outside.txt"), "w") as file:
+                file.write("beside the folder\n")
+
+            def make(name):
+                if name.startswith("pattern-") and name.endswith(".png"):
+                    size = name[len("pattern-"):-len(".png")]
+                    width, _, height = size.partition("x")
+                    if width.isdigit() and height.isdigit():
+                        shutil.copyfile(run.Expected(int(width), int(height)),
+                                        os.path.join(site, name))
+        log = os.path.join(args.out, "chromium.log")
+        try:
+            with cdp.StaticServer(site, make=make) as server:
+                for scale in SCALES:
+                    RunScale(run, server, scale, log)
+                if args.fixture:
+                    RunFaults(run, server, log)
+        except cdp.CdpError as error:
+            run.Fail("run", str(error))
+    signal.alarm(0)
+    print("%s; %d failure(s)" % (run.browser, len(run.failures)))
+    return 1 if run.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(Main())
