@@ -59,6 +59,18 @@ RigCleanup() {
 trap RigCleanup EXIT
 trap 'exit 1' INT TERM HUP
 
+# Sends `signal` to a helper process of this shell (a compositor, a bus)
+# and waits until it is gone, with SIGKILL after 5 s.
+StopHelper() {
+    local pid=$1 signal=$2 deadline=$(($(NowMs) + 5000))
+    kill -"$signal" "$pid" 2>/dev/null || true
+    while IsRunning "$pid" && [ "$(NowMs)" -lt "$deadline" ]; do
+        sleep 0.05
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    { wait "$pid"; } 2>/dev/null || true
+}
+
 # Prints a line to the test log.
 Log() {
     echo "-- $*"

@@ -129,13 +129,7 @@ EOF
 # is gone (SIGKILL after 5 s), and removes its runtime folder.
 StopSway() {
     [ -n "$g_swayPid" ] || return 0
-    kill -"${1:-TERM}" "$g_swayPid" 2>/dev/null || true
-    local deadline=$(($(NowMs) + 5000))
-    while IsRunning "$g_swayPid" && [ "$(NowMs)" -lt "$deadline" ]; do
-        sleep 0.05
-    done
-    kill -9 "$g_swayPid" 2>/dev/null || true
-    { wait "$g_swayPid"; } 2>/dev/null || true
+    StopHelper "$g_swayPid" "${1:-TERM}"
     g_swayPid=""
     rm -rf "$g_swayRun"
 }
