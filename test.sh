@@ -10,6 +10,7 @@ scripts/ensure-packages \
     sway grim wtype kwin-wayland dbus-daemon libglib2.0-bin libgl1-mesa-dri libegl-mesa0 libwayland-dev \
     x11-apps x11-utils x11-xserver-utils xdotool openbox xcompmgr valgrind weston \
     libx11-dev libxext-dev libxss-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev \
+    libwayland-dev wayland-protocols libxkbcommon-dev \
     dpkg-dev file unzip groff-base man-db desktop-file-utils util-linux mount bsdutils
 
 jobs=$(nproc)

@@ -1,5 +1,5 @@
 // Which display the process uses: headless once a test selected it, else
-// Xlib or SDL2, opened on first use; and the ways the platform layer ends
+// Wayland, Xlib or SDL2, opened on first use; and the ways the platform layer ends
 // the process on its own.
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/wayland/display.h"
 #include "display/x11/display.h"
 #include "display/session.h"
 #include "gdi/surface.h"
@@ -26,16 +27,22 @@ bool g_keepAwake = false;
 // How long a display may take to answer at start.
 constexpr unsigned kAnswerSeconds = 5;
 
-// The session's display: Xlib on an X session (the fastest start and exit
-// there), SDL2 on Wayland and the console's KMSDRM (or when
-// QUORVEL_DISPLAY=sdl). A display that cannot be opened says why in one
-// line.
+// The session's display: ours on Wayland and X (the fastest start and exit
+// there), SDL2 on the console's KMSDRM (or when QUORVEL_DISPLAY=sdl, and on
+// Wayland in a build without our Wayland display). A display that cannot be
+// opened says why in one line.
 std::unique_ptr<Display> MakeSystemDisplay(const DisplaySession& session) {
     if (!session.problem.empty()) {
         std::fprintf(stderr, "%s\n", session.problem.c_str());
         return nullptr;
     }
-    return session.xlib ? MakeX11Display() : MakeSdlDisplay();
+    switch (session.backend) {
+    case DisplaySession::Backend::Xlib: return MakeX11Display();
+#ifdef QUORVEL_WAYLAND
+    case DisplaySession::Backend::Wayland: return MakeWaylandDisplay();
+#endif
+    default: return MakeSdlDisplay();
+    }
 }
 
 }  // namespace

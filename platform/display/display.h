@@ -6,9 +6,9 @@
 // process through LoseConnection. A display never calls the Win32 functions;
 // the window layer (user/) owns windows, z-order and messages.
 //
-// Implementations, one folder each: x11 (Xlib, the X11 default), sdl (SDL2:
-// Wayland and the console's KMSDRM), headless (in memory, for tests and
-// quorvel-render).
+// Implementations, one folder each: wayland (libwayland-client, the Wayland
+// default), x11 (Xlib, the X11 default), sdl (SDL2: the console's KMSDRM),
+// headless (in memory, for tests and quorvel-render).
 #pragma once
 
 #include <memory>
@@ -83,8 +83,9 @@ public:
 };
 
 // The display of the process: headless once quorvel::headless::Start ran,
-// else Xlib or SDL2 (see display.cpp), opened on first use. If no display can be opened, prints one
-// line on stderr and ends the process with status 1.
+// else Wayland, Xlib or SDL2 (see display.cpp), opened on first use. If no
+// display can be opened, prints one line on stderr and ends the process with
+// status 1.
 Display& CurrentDisplay();
 
 // Opens the display now; on failure prints one line on stderr and returns

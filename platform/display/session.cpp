@@ -1,5 +1,7 @@
 // Which display session the program will use, from the environment alone:
 // the single-instance lock is taken for it before anything connects.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +26,10 @@ DisplaySession Unusable(DisplaySession session, const std::string& line) {
 
 // The X display of $DISPLAY; `asker` names what asked for X when DISPLAY
 // is not set.
-DisplaySession X11Session(bool xlib, const std::string& asker) {
+DisplaySession X11Session(DisplaySession::Backend backend, const std::string& asker) {
     DisplaySession session;
     session.kind = DisplaySession::Kind::X11;
-    session.xlib = xlib;
+    session.backend = backend;
     session.sdlDriver = "x11";
     session.shown = Env("DISPLAY");
     session.title = "the X display " + session.shown;
@@ -45,9 +47,10 @@ DisplaySession X11Session(bool xlib, const std::string& asker) {
 }
 
 // The Wayland display of $WAYLAND_DISPLAY (libwayland's default when unset).
-DisplaySession WaylandSession() {
+DisplaySession WaylandSession(DisplaySession::Backend backend) {
     DisplaySession session;
     session.kind = DisplaySession::Kind::Wayland;
+    session.backend = backend;
     session.sdlDriver = "wayland";
     std::string name = Env("WAYLAND_DISPLAY");
     session.shown = name.empty() ? "wayland-0" : name;
@@ -69,10 +72,10 @@ DisplaySession WaylandSession() {
 // A session through the SDL driver `driver`.
 DisplaySession SdlSession(const std::string& driver) {
     if (driver == "x11") {
-        return X11Session(false, "SDL_VIDEODRIVER=x11");
+        return X11Session(DisplaySession::Backend::Sdl, "SDL_VIDEODRIVER=x11");
     }
     if (driver == "wayland") {
-        return WaylandSession();
+        return WaylandSession(DisplaySession::Backend::Sdl);
     }
     DisplaySession session;
     session.sdlDriver = driver;
@@ -92,21 +95,32 @@ DisplaySession SdlSession(const std::string& driver) {
     return session;
 }
 
+// A Wayland session that leaves WAYLAND_DISPLAY unset: its login says so
+// and its compositor listens at libwayland's default socket.
+bool DefaultWaylandSocket() {
+    if (Env("XDG_SESSION_TYPE") != "wayland" || Env("XDG_RUNTIME_DIR").empty()) {
+        return false;
+    }
+    struct stat status;
+    return stat((Env("XDG_RUNTIME_DIR") + "/wayland-0").c_str(), &status) == 0 &&
+           S_ISSOCK(status.st_mode);
+}
+
 }  // namespace
 
-// QUORVEL_DISPLAY=wayland, x11 or sdl picks the backend. Unset: Xlib on an X
-// session, SDL's Wayland driver on a Wayland session, else SDL on the
-// console. SDL_VIDEODRIVER, when set, names SDL's driver (its first entry:
-// the session must be known before anything connects).
+// QUORVEL_DISPLAY=wayland, x11 or sdl picks the backend. Unset: our Wayland
+// display on a Wayland session (even with Xwayland's DISPLAY set), else
+// Xlib on an X session, else SDL on the console. With QUORVEL_DISPLAY=sdl
+// or on the console, SDL_VIDEODRIVER, when set, names SDL's driver (its
+// first entry: the session must be known before anything connects).
 DisplaySession ChooseDisplaySession() {
     std::string forced = Env("QUORVEL_DISPLAY");
     if (forced == "x11") {
-        return X11Session(true, "QUORVEL_DISPLAY=x11");
+        return X11Session(DisplaySession::Backend::Xlib, "QUORVEL_DISPLAY=x11");
     }
     if (forced == "wayland") {
-        // The Wayland compositor of WAYLAND_DISPLAY, or at the default
-        // socket, through SDL's Wayland driver.
-        return WaylandSession();
+        // The Wayland compositor of WAYLAND_DISPLAY, or at the default socket.
+        return WaylandSession(DisplaySession::Backend::Wayland);
     }
     if (!forced.empty() && forced != "sdl") {
         DisplaySession session;
@@ -119,8 +133,11 @@ DisplaySession ChooseDisplaySession() {
     }
     bool wayland = !Env("WAYLAND_DISPLAY").empty();
     bool x11 = !Env("DISPLAY").empty();
-    if (forced.empty() && x11 && !wayland) {
-        return X11Session(true, "");
+    if (forced.empty() && (wayland || DefaultWaylandSocket())) {
+        return WaylandSession(DisplaySession::Backend::Wayland);
+    }
+    if (forced.empty() && x11) {
+        return X11Session(DisplaySession::Backend::Xlib, "");
     }
     std::string driver = Env("SDL_VIDEODRIVER");
     driver = driver.substr(0, driver.find(','));

@@ -11,8 +11,11 @@ namespace quorvel::platform {
 // One display session: an X display, a Wayland socket or the console.
 struct DisplaySession {
     enum class Kind { X11, Wayland, Console, OtherSdl, Headless };
+    // Who shows it: our Xlib display, our Wayland display, or SDL with
+    // `sdlDriver`.
+    enum class Backend { Xlib, Wayland, Sdl };
     Kind kind = Kind::Headless;
-    bool xlib = false;      // our Xlib display; else SDL with `sdlDriver`
+    Backend backend = Backend::Sdl;
     std::string sdlDriver;  // the one SDL video driver to start
     // What tells this session from any other of its kind: ":1" for the X
     // displays :1, :1.0 and unix:1, "host:1" over TCP; the socket name
@@ -32,8 +35,8 @@ struct DisplaySession {
 // it, else ChooseDisplaySession().
 DisplaySession CurrentDisplaySession();
 
-// The session that QUORVEL_DISPLAY, WAYLAND_DISPLAY, DISPLAY and
-// SDL_VIDEODRIVER name.
+// The session that QUORVEL_DISPLAY, WAYLAND_DISPLAY (or XDG_SESSION_TYPE
+// with the default socket), DISPLAY and SDL_VIDEODRIVER name.
 DisplaySession ChooseDisplaySession();
 
 // The kind as one word for file names: "x11", "wayland", "console", "sdl",

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "display/quit_signals.h"
 #include "display/session.h"
 #include "gdi/surface.h"
 #include "raster/pixmap.h"
@@ -51,20 +52,6 @@ namespace {
 // The SetInputFocus request's major opcode (Xproto.h's X_SetInputFocus;
 // that header's BOOL clashes with the Win32 one).
 constexpr unsigned char kSetInputFocusRequest = 42;
-
-// Write end of the self-pipe; the signal handler needs it as a plain global.
-int g_wakeWrite = -1;
-
-// SIGTERM/SIGINT/SIGHUP: wakes WaitForInput, which turns the byte into Quit.
-void WakeForQuit(int) {
-    int saved = errno;
-    if (g_wakeWrite >= 0) {
-        char byte = 1;
-        ssize_t written = write(g_wakeWrite, &byte, 1);
-        (void)written;
-    }
-    errno = saved;
-}
 
 // Xlib's default handler for a lost connection calls exit(), whose
 // destructors would talk to the dead connection.
@@ -371,12 +358,7 @@ public:
         connection->x = nullptr;
         connection->windows.clear();
         XCloseDisplay(x);
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGHUP, SIG_DFL);
-        close(g_wakeWrite);
-        g_wakeWrite = -1;
-        close(wakeRead);
+        ReleaseQuitSignals(wakeRead);
     }
 
     std::vector<MonitorArea> Monitors() override { return monitors; }
@@ -456,7 +438,7 @@ public:
                 settleAtMs = 0;
                 FollowMonitors(events);
             }
-            if (DrainWakePipe()) {
+            if (QuitSignalled(wakeRead)) {
                 events.push_back(Event(DisplayEvent::Kind::Quit, nullptr));
             }
             if (!keyboardTaken && !connection->windows.empty()) {
@@ -543,16 +525,6 @@ private:
         }
         found->second.raisedMs = ms;
         XRaiseWindow(connection->x, window);
-    }
-
-    // True if a signal asked the program to end.
-    bool DrainWakePipe() {
-        bool woken = false;
-        char bytes[16];
-        while (read(wakeRead, bytes, sizeof(bytes)) > 0) {
-            woken = true;
-        }
-        return woken;
     }
 
     HWND WindowOf(Window window) {
@@ -791,8 +763,8 @@ std::unique_ptr<Display> MakeX11Display() {
     connection->converted = format.kind == X11ScreenFormat::Kind::Converted;
     connection->packed = format.packed;
     bool pseudoColor = format.kind == X11ScreenFormat::Kind::Indexed;
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    int wakeRead = CatchQuitSignals();
+    if (wakeRead < 0) {
         std::fprintf(stderr, "quorvel: cannot wait for input on %s: %s\n", DisplayString(x),
                      std::strerror(errno));
         XCloseDisplay(x);
@@ -803,14 +775,6 @@ std::unique_ptr<Display> MakeX11Display() {
     // A write to a closed X connection must come back as an error (and so to
     // ConnectionLost), not kill the process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
-    g_wakeWrite = pipeFds[1];
-    struct sigaction action {};
-    action.sa_handler = WakeForQuit;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
 
     XGCValues values{};
     values.graphics_exposures = False;
@@ -821,7 +785,7 @@ std::unique_ptr<Display> MakeX11Display() {
         connection->colormap = XCreateColormap(x, DefaultRootWindow(x), visual, AllocAll);
     }
 
-    return std::make_unique<X11Display>(connection, pipeFds[0]);
+    return std::make_unique<X11Display>(connection, wakeRead);
 }
 
 }  // namespace quorvel::platform
