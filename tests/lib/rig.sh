@@ -35,6 +35,8 @@ g_backend=""
 # program whose palette colours are our own GDI's (the Linux program).
 g_compareBits=""
 g_compareEveryColour=0
+# 1: StartProgram starts programs with fds 0-2 closed.
+g_closedStreams=0
 
 # Stops every program, helper, Wine prefix and X server started here, then
 # removes the temporary folder (the output folder stays).
@@ -176,6 +178,7 @@ NewRuntimeDir() {
 StartProgram() {
     local name=$1
     shift
+    [ "$g_closedStreams" != 1 ] || set -- bash -c 'exec "$@" <&- >&- 2>&-' closed "$@"
     local pidFile=$g_rigDir/$name.$RANDOM.pid
     g_lastLog=$g_outputDir/$name.log
     (

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Linux program through SDL2's Wayland driver on private Weston
-# compositors (lib/weston.sh):
+# The Linux program through our own Wayland display (native) or SDL2's
+# Wayland driver (sdl) on private Weston compositors (lib/weston.sh):
 # - the compositor dies (SIGKILL, SIGTERM): one line on stderr saying the
 #   connection to the compositor was lost, and status 1, as for a lost X
 #   server; SIGTERM and SIGHUP of the program itself end it with status 0
@@ -10,9 +10,12 @@
 # - one copy per Wayland display: a second copy on the same socket leaves
 #   with status 0 and one line naming that display, while a copy on a
 #   second compositor runs.
+#
+# usage: wayland_session_test.sh native|sdl
 source "$(dirname "$0")/../lib/rig.sh"
 RequireProgram quorvel "${QUORVEL_LINUX:-}"
 source "$(dirname "$0")/lib/weston.sh"
+g_westonDisplay=${1:-native}
 
 StartXvfb 1280x1024x24
 
@@ -68,8 +71,9 @@ done
 
 Log "fds 0-2 closed"
 StartWeston 1
-StartProgram closed-streams bash -c 'exec "$@" <&- >&- 2>&-' closed env -u DISPLAY \
-    WAYLAND_DISPLAY="$g_socket" SDL_VIDEODRIVER=wayland "$QUORVEL_LINUX"
+g_closedStreams=1
+StartOnWeston closed-streams
+g_closedStreams=0
 pid=$g_lastPid
 if StaysUp "fds closed" "$pid" closed-streams; then
     for fd in 0 1 2; do

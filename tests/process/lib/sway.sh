@@ -136,19 +136,13 @@ StopSway() {
 
 # Starts the program, as `name`, on the sway started last (see
 # StartProgram), as the sway user with the sway environment and the further
-# env assignments given. With g_closedStreams 1 its fds 0-2 are closed.
-g_closedStreams=0
+# env assignments given.
 StartOnSway() {
     local name=$1 environment
     shift
     mapfile -t environment < <(SwayEnvironment)
-    local command=(env "${environment[@]}" "$@"
-        setpriv --reuid="$g_swayUser" --regid="$g_swayGroup" --clear-groups "$QUORVEL_LINUX")
-    if [ "$g_closedStreams" = 1 ]; then
-        StartProgram "$name" bash -c 'exec "$@" <&- >&- 2>&-' closed "${command[@]}"
-    else
-        StartProgram "$name" "${command[@]}"
-    fi
+    StartProgram "$name" env "${environment[@]}" "$@" \
+        setpriv --reuid="$g_swayUser" --regid="$g_swayGroup" --clear-groups "$QUORVEL_LINUX"
 }
 
 # Number of windows (views) of process `pid` in the tree of the sway started
@@ -234,7 +228,11 @@ ClickOutput() {
     AsSwayUser 10 "$WL_CLICK" "$clickX" "$clickY" "$width" "$height"
 }
 
-# Keys through a virtual keyboard (wtype arguments).
+# Keys through a virtual keyboard (wtype arguments). The seat has a
+# keyboard only while wtype runs, and a key already down when a client
+# takes the keyboard arrives in the enter event, which no client counts as
+# a press: wtype waits 300 ms after making its keyboard, so that the
+# program has bound it before the first key.
 TypeKeys() {
-    AsSwayUser 10 wtype "$@"
+    AsSwayUser 10 wtype -s 300 "$@"
 }
