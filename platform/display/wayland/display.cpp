@@ -373,12 +373,18 @@ private:
         OutputScaling scaling;
         scaling.width = surface.width;
         scaling.height = surface.height;
-        if (Output* output = c.OutputNamed(outputName)) {
-            scaling.outputScale = output->scale;
-        }
         scaling.preferred120 = preferred120;
         scaling.configuredWidth = configuredWidth;
         scaling.configuredHeight = configuredHeight;
+        if (Output* output = c.OutputNamed(outputName)) {
+            scaling.outputScale = output->scale;
+            // Before the compositor configures a size, xdg-output's logical
+            // size of the output is the one the surface will get.
+            if (configuredWidth <= 0 || configuredHeight <= 0) {
+                scaling.configuredWidth = output->logicalWidth;
+                scaling.configuredHeight = output->logicalHeight;
+            }
+        }
         scaling.viewporter = viewport != nullptr;
         SurfaceScale chosen = ChooseSurfaceScale(scaling);
         bool changed = !applied || chosen.bufferScale != scale.bufferScale ||
@@ -410,15 +416,14 @@ private:
     }
 
     static void Configure(void* data, xdg_surface* xdgSurface, uint32_t serial) {
+        // Every acknowledged configure is followed by a commit: compositors
+        // such as sway show the new state only then.
         auto* window = static_cast<WaylandWindow*>(data);
         xdg_surface_ack_configure(xdgSurface, serial);
-        bool first = !window->configured;
         window->configured = true;
-        bool rescaled = window->ApplyScale();
-        if (first || rescaled || window->presentPending) {
-            window->presentPending = false;
-            window->Commit(RECT{0, 0, window->surface.width, window->surface.height});
-        }
+        window->presentPending = false;
+        window->ApplyScale();
+        window->Commit(RECT{0, 0, window->surface.width, window->surface.height});
     }
 
     static void ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
@@ -435,11 +440,17 @@ private:
         window->connection->events.push_back(Event(DisplayEvent::Kind::Quit, nullptr));
     }
 
+    // A new fractional scale for the surface: the buffer is shown anew at
+    // it, and the program hears of the change as of any other.
     static void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120) {
         auto* window = static_cast<WaylandWindow*>(data);
         if (window->preferred120 != static_cast<int>(scale120)) {
             window->preferred120 = static_cast<int>(scale120);
-            window->Rescale();
+            if (window->configured) {
+                window->Rescale();
+                window->connection->events.push_back(
+                    Event(DisplayEvent::Kind::DisplayChange, nullptr));
+            }
         }
     }
 
@@ -1005,6 +1016,11 @@ private:
         std::vector<uint32_t> names;
         std::vector<int> scales;
         std::vector<MonitorArea> now = ReadMonitors(*connection, names, scales);
+        if (now.empty()) {
+            // The last output went (a monitor unplugged, a laptop's lid
+            // closed): the windows stay as they are until one comes back.
+            return;
+        }
         const bool rescaled = names == outputNames && scales != outputScales;
         if (SameMonitors(now, monitors) && names == outputNames && !rescaled) {
             return;
