@@ -3,10 +3,13 @@
 #
 # usage: bench/run-benchmarks.sh [-B BUILD_DIR] render  [-B BUILD_DIR] [render_bench options...]
 #        bench/run-benchmarks.sh [-B BUILD_DIR] startup [-B BUILD_DIR] [startup.sh options...]
+#        bench/run-benchmarks.sh [-B BUILD_DIR] wayland [-B BUILD_DIR] [wayland_startup.sh options...]
 #   render   the render benchmark: first paint, layers and repaint at 1080p,
 #            4K and 8K, each beside its memset or memcpy floor
 #   startup  the start-up benchmark on a three-monitor Xorg dummy server,
 #            against the one-rectangle floor (bench/startup.sh)
+#   wayland  the start-up benchmark on sway's headless backend with two
+#            outputs, against a bare wl_shm fill (bench/wayland_startup.sh)
 #   BUILD_DIR  the Linux build tree (default build/linux, the "linux" preset's);
 #            it is configured as RelWithDebInfo when it does not exist yet
 set -euo pipefail
@@ -53,6 +56,12 @@ render)
 startup)
     Build quorvel
     exec "$root/bench/startup.sh" -b "$build/app/quorvel" "$@"
+    ;;
+wayland)
+    for target in quorvel quorvel-render wl-click wayland-fill wayland-startup-watch; do
+        Build "$target"
+    done
+    exec "$root/bench/wayland_startup.sh" -B "$build" "$@"
     ;;
 *)
     Usage
