@@ -391,6 +391,9 @@ if [ -n "$deb" ]; then
     check "Recommends names libsdl2 (the SDL display module's)" \
         grep -q 'libsdl2' <<<"$(field Recommends)"
     check "Depends names libpng" grep -q 'libpng' <<<"$depends"
+    names_wayland() { grep -q 'libwayland-client0' <<<"$1" && grep -q 'libxkbcommon0' <<<"$1"; }
+    check "Depends names libwayland-client0 and libxkbcommon0 (the Wayland display's)" \
+        names_wayland "$depends"
     check "Maintainer, Section and Description are set" \
         test -n "$(field Maintainer)" -a -n "$(field Section)" -a -n "$(field Description)"
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort >"$work/deb-files.txt"

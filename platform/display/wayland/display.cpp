@@ -50,9 +50,12 @@ DisplayEvent Event(DisplayEvent::Kind kind, HWND window) {
     return DisplayEvent{kind, window, 0, {0, 0}, {0, 0, 0, 0}};
 }
 
+struct Connection;
+
 // One wl_output as the compositor describes it; `ready` once its first
 // `done` came (or its mode, before wl_output version 2).
 struct Output {
+    Connection* connection = nullptr;  // told when the output changed
     uint32_t name = 0;
     wl_output* output = nullptr;
     zxdg_output_v1* xdgOutput = nullptr;
@@ -506,19 +509,15 @@ void OutputMode(void* data, wl_output* wlOutput, uint32_t flags, int32_t width, 
         output->modeHeight = height;
         if (wl_output_get_version(wlOutput) < WL_OUTPUT_DONE_SINCE_VERSION) {
             output->ready = true;
+            output->connection->outputsChanged = true;
         }
     }
 }
 
-// The connection is the output listener's second piece of data: `done`
-// tells it that the outputs changed.
-Connection* g_outputsOwner = nullptr;
-
 void OutputDone(void* data, wl_output*) {
-    static_cast<Output*>(data)->ready = true;
-    if (g_outputsOwner) {
-        g_outputsOwner->outputsChanged = true;
-    }
+    auto* output = static_cast<Output*>(data);
+    output->ready = true;
+    output->connection->outputsChanged = true;
 }
 
 void OutputScale(void* data, wl_output*, int32_t factor) {
@@ -771,6 +770,7 @@ void GlobalAdded(void* data, wl_registry* registry, uint32_t name, const char* i
         wl_seat_add_listener(c->seat, &kSeatListener, c);
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         auto output = std::make_unique<Output>();
+        output->connection = c;
         output->name = name;
         output->output = Bind<wl_output>(registry, name, &wl_output_interface, version, 3);
         wl_output_add_listener(output->output, &kOutputListener, output.get());
@@ -911,7 +911,6 @@ public:
         xkb_context_unref(c.xkb);
         wl_display_disconnect(c.display);
         c.display = nullptr;
-        g_outputsOwner = nullptr;
         ReleaseQuitSignals(wakeRead);
     }
 
@@ -1084,7 +1083,6 @@ std::unique_ptr<Display> MakeWaylandDisplay() {
     connection->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     connection->registry = wl_display_get_registry(display);
     wl_registry_add_listener(connection->registry, &kRegistryListener, connection.get());
-    g_outputsOwner = connection.get();
     // The globals, then what they say at once: outputs, the seat.
     if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
         connection->CheckConnection();
@@ -1112,7 +1110,6 @@ std::unique_ptr<Display> MakeWaylandDisplay() {
         // would close it in order is not made.
         wl_display_disconnect(display);
         connection->display = nullptr;
-        g_outputsOwner = nullptr;
         return nullptr;
     }
     // A write to a closed connection must come back as an error, not kill
