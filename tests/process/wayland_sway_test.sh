@@ -2,16 +2,23 @@
 # The Linux program in a Wayland session on private sway compositors
 # (lib/sway.sh: the headless backend, pixman renderer, outputs set with
 # swaymsg), one group of cases per run:
-# - pixels: at output scales 1 and 2, and two outputs at different scales,
-#   every output's screenshot (grim) equals quorvel-render of that output's
-#   device size, pixel for pixel, and the program says nothing;
+# - pixels: at output scales 1, 2, 1.5 and 1.25, and two outputs at
+#   different scales, every output's screenshot (grim) equals quorvel-render
+#   of that output's device size, pixel for pixel, and the program says
+#   nothing (sway 1.7 has no fractional-scale protocol: a fractional scale
+#   comes from xdg-output's logical size, shown through wp_viewporter).
+#   Fractional outputs only beside fractional ones: sway 1.7 leaves an
+#   output at an integer scale beside a fractional one at its background
+#   colour for any client (a bare wl_shm fill as well);
 # - endings: Esc, Alt+F4 and a left click on the second output end it with
 #   status 0 and no word;
 # - session: a second copy leaves at once with status 0 and one line while
 #   the first stays; the compositor killed: one line and status 1; started
 #   with fds 0-2 closed it shows the pattern and Esc ends it with 0;
-# - changes: an output's mode changed and an output added while it runs:
-#   every output's screenshot follows.
+# - changes: an output's mode and scale changed (to and from fractional
+#   scales) and an output added while it runs: one window per output, and
+#   every output's screenshot follows. (sway 1.7 keeps a disabled output's
+#   wl_output and has no "unplug", so no client can see an output go.)
 #
 # usage: wayland_sway_test.sh pixels|endings|session|changes
 source "$(dirname "$0")/../lib/rig.sh"
@@ -71,6 +78,8 @@ pixels)
         "1280x720@2"
         "1280x720@1 800x600@2"
         "800x600@2 1024x768@1"
+        "1920x1080@1.5"
+        "1920x1080@1.5 1600x900@1.25"
     )
     for layout in "${layouts[@]}"; do
         read -r -a outputs <<<"$layout"
@@ -154,15 +163,16 @@ changes)
             "the second output to scale 1|1024x768@1 800x600@1"
             "the first output to scale 2|1024x768@2 800x600@1"
             "an output added|1024x768@2 800x600@1 640x480@1"
+            "every output to a fractional scale|1280x960@1.25 1200x900@1.5 960x720@1.5"
+            "every output back to scale 1|1024x768@1 800x600@1 640x480@1"
         )
         for row in "${changes[@]}"; do
             IFS='|' read -r what layout <<<"$row"
             read -r -a outputs <<<"$layout"
             Log "$what: $layout"
-            if [ "${#outputs[@]}" -gt "$(grep -c . <<<"$g_swayOutputs")" ]; then
-                SwayMsg create_output
-            fi
+            [ "${#outputs[@]}" -le "$g_swayOutputTotal" ] || AddSwayOutput
             PlaceSwayOutputs "${outputs[@]}"
+            WaitForSwayWindows "after $what" "$g_pid" || break
             CompareOutputs "after $what"
             StillRunning "$what" "$g_pid" changes || break
         done

@@ -62,22 +62,43 @@ SwayMsg() {
         Check "swaymsg $* failed: $(tail -3 "$g_outputDir/swaymsg.log")"
 }
 
+# The logical length of `device` pixels at `scale`; fails the test unless
+# it is whole (the test's outputs are chosen so that it is).
+LogicalLength() {
+    awk -v device="$1" -v scale="$2" 'BEGIN {
+        logical = device / scale
+        if (logical != int(logical)) exit 1
+        print logical
+    }' || Fail "$1 device pixels at scale $2 are no whole number of logical pixels"
+}
+
 # Sets the outputs HEADLESS-1.. of the sway started last to the specs
-# "WIDTHxHEIGHT@SCALE" given, side by side, and records them in
-# g_swayOutputs.
+# "WIDTHxHEIGHT@SCALE" given, side by side (logical positions), enabled,
+# disables the outputs beyond them, and records them in g_swayOutputs.
+g_swayOutputTotal=0
 PlaceSwayOutputs() {
-    local index=0 x=0 spec size scale width height
+    local index=0 x=0 spec size scale width
     g_swayOutputs=""
     for spec in "$@"; do
         index=$((index + 1))
         size=${spec%@*}
         scale=${spec#*@}
-        width=${size%x*}
-        height=${size#*x}
-        SwayMsg output "HEADLESS-$index" mode "$size" scale "$scale" position "$x" 0
+        width=$(LogicalLength "${size%x*}" "$scale") || exit 1
+        SwayMsg output "HEADLESS-$index" enable mode "$size" scale "$scale" position "$x" 0
         g_swayOutputs+="HEADLESS-$index $spec $x 0"$'\n'
-        x=$((x + width / scale))
+        x=$((x + width))
     done
+    while [ "$index" -lt "$g_swayOutputTotal" ]; do
+        index=$((index + 1))
+        SwayMsg output "HEADLESS-$index" disable
+    done
+}
+
+# Adds a headless output to the sway started last (HEADLESS-N, N one more
+# than the outputs so far); PlaceSwayOutputs then sets it.
+AddSwayOutput() {
+    SwayMsg create_output
+    g_swayOutputTotal=$((g_swayOutputTotal + 1))
 }
 
 # Starts sway with one headless output per spec "WIDTHxHEIGHT@SCALE",
@@ -121,6 +142,7 @@ EOF
         [ "$(NowMs)" -lt "$deadline" ] || Fail "sway did not answer on its IPC socket in 10 s"
         sleep 0.05
     done
+    g_swayOutputTotal=$#
     PlaceSwayOutputs "$@"
     Log "sway on $g_swaySocket: $(tr '\n' ' ' <<<"$g_swayOutputs")"
 }
@@ -215,8 +237,8 @@ ClickOutput() {
         [ -n "$output" ] || continue
         size=${spec%@*}
         scale=${spec#*@}
-        right=$((x + ${size%x*} / scale))
-        bottom=$((y + ${size#*x} / scale))
+        right=$((x + $(LogicalLength "${size%x*}" "$scale")))
+        bottom=$((y + $(LogicalLength "${size#*x}" "$scale")))
         [ "$right" -le "$width" ] || width=$right
         [ "$bottom" -le "$height" ] || height=$bottom
         if [ "$output" = "$wanted" ]; then
