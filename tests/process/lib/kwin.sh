@@ -63,19 +63,20 @@ EOF
     done
 }
 
-# Starts KWin with one virtual output of WIDTHxHEIGHT logical pixels at
-# `scale` (device pixels: the size times the scale) on a new socket, sets
+# Starts KWin with `count` (default 1) virtual outputs of WIDTHxHEIGHT
+# logical pixels at `scale` (device pixels: the size times the scale), side
+# by side, on a new socket, sets
 # g_kwinPid and g_kwinSocket, and waits until its screenshot interface
 # answers; ends the test if it does not come up.
 StartKwin() {
-    local size=$1 scale=$2 environment
+    local size=$1 scale=$2 count=${3:-1} environment
     StartSessionBus
     g_kwinSocket=""
     local socket=quorvel-kwin-$RANDOM
     mapfile -t environment < <(KwinEnvironment)
     env "${environment[@]}" KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
         "$g_kwinHome/bin/kwin_wayland" --virtual --width "${size%x*}" --height "${size#*x}" \
-        --scale "$scale" --socket "$socket" --no-lockscreen --no-global-shortcuts \
+        --scale "$scale" --output-count "$count" --socket "$socket" --no-lockscreen --no-global-shortcuts \
         --no-kactivities >"$g_outputDir/kwin-$socket.log" 2>&1 &
     g_kwinPid=$!
     g_helperPids+=("$g_kwinPid")
