@@ -3,6 +3,8 @@
 # one compositor here with the fractional-scale protocol, with a D-Bus
 # session bus of the test's own (no service activation) for its screenshot
 # interface, and home, configuration and runtime folders of the test's own.
+# KWin, the bus and every client run as the unprivileged user of
+# lib/unprivileged.sh.
 #
 # /usr/bin/kwin_wayland carries a file capability (cap_sys_resource) that a
 # container without it in its bounding set refuses to exec ("Operation not
@@ -10,11 +12,13 @@
 # takes its own Qt platform plugin in a program named kwin_wayland, so the
 # copy keeps that name.
 
-RequireCommands dbus-daemon gdbus
+RequireCommands dbus-daemon gdbus setpriv timeout
 [ -x /usr/bin/kwin_wayland ] || Skip "kwin_wayland is not installed"
+source "$(dirname "${BASH_SOURCE[0]}")/unprivileged.sh"
+RequireTestUserCanRun "${QUORVEL_LINUX:-}"
 
-NewRuntimeDir
-g_kwinHome=$g_rigDir/kwin-home
+g_runtimeDir=$(NewTestUserDir run)
+g_kwinHome=$(NewTestUserDir kwin-home)
 mkdir -p "$g_kwinHome/bin" "$g_kwinHome/config" "$g_kwinHome/data" "$g_kwinHome/cache"
 cp /usr/bin/kwin_wayland "$g_kwinHome/bin/kwin_wayland"
 g_kwinPid=""
@@ -34,12 +38,21 @@ KwinEnvironment() {
     done
 }
 
+# Runs a command as the test user in KWin's environment, with a bound of
+# `seconds`.
+AsKwinUser() {
+    local seconds=$1 environment
+    shift
+    mapfile -t environment < <(KwinEnvironment)
+    timeout -k 2 "$seconds" env "${environment[@]}" "${g_asTestUser[@]}" "$@"
+}
+
 # Starts a session bus of the test's own, once: no service files, so
 # nothing is activated behind the test's back.
 StartSessionBus() {
     [ -z "$g_busPid" ] || return 0
-    local socket=$g_rigDir/session-bus
-    cat >"$g_rigDir/session-bus.conf" <<EOF
+    local socket=$g_kwinHome/session-bus
+    cat >"$g_kwinHome/session-bus.conf" <<EOF
 <busconfig>
   <type>session</type>
   <listen>unix:path=$socket</listen>
@@ -51,7 +64,9 @@ StartSessionBus() {
   </policy>
 </busconfig>
 EOF
-    dbus-daemon --nofork --config-file="$g_rigDir/session-bus.conf" >"$g_outputDir/dbus.log" 2>&1 &
+    chown -R "$g_testUser:$g_testGroup" "$g_kwinHome"
+    "${g_asTestUser[@]}" dbus-daemon --nofork --config-file="$g_kwinHome/session-bus.conf" \
+        >"$g_outputDir/dbus.log" 2>&1 &
     g_busPid=$!
     g_helperPids+=("$g_busPid")
     g_bus=unix:path=$socket
@@ -74,7 +89,7 @@ StartKwin() {
     g_kwinSocket=""
     local socket=quorvel-kwin-$RANDOM
     mapfile -t environment < <(KwinEnvironment)
-    env "${environment[@]}" KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+    env "${environment[@]}" KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "${g_asTestUser[@]}" \
         "$g_kwinHome/bin/kwin_wayland" --virtual --width "${size%x*}" --height "${size#*x}" \
         --scale "$scale" --output-count "$count" --socket "$socket" --no-lockscreen --no-global-shortcuts \
         --no-kactivities >"$g_outputDir/kwin-$socket.log" 2>&1 &
@@ -82,7 +97,7 @@ StartKwin() {
     g_helperPids+=("$g_kwinPid")
     local deadline=$(($(NowMs) + 20000))
     until [ -S "$g_runtimeDir/$socket" ] &&
-        gdbus introspect -a "$g_bus" -d org.kde.KWin -o /org/kde/KWin/ScreenShot2 2>/dev/null |
+        AsKwinUser 5 gdbus introspect -a "$g_bus" -d org.kde.KWin -o /org/kde/KWin/ScreenShot2 2>/dev/null |
         grep -q CaptureWorkspace; do
         IsRunning "$g_kwinPid" || Fail "kwin_wayland did not start: $(tail -3 "$g_outputDir/kwin-$socket.log")"
         [ "$(NowMs)" -lt "$deadline" ] || Fail "kwin_wayland was not ready in 20 s"
@@ -104,7 +119,7 @@ StartOnKwin() {
     local name=$1 environment
     shift
     mapfile -t environment < <(KwinEnvironment)
-    StartProgram "$name" env "${environment[@]}" "$@" "$QUORVEL_LINUX"
+    StartProgram "$name" env "${environment[@]}" "$@" "${g_asTestUser[@]}" "$QUORVEL_LINUX"
 }
 
 # Writes the whole workspace of the KWin started last in device pixels
@@ -112,7 +127,7 @@ StartOnKwin() {
 # screen-compare spec of it, bgra:WIDTHxHEIGHT:STRIDE:FILE.
 GrabWorkspace() {
     local file=$1 answer width height stride format
-    timeout 10 gdbus call -a "$g_bus" -d org.kde.KWin -o /org/kde/KWin/ScreenShot2 \
+    AsKwinUser 10 gdbus call -a "$g_bus" -d org.kde.KWin -o /org/kde/KWin/ScreenShot2 \
         -m org.kde.KWin.ScreenShot2.CaptureWorkspace "{'native-resolution': <true>}" "@h 3" \
         3> >(cat >"$file") >"$file.answer" 2>&1 || return 1
     # The pipe's reader finishes once KWin has written every row.

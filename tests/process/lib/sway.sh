@@ -1,11 +1,10 @@
 # Private sway compositors for the Wayland tests, sourced after
 # tests/lib/rig.sh: sway's headless backend with the pixman renderer (no
 # GPU, no input devices), a configuration of the test's own without
-# Xwayland, run as the unprivileged user g_swayUser (sway refuses root) in
-# a runtime folder of that user (mode 0700) inside the rig's folder. The
-# program and every client (swaymsg, grim, wtype, wl-click) run as that
-# user with the same clean environment, so the program's instance lock
-# lives in that runtime folder too.
+# Xwayland, run as the unprivileged user of lib/unprivileged.sh in a
+# runtime folder of that user. The program and every client (swaymsg,
+# grim, wtype, wl-click) run as that user with the same clean environment,
+# so the program's instance lock lives in that runtime folder too.
 #
 # Outputs are given as "WIDTHxHEIGHT@SCALE" in device pixels, placed side
 # by side from the left in that order (logical positions).
@@ -14,17 +13,9 @@
 
 RequireCommands sway swaymsg grim wtype setpriv timeout
 RequireProgram wl-click "${WL_CLICK:-}"
+source "$(dirname "${BASH_SOURCE[0]}")/unprivileged.sh"
+RequireTestUserCanRun "${QUORVEL_LINUX:-}" "$WL_CLICK"
 
-g_swayUser=nobody
-g_swayGroup=nogroup
-id "$g_swayUser" >/dev/null 2>&1 || Fail "there is no user $g_swayUser to run sway as"
-# The unprivileged user must reach its runtime folder below the rig's
-# folder, and the programs the test runs.
-chmod 0711 "$g_rigDir"
-for tool in "${QUORVEL_LINUX:-}" "$WL_CLICK"; do
-    [ -z "$tool" ] || setpriv --reuid="$g_swayUser" --regid="$g_swayGroup" --clear-groups test -x "$tool" ||
-        Fail "$g_swayUser cannot run $tool (a folder on its path is closed to other users)"
-done
 g_swayPid=""
 g_swayRun=""
 g_swaySocket=""
@@ -52,8 +43,7 @@ AsSwayUser() {
     local seconds=$1 environment
     shift
     mapfile -t environment < <(SwayEnvironment)
-    timeout -k 2 "$seconds" env "${environment[@]}" \
-        setpriv --reuid="$g_swayUser" --regid="$g_swayGroup" --clear-groups "$@"
+    timeout -k 2 "$seconds" env "${environment[@]}" "${g_asTestUser[@]}" "$@"
 }
 
 # swaymsg on the sway started last; its answers go to the log of the sway.
@@ -105,7 +95,7 @@ AddSwayOutput() {
 # placed side by side, sets g_swayPid, g_swaySocket and g_swayIpc, and waits
 # until it answers with every output set; ends the test if it does not.
 StartSway() {
-    g_swayRun=$(mktemp -d "$g_rigDir/sway-XXXXXX")
+    g_swayRun=$(NewTestUserDir sway)
     g_swaySocket=""
     g_swayIpc=""
     mkdir "$g_swayRun/config"
@@ -116,14 +106,11 @@ xwayland disable
 default_border none
 focus_follows_mouse no
 EOF
-    chown -R "$g_swayUser:$g_swayGroup" "$g_swayRun"
-    chmod 0700 "$g_swayRun"
+    chown -R "$g_testUser:$g_testGroup" "$g_swayRun"
     local environment log=$g_outputDir/sway-$(basename "$g_swayRun").log
     mapfile -t environment < <(SwayEnvironment)
     env "${environment[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=$# \
-        WLR_LIBINPUT_NO_DEVICES=1 \
-        setpriv --reuid="$g_swayUser" --regid="$g_swayGroup" --clear-groups \
-        sway --config "$g_swayRun/sway.config" >"$log" 2>&1 &
+        WLR_LIBINPUT_NO_DEVICES=1 "${g_asTestUser[@]}" sway --config "$g_swayRun/sway.config" >"$log" 2>&1 &
     g_swayPid=$!
     g_helperPids+=("$g_swayPid")
     local deadline=$(($(NowMs) + 10000)) socket ipc
@@ -163,8 +150,7 @@ StartOnSway() {
     local name=$1 environment
     shift
     mapfile -t environment < <(SwayEnvironment)
-    StartProgram "$name" env "${environment[@]}" "$@" \
-        setpriv --reuid="$g_swayUser" --regid="$g_swayGroup" --clear-groups "$QUORVEL_LINUX"
+    StartProgram "$name" env "${environment[@]}" "$@" "${g_asTestUser[@]}" "$QUORVEL_LINUX"
 }
 
 # Number of windows (views) of process `pid` in the tree of the sway started
