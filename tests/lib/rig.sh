@@ -52,8 +52,12 @@ RigCleanup() {
         WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
     done
     # Braces: the shell's own "Killed" notice goes to /dev/null as well.
-    for pid in "${g_waiterPids[@]}" "${g_helperPids[@]}"; do
+    for pid in "${g_waiterPids[@]}"; do
         { wait "$pid"; } 2>/dev/null || true
+    done
+    # A helper that outlives SIGTERM by 5 s gets SIGKILL: the end never hangs.
+    for pid in "${g_helperPids[@]}"; do
+        StopHelper "$pid" TERM
     done
     XServerCleanup
     rm -rf "$g_rigDir"
