@@ -4,8 +4,9 @@
 # swaymsg), one group of cases per run:
 # - pixels: at output scales 1, 2, 1.5 and 1.25, and two outputs at
 #   different scales, every output's screenshot (grim) equals quorvel-render
-#   of that output's device size, pixel for pixel, and the program says
-#   nothing (sway 1.7 has no fractional-scale protocol: a fractional scale
+#   of that output's device size, pixel for pixel, the program has one
+#   fullscreen window per output that keeps the outputs awake (sway's
+#   tree: inhibit_idle), and it says nothing (sway 1.7 has no fractional-scale protocol: a fractional scale
 #   comes from xdg-output's logical size, shown through wp_viewporter).
 #   Fractional outputs only beside fractional ones: sway 1.7 leaves an
 #   output at an integer scale beside a fractional one at its background

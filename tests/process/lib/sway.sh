@@ -11,7 +11,7 @@
 #
 # Inputs (environment): WL_CLICK, the wl-click tool of tests/tools.
 
-RequireCommands sway swaymsg grim wtype setpriv timeout
+RequireCommands sway swaymsg grim wtype jq setpriv timeout
 RequireProgram wl-click "${WL_CLICK:-}"
 source "$(dirname "${BASH_SOURCE[0]}")/unprivileged.sh"
 RequireTestUserCanRun "${QUORVEL_LINUX:-}" "$WL_CLICK"
@@ -153,24 +153,31 @@ StartOnSway() {
     StartProgram "$name" env "${environment[@]}" "$@" "${g_asTestUser[@]}" "$QUORVEL_LINUX"
 }
 
-# Number of windows (views) of process `pid` in the tree of the sway started
-# last.
-CountSwayWindows() {
-    AsSwayUser 10 swaymsg -t get_tree -r 2>/dev/null | grep -c "\"pid\": $1,"
+# The windows (views) of process `pid` in the tree of the sway started
+# last, one line each, sorted: "OUTPUT FULLSCREEN_MODE INHIBIT_IDLE VISIBLE",
+# e.g. "HEADLESS-1 1 true true" for a visible fullscreen window on
+# HEADLESS-1 that keeps the outputs awake.
+SwayWindows() {
+    AsSwayUser 10 swaymsg -t get_tree -r 2>/dev/null | jq -r --argjson pid "$1" '
+        .nodes[] | select(.type == "output") | .name as $output
+        | .. | objects | select(.pid? == $pid)
+        | "\($output) \(.fullscreen_mode) \(.inhibit_idle) \(.visible)"' | sort
 }
 
-# Waits up to 10 s until process `pid` has one window per output of the
-# sway started last; records a failure and returns 1 if it ends or does not.
+# Waits up to 10 s until process `pid` has exactly one window on every
+# output of the sway started last, each fullscreen, visible and inhibiting
+# idle; records a failure (with the windows it has) and returns 1 if it
+# ends or does not.
 WaitForSwayWindows() {
-    local what=$1 pid=$2 wanted shown=0 deadline=$(($(NowMs) + 10000))
-    wanted=$(grep -c . <<<"$g_swayOutputs")
+    local what=$1 pid=$2 wanted shown="" deadline=$(($(NowMs) + 10000))
+    wanted=$(awk 'NF { print $1, 1, "true", "true" }' <<<"$g_swayOutputs" | sort)
     while IsRunning "$pid" && [ "$(NowMs)" -lt "$deadline" ]; do
-        shown=$(CountSwayWindows "$pid")
+        shown=$(SwayWindows "$pid")
         [ "$shown" != "$wanted" ] || return 0
         sleep 0.05
     done
     IsRunning "$pid" || { Check "$what: the program ended before it showed its windows"; return 1; }
-    Check "$what: the program shows $shown window(s) on $wanted output(s) after 10 s"
+    Check "$what: after 10 s the program's windows (output, fullscreen mode, inhibit idle, visible) are [$(tr '\n' ';' <<<"$shown")], expected [$(tr '\n' ';' <<<"$wanted")]"
     return 1
 }
 
