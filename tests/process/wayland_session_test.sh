@@ -5,6 +5,8 @@
 #   connection to the compositor was lost, and status 1, as for a lost X
 #   server; SIGTERM and SIGHUP of the program itself end it with status 0
 #   and no word;
+# - Esc, Alt+F4 and a left click through Weston's seat end it with status 0
+#   and no word;
 # - started with fds 0-2 closed it gets /dev/null on them, runs, and SIGTERM
 #   ends it with status 0;
 # - one copy per Wayland display: a second copy on the same socket leaves
@@ -14,6 +16,7 @@
 # usage: wayland_session_test.sh native|sdl
 source "$(dirname "$0")/../lib/rig.sh"
 RequireProgram quorvel "${QUORVEL_LINUX:-}"
+RequireCommands xdotool
 source "$(dirname "$0")/lib/weston.sh"
 g_westonDisplay=${1:-native}
 
@@ -65,6 +68,30 @@ for row in "${endings[@]}"; do
         WaitForExit "$pid" 5
         [ "$g_exitStatus" = "$status" ] || Check "$what: the program ended with status $g_exitStatus, not $status"
         ExpectLog "$what" "$name" "$line"
+    fi
+    StopWeston
+done
+
+# Input through Weston's seat: X input to the compositor's window, the
+# pointer over it so that its keyboard has the focus.
+# What | xdotool arguments
+inputs=(
+    "Esc|key Escape"
+    "Alt+F4|key alt+F4"
+    "a left click|click 1"
+)
+for row in "${inputs[@]}"; do
+    IFS='|' read -r what action <<<"$row"
+    name=input-${what//[^A-Za-z0-9]/_}
+    Log "$what"
+    StartWeston 1
+    StartOnWeston "$name"
+    pid=$g_lastPid
+    if StaysUp "$what" "$pid" "$name"; then
+        DISPLAY=$g_display xdotool mousemove 200 200 sleep 0.3 $action
+        WaitForExit "$pid" 5 || true
+        [ "$g_exitStatus" = 0 ] || Check "$what: the program ended with $(DescribeStatus "$g_exitStatus"), not status 0"
+        ExpectLog "$what" "$name" ""
     fi
     StopWeston
 done
