@@ -22,14 +22,6 @@ g_westonDisplay=${1:-native}
 
 StartXvfb 1280x1024x24
 
-# Fails the check `what` unless the log of run `name` is exactly `line`
-# (nothing when `line` is empty).
-ExpectLog() {
-    local what=$1 name=$2 line=$3 log=$g_outputDir/$2.log
-    [ "$(cat "$log")" = "$line" ] ||
-        Check "$what: stderr is '$(cat "$log")', expected '$line'"
-}
-
 # Waits a second for the program `pid` to show its window; records a
 # failure and returns 1 if it ended instead.
 StaysUp() {
@@ -65,9 +57,7 @@ for row in "${endings[@]}"; do
         else
             kill -"$signal" "$pid"
         fi
-        WaitForExit "$pid" 5
-        [ "$g_exitStatus" = "$status" ] || Check "$what: the program ended with status $g_exitStatus, not $status"
-        ExpectLog "$what" "$name" "$line"
+        ExpectEnd "$what" "$pid" "$name" 5 "$status" "$line"
     fi
     StopWeston
 done
@@ -89,9 +79,7 @@ for row in "${inputs[@]}"; do
     pid=$g_lastPid
     if StaysUp "$what" "$pid" "$name"; then
         DISPLAY=$g_display xdotool mousemove 200 200 sleep 0.3 $action
-        WaitForExit "$pid" 5 || true
-        [ "$g_exitStatus" = 0 ] || Check "$what: the program ended with $(DescribeStatus "$g_exitStatus"), not status 0"
-        ExpectLog "$what" "$name" ""
+        ExpectEnd "$what" "$pid" "$name" 5 0 ""
     fi
     StopWeston
 done
@@ -118,9 +106,8 @@ StartOnWeston first
 first=$g_lastPid
 if StaysUp "first copy" "$first" first; then
     StartOnWeston second
-    WaitForExit "$g_lastPid" 5
-    [ "$g_exitStatus" = 0 ] || Check "second copy: ended with status $g_exitStatus, not 0"
-    ExpectLog "second copy" second "quorvel: another copy is already showing the pattern on $firstSocket"
+    ExpectEnd "second copy" "$g_lastPid" second 5 0 \
+        "quorvel: another copy is already showing the pattern on $firstSocket"
     firstWeston=$g_westonPid
     StartWeston 1
     StartOnWeston other-compositor

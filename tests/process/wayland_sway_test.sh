@@ -31,24 +31,6 @@ source "$(dirname "$0")/lib/sway.sh"
 group=${1:-}
 lost="quorvel: lost the connection to the Wayland compositor"
 
-# Fails the check `what` unless the stderr of run `name` is exactly `line`
-# (nothing when `line` is empty).
-ExpectLog() {
-    local what=$1 name=$2 line=$3 log=$g_outputDir/$2.log
-    [ "$(cat "$log")" = "$line" ] ||
-        Check "$what: stderr is '$(cat "$log")', expected '$line'"
-}
-
-# Waits up to `seconds` for the program `pid` (run `name`) to end and
-# checks its exit status and stderr.
-ExpectEnd() {
-    local what=$1 pid=$2 name=$3 seconds=$4 status=$5 line=$6
-    WaitForExit "$pid" "$seconds" || true
-    [ "$g_exitStatus" = "$status" ] ||
-        Check "$what: the program ended with $(DescribeStatus "$g_exitStatus"), not status $status: $(cat "$g_outputDir/$name.log")"
-    ExpectLog "$what" "$name" "$line"
-}
-
 # Records a failure and returns 1 if the program `pid` already ended.
 StillRunning() {
     local what=$1 pid=$2 name=$3
