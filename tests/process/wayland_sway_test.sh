@@ -14,8 +14,10 @@
 # - endings: Esc, Alt+F4 and a left click on the second output end it with
 #   status 0 and no word;
 # - session: a second copy leaves at once with status 0 and one line while
-#   the first stays; the compositor killed: one line and status 1; started
-#   with fds 0-2 closed it shows the pattern and Esc ends it with 0;
+#   the first stays; the compositor killed: one line and status 1; with
+#   DISPLAY set as well (a private Xvfb) it still shows the pattern on the
+#   Wayland outputs; started with fds 0-2 closed it shows the pattern and
+#   Esc ends it with 0;
 # - changes: an output's mode and scale changed (to and from fractional
 #   scales) and an output added while it runs: one window per output, and
 #   every output's screenshot follows. (sway 1.7 keeps a disabled output's
@@ -40,13 +42,14 @@ StillRunning() {
     fi
 }
 
-# Starts the program as `name` on the sway started last, sets g_pid, waits
-# until it has a window on every output and compares every output with its
-# pattern; returns 1 (failures recorded) unless it then still runs with its
-# windows, whatever the pixels.
+# Starts the program as `name` on the sway started last, with the further
+# env assignments given, sets g_pid, waits until it has a window on every
+# output and compares every output with its pattern; returns 1 (failures
+# recorded) unless it then still runs with its windows, whatever the pixels.
 StartAndCompare() {
     local what=$1 name=$2
-    StartOnSway "$name"
+    shift 2
+    StartOnSway "$name" "$@"
     g_pid=$g_lastPid
     WaitForSwayWindows "$what" "$g_pid" || return 1
     CompareOutputs "$what"
@@ -121,6 +124,17 @@ session)
         StopSway KILL
         ExpectEnd "compositor killed" "$g_pid" lost 5 1 "$lost"
     fi
+    StopSway
+
+    Log "DISPLAY set as well, as Xwayland sets it"
+    # A private X server: were the program to take the X display, its
+    # windows would land there and the outputs would stay empty.
+    StartXvfb 1024x768x24
+    StartSway 1280x720@1 800x600@2
+    if StartAndCompare "with DISPLAY set" with-display DISPLAY="$g_display"; then
+        TypeKeys -k Escape
+    fi
+    ExpectEnd "with DISPLAY set: Esc" "$g_pid" with-display 5 0 ""
     StopSway
 
     Log "fds 0-2 closed"
