@@ -108,4 +108,6 @@ patternRss, floorRss = [v / 1024 for v in Values("pattern", 2)], [v / 1024 for v
 print(f"quorvel  exec to every output final: {Show(pattern, 'ms', 1)}, peak RSS {Show(patternRss, 'MiB', 1)}")
 print(f"floor    exec to every output final: {Show(floor, 'ms', 1)}, peak RSS {Show(floorRss, 'MiB', 1)}")
 print(f"ratio of the medians: {statistics.median(pattern) / statistics.median(floor):.2f}")
+print("quorvel rounds (ms, sorted):", " ".join(f"{v:.1f}" for v in sorted(pattern)))
+print("floor rounds (ms, sorted):  ", " ".join(f"{v:.1f}" for v in sorted(floor)))
 EOF
