@@ -3,11 +3,14 @@
 #
 # usage: bench/run-benchmarks.sh [-B BUILD_DIR] render  [-B BUILD_DIR] [render_bench options...]
 #        bench/run-benchmarks.sh [-B BUILD_DIR] startup [-B BUILD_DIR] [startup.sh options...]
+#        bench/run-benchmarks.sh [-B BUILD_DIR] wayland [-B BUILD_DIR] [wayland_startup.sh options...]
 #        bench/run-benchmarks.sh web [web_startup.py options...]
 #   render   the render benchmark: first paint, layers and repaint at 1080p,
 #            4K and 8K, each beside its memset or memcpy floor
 #   startup  the start-up benchmark on a three-monitor Xorg dummy server,
 #            against the one-rectangle floor (bench/startup.sh)
+#   wayland  the start-up benchmark on sway's headless backend with two
+#            outputs, against a bare wl_shm fill (bench/wayland_startup.sh)
 #   web      the web page's start-up in headless Chromium against the
 #            one-putImageData floor, and its files' sizes (bench/web_startup.py);
 #            builds the "web" preset in build/web
@@ -57,6 +60,12 @@ render)
 startup)
     Build quorvel
     exec "$root/bench/startup.sh" -b "$build/app/quorvel" "$@"
+    ;;
+wayland)
+    for target in quorvel quorvel-render wl-click wayland-fill wayland-startup-watch; do
+        Build "$target"
+    done
+    exec "$root/bench/wayland_startup.sh" -B "$build" "$@"
     ;;
 web)
     [ -f "$root/build/web/CMakeCache.txt" ] || (cd "$root" && cmake --preset web >/dev/null)

@@ -35,6 +35,8 @@ g_backend=""
 # program whose palette colours are our own GDI's (the Linux program).
 g_compareBits=""
 g_compareEveryColour=0
+# 1: StartProgram starts programs with fds 0-2 closed.
+g_closedStreams=0
 
 # Stops every program, helper, Wine prefix and X server started here, then
 # removes the temporary folder (the output folder stays).
@@ -50,14 +52,30 @@ RigCleanup() {
         WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
     done
     # Braces: the shell's own "Killed" notice goes to /dev/null as well.
-    for pid in "${g_waiterPids[@]}" "${g_helperPids[@]}"; do
+    for pid in "${g_waiterPids[@]}"; do
         { wait "$pid"; } 2>/dev/null || true
+    done
+    # A helper that outlives SIGTERM by 5 s gets SIGKILL: the end never hangs.
+    for pid in "${g_helperPids[@]}"; do
+        StopHelper "$pid" TERM
     done
     XServerCleanup
     rm -rf "$g_rigDir"
 }
 trap RigCleanup EXIT
 trap 'exit 1' INT TERM HUP
+
+# Sends `signal` to a helper process of this shell (a compositor, a bus)
+# and waits until it is gone, with SIGKILL after 5 s.
+StopHelper() {
+    local pid=$1 signal=$2 deadline=$(($(NowMs) + 5000))
+    kill -"$signal" "$pid" 2>/dev/null || true
+    while IsRunning "$pid" && [ "$(NowMs)" -lt "$deadline" ]; do
+        sleep 0.05
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    { wait "$pid"; } 2>/dev/null || true
+}
 
 # Prints a line to the test log.
 Log() {
@@ -164,6 +182,7 @@ NewRuntimeDir() {
 StartProgram() {
     local name=$1
     shift
+    [ "$g_closedStreams" != 1 ] || set -- bash -c 'exec "$@" <&- >&- 2>&-' closed "$@"
     local pidFile=$g_rigDir/$name.$RANDOM.pid
     g_lastLog=$g_outputDir/$name.log
     (
@@ -217,6 +236,24 @@ WaitForExit() {
         sleep 0.01
     done
     g_exitStatus=$(cat "$g_rigDir/status-$pid")
+}
+
+# Fails the check `what` unless the stderr of run `name` is exactly `line`
+# (nothing when `line` is empty).
+ExpectLog() {
+    local what=$1 name=$2 line=$3 log=$g_outputDir/$2.log
+    [ "$(cat "$log")" = "$line" ] ||
+        Check "$what: stderr is '$(cat "$log")', expected '$line'"
+}
+
+# Waits up to `seconds` for the program `pid` (run `name`, see
+# StartProgram) to end and checks its exit status and stderr.
+ExpectEnd() {
+    local what=$1 pid=$2 name=$3 seconds=$4 status=$5 line=$6
+    WaitForExit "$pid" "$seconds" || true
+    [ "$g_exitStatus" = "$status" ] ||
+        Check "$what: the program ended with $(DescribeStatus "$g_exitStatus"), not status $status: $(cat "$g_outputDir/$name.log")"
+    ExpectLog "$what" "$name" "$line"
 }
 
 # Names an exit status as WaitForExit sets it: "status N", "signal NAME", or

@@ -1,28 +1,26 @@
 #!/usr/bin/env bash
-# The Linux program through its own Wayland display on private Weston
-# compositors (lib/weston.sh):
+# The Linux program through our own Wayland display (native) or SDL2's
+# Wayland driver (sdl) on private Weston compositors (lib/weston.sh):
 # - the compositor dies (SIGKILL, SIGTERM): one line on stderr saying the
 #   connection to the compositor was lost, and status 1, as for a lost X
 #   server; SIGTERM and SIGHUP of the program itself end it with status 0
+#   and no word;
+# - Esc, Alt+F4 and a left click through Weston's seat end it with status 0
 #   and no word;
 # - started with fds 0-2 closed it gets /dev/null on them, runs, and SIGTERM
 #   ends it with status 0;
 # - one copy per Wayland display: a second copy on the same socket leaves
 #   with status 0 and one line naming that display, while a copy on a
 #   second compositor runs.
+#
+# usage: wayland_session_test.sh native|sdl
 source "$(dirname "$0")/../lib/rig.sh"
 RequireProgram quorvel "${QUORVEL_LINUX:-}"
+RequireCommands xdotool
 source "$(dirname "$0")/lib/weston.sh"
+g_westonDisplay=${1:-native}
 
 StartXvfb 1280x1024x24
-
-# Fails the check `what` unless the log of run `name` is exactly `line`
-# (nothing when `line` is empty).
-ExpectLog() {
-    local what=$1 name=$2 line=$3 log=$g_outputDir/$2.log
-    [ "$(cat "$log")" = "$line" ] ||
-        Check "$what: stderr is '$(cat "$log")', expected '$line'"
-}
 
 # Waits a second for the program `pid` to show its window; records a
 # failure and returns 1 if it ended instead.
@@ -59,17 +57,38 @@ for row in "${endings[@]}"; do
         else
             kill -"$signal" "$pid"
         fi
-        WaitForExit "$pid" 5
-        [ "$g_exitStatus" = "$status" ] || Check "$what: the program ended with status $g_exitStatus, not $status"
-        ExpectLog "$what" "$name" "$line"
+        ExpectEnd "$what" "$pid" "$name" 5 "$status" "$line"
+    fi
+    StopWeston
+done
+
+# Input through Weston's seat: X input to the compositor's window, the
+# pointer over it so that its keyboard has the focus.
+# What | xdotool arguments
+inputs=(
+    "Esc|key Escape"
+    "Alt+F4|key alt+F4"
+    "a left click|click 1"
+)
+for row in "${inputs[@]}"; do
+    IFS='|' read -r what action <<<"$row"
+    name=input-${what//[^A-Za-z0-9]/_}
+    Log "$what"
+    StartWeston 1
+    StartOnWeston "$name"
+    pid=$g_lastPid
+    if StaysUp "$what" "$pid" "$name"; then
+        DISPLAY=$g_display xdotool mousemove 200 200 sleep 0.3 $action
+        ExpectEnd "$what" "$pid" "$name" 5 0 ""
     fi
     StopWeston
 done
 
 Log "fds 0-2 closed"
 StartWeston 1
-StartProgram closed-streams bash -c 'exec "$@" <&- >&- 2>&-' closed env -u DISPLAY \
-    WAYLAND_DISPLAY="$g_socket" SDL_VIDEODRIVER=wayland "$QUORVEL_LINUX"
+g_closedStreams=1
+StartOnWeston closed-streams
+g_closedStreams=0
 pid=$g_lastPid
 if StaysUp "fds closed" "$pid" closed-streams; then
     for fd in 0 1 2; do
@@ -87,9 +106,8 @@ StartOnWeston first
 first=$g_lastPid
 if StaysUp "first copy" "$first" first; then
     StartOnWeston second
-    WaitForExit "$g_lastPid" 5
-    [ "$g_exitStatus" = 0 ] || Check "second copy: ended with status $g_exitStatus, not 0"
-    ExpectLog "second copy" second "quorvel: another copy is already showing the pattern on $firstSocket"
+    ExpectEnd "second copy" "$g_lastPid" second 5 0 \
+        "quorvel: another copy is already showing the pattern on $firstSocket"
     firstWeston=$g_westonPid
     StartWeston 1
     StartOnWeston other-compositor

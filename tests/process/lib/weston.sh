@@ -1,9 +1,14 @@
 # Private Weston compositors for the Wayland tests, sourced after
 # tests/lib/rig.sh: Weston's X11 backend inside a private Xvfb (its headless
 # backend offers no seat, and SDL's Wayland driver, 2.26, crashes in
-# SDL_Init without one, which the SDL cases need), in a runtime folder and
-# configuration folder of the test's own. The program sees only the Wayland
-# socket: DISPLAY is unset for it.
+# SDL_Init without one), in a runtime folder and configuration folder of
+# the test's own. The program sees only the Wayland socket: DISPLAY is
+# unset for it. Its output is the X window of the compositor at the root's
+# origin, in device pixels: xwd shows what the compositor shows.
+#
+# g_westonDisplay picks the program's display: "native" (the default in a
+# Wayland session, our own) or "sdl" (QUORVEL_DISPLAY=sdl, SDL's Wayland
+# driver).
 #
 # LIBDECOR_PLUGIN_DIR names an empty folder: were libdecor loaded, its
 # plugin loader would speak on stderr as on a machine without the plugin
@@ -45,13 +50,24 @@ StopWeston() {
     { wait "$g_westonPid"; } 2>/dev/null || true
 }
 
-# Starts the program, as `name`, on the Weston started last, with the
-# further environment assignments given: through its own Wayland display,
-# or through SDL's Wayland driver with QUORVEL_DISPLAY=sdl. Sets g_lastPid;
-# its stderr is in $g_outputDir/NAME.log.
+g_westonDisplay=native
+
+# The environment assignments that make the program use g_westonDisplay.
+WestonDisplayEnvironment() {
+    case $g_westonDisplay in
+        native) ;;
+        sdl) printf '%s\n' QUORVEL_DISPLAY=sdl SDL_VIDEODRIVER=wayland ;;
+        *) Fail "no display '$g_westonDisplay' (native or sdl)" ;;
+    esac
+}
+
+# Starts the program, as `name`, on the Weston started last through the
+# display g_westonDisplay, with the further environment assignments given.
+# Sets g_lastPid; its stderr is in $g_outputDir/NAME.log.
 StartOnWeston() {
-    local name=$1
+    local name=$1 display
     shift
-    StartProgram "$name" env -u DISPLAY WAYLAND_DISPLAY="$g_socket" SDL_VIDEODRIVER=wayland \
+    mapfile -t display < <(WestonDisplayEnvironment)
+    StartProgram "$name" env -u DISPLAY -u QUORVEL_DISPLAY WAYLAND_DISPLAY="$g_socket" "${display[@]}" \
         "$@" "$QUORVEL_LINUX"
 }

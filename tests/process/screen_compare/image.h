@@ -17,6 +17,15 @@ using Image = test_support::Image;
 bool DecodeXwd(const std::vector<uint8_t>& data, Image* image, std::string* error);
 bool ReadXwdFile(const std::string& path, Image* image, std::string* error);
 
+// Decodes raw 32-bit pixels in the byte order B, G, R, A (little-endian
+// 0xAARRGGBB words, as KWin's screenshot interface and wl_shm's ARGB8888
+// write them), `stride` bytes per row; alpha is dropped. False with one
+// line in `error` when `data` is too short.
+bool DecodeBgra(const std::vector<uint8_t>& data, int width, int height, int stride, Image* image,
+                std::string* error);
+// Reads "bgra:WIDTHxHEIGHT:STRIDE:FILE", a raw dump of that size.
+bool ReadBgraFile(const std::string& spec, Image* image, std::string* error);
+
 // Reads any PNG as 8-bit RGB (palette, grey and 16-bit expanded, alpha dropped).
 bool ReadPng(const std::string& path, Image* image, std::string* error);
 

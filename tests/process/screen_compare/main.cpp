@@ -1,7 +1,7 @@
 // screen-compare: compares an area of a screen dump with an expected PNG,
 // pixel for pixel.
 //
-//   screen-compare SCREEN.xwd EXPECTED.png|EXPECTED.xwd|solid:RRGGBB:WxH [--at X,Y] [--pattern LAYOUT]
+//   screen-compare SCREEN.xwd|SCREEN.png|bgra:WxH:STRIDE:SCREEN EXPECTED.png|EXPECTED.xwd|solid:RRGGBB:WxH [--at X,Y] [--pattern LAYOUT]
 //                  [--static-colours-only] [--ellipse L,T,R,B,PEN]... [--skip L,T,R,B]...
 //                  [--bits R,G,B] [--out DIR] [--name NAME]
 //
@@ -16,10 +16,11 @@
 namespace {
 
 const char kUsage[] =
-    "usage: screen-compare SCREEN.xwd|SCREEN.png EXPECTED.png|EXPECTED.xwd|solid:RRGGBB:WxH "
-    "[options]\n"
+    "usage: screen-compare SCREEN.xwd|SCREEN.png|bgra:WxH:STRIDE:SCREEN "
+    "EXPECTED.png|EXPECTED.xwd|solid:RRGGBB:WxH [options]\n"
     "Compares the area of SCREEN at X,Y of EXPECTED's size with EXPECTED: a PNG, an\n"
-    "earlier dump, or W x H pixels all of the colour RRGGBB.\n"
+    "earlier dump, or W x H pixels all of the colour RRGGBB. SCREEN is an X dump, a\n"
+    "PNG, or raw B,G,R,A bytes of W x H pixels, STRIDE bytes a row.\n"
     "  --at X,Y               top-left corner of the area on the screen (default 0,0)\n"
     "  --pattern LAYOUT       count the pattern's ellipse outlines apart; LAYOUT is the\n"
     "                         line that quorvel-render --layout prints for this size\n"
@@ -139,8 +140,9 @@ int main(int argc, char** argv) {
     std::string error;
     Image screen;
     Image expected;
-    const bool screenRead = EndsWith(files[0], ".png") ? ReadPng(files[0], &screen, &error)
-                                                       : ReadXwdFile(files[0], &screen, &error);
+    const bool screenRead = files[0].rfind("bgra:", 0) == 0 ? ReadBgraFile(files[0], &screen, &error)
+                            : EndsWith(files[0], ".png")   ? ReadPng(files[0], &screen, &error)
+                                                           : ReadXwdFile(files[0], &screen, &error);
     if (!screenRead) return Fail(error);
     if (files[1].rfind("solid:", 0) == 0) {
         if (!ParseSolid(files[1], &expected))

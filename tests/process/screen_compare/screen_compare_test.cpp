@@ -174,6 +174,26 @@ TEST(XwdDecode, PseudoColorGoesThroughTheColormap) {
     EXPECT_TRUE(SamePixels(image, {0xFFFFFF, 0x000000, 0xC0C0C0, 0x800000, 0xFFFBF0, 0xA6CAF0}));
 }
 
+TEST(BgraDecode, BytesAreBlueGreenRedAlphaAndRowsFollowTheStride) {
+    // Two rows of two pixels, 12 bytes a row: 4 bytes of padding each.
+    const std::vector<uint8_t> data = {
+        0x01, 0x02, 0x03, 0xff, 0x10, 0x20, 0x30, 0x00, 0xee, 0xee, 0xee, 0xee,
+        0xaa, 0xbb, 0xcc, 0x80, 0x00, 0x00, 0xff, 0xff, 0xee, 0xee, 0xee, 0xee};
+    Image image;
+    std::string error;
+    ASSERT_TRUE(DecodeBgra(data, 2, 2, 12, &image, &error)) << error;
+    EXPECT_EQ(image.At(0, 0), 0x030201u);
+    EXPECT_EQ(image.At(1, 0), 0x302010u);
+    EXPECT_EQ(image.At(0, 1), 0xccbbaau);
+    EXPECT_EQ(image.At(1, 1), 0xff0000u);
+    // The last row needs no padding; one byte less is too short.
+    const std::vector<uint8_t> exact(data.begin(), data.begin() + 20);
+    EXPECT_TRUE(DecodeBgra(exact, 2, 2, 12, &image, &error)) << error;
+    const std::vector<uint8_t> shortData(data.begin(), data.begin() + 19);
+    EXPECT_FALSE(DecodeBgra(shortData, 2, 2, 12, &image, &error));
+    EXPECT_FALSE(DecodeBgra(data, 4, 2, 12, &image, &error)) << "a stride below 4 bytes a pixel";
+}
+
 TEST(XwdDecode, RefusesBrokenDumps) {
     const XwdFormat trueColor = {32, 0, 4, 0xFF0000, 0x00FF00, 0x0000FF, 0};
     const std::vector<uint8_t> good = MakeXwd(trueColor, 4, 3, kRgb);

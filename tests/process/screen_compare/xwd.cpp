@@ -177,6 +177,55 @@ bool ReadXwdFile(const std::string& path, Image* image, std::string* error) {
     return true;
 }
 
+// Decodes rows of B, G, R, A bytes.
+bool DecodeBgra(const std::vector<uint8_t>& data, int width, int height, int stride, Image* image,
+                std::string* error) {
+    if (width <= 0 || height <= 0 || stride < width * 4 ||
+        data.size() < size_t(stride) * (height - 1) + size_t(width) * 4) {
+        *error = "a raw dump of " + std::to_string(data.size()) + " bytes is no " +
+                 std::to_string(width) + "x" + std::to_string(height) + " image of stride " +
+                 std::to_string(stride);
+        return false;
+    }
+    image->width = width;
+    image->height = height;
+    image->pixels.assign(size_t(width) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = data.data() + size_t(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = row + x * 4;
+            image->At(x, y) = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+        }
+    }
+    return true;
+}
+
+// Parses the size and stride of the spec and decodes its file.
+bool ReadBgraFile(const std::string& spec, Image* image, std::string* error) {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    int consumed = 0;
+    if (std::sscanf(spec.c_str(), "bgra:%dx%d:%d:%n", &width, &height, &stride, &consumed) != 3 ||
+        consumed == 0 || width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+        *error = "expected bgra:WIDTHxHEIGHT:STRIDE:FILE, not '" + spec + "'";
+        return false;
+    }
+    const std::string path = spec.substr(size_t(consumed));
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)),
+                                    std::istreambuf_iterator<char>());
+    if (!DecodeBgra(data, width, height, stride, image, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
 // Copies the rectangle out of `source`.
 bool Crop(const Image& source, int x, int y, int width, int height, Image* result) {
     if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > source.width ||
