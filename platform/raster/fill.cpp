@@ -80,6 +80,22 @@ void FillRect(const Pixmap& pixmap, const Rect& clip, Rect rect, uint32_t value)
     FillClipped(pixmap, rect, value);
 }
 
+void MarkOpaque(const Pixmap& pixmap, Rect rect) {
+    rect = Intersect(rect, Bounds(pixmap));
+    if (pixmap.format != Format::BGRx8888 || rect.IsEmpty()) {
+        return;
+    }
+    uint8_t* row = pixmap.pixels + static_cast<ptrdiff_t>(rect.top) * pixmap.stride +
+                   static_cast<ptrdiff_t>(rect.left) * 4;
+    const int width = rect.right - rect.left;
+    for (int y = rect.top; y < rect.bottom; ++y, row += pixmap.stride) {
+        uint32_t* pixel = reinterpret_cast<uint32_t*>(row);
+        for (int x = 0; x < width; ++x) {
+            pixel[x] |= 0xFF000000u;
+        }
+    }
+}
+
 void DrawHorizontalSpan(const Pixmap& pixmap, const Rect& clip, int y, int x0, int x1,
                         uint32_t value) {
     if (x0 > x1) {

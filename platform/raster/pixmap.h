@@ -159,6 +159,11 @@ void DrawHorizontalSpan(const Pixmap& pixmap, const Rect& clip, int y, int x0, i
 void DrawVerticalSpan(const Pixmap& pixmap, const Rect& clip, int x, int y0, int y1,
                       uint32_t value);
 
+// Sets the fourth byte of every BGRx8888 pixel of `rect`, clipped to the
+// pixmap, to 0xFF, leaving the colours alone: for readers of the pixels
+// that take that byte for opacity where it ought to be ignored.
+void MarkOpaque(const Pixmap& pixmap, Rect rect);
+
 // A one-pixel line from (x0, y0) towards (x1, y1), the end point left out.
 void DrawLine(const Pixmap& pixmap, const Rect& clip, int x0, int y0, int x1, int y1,
               uint32_t value);

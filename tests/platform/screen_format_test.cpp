@@ -1,6 +1,7 @@
 // Pixels at other screen depths: the levels a 16-bit screen shows, pixels
 // packed into a screen's own layout, and which X screens the Xlib display
-// shows and at what depth the GDI then draws.
+// shows and at what depth the GDI then draws; the fourth byte of pixels
+// given to a compositor.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -196,6 +197,51 @@ TEST(X11ScreenFormat, EveryTrueColorVisualAndEightBitPseudoColor) {
     raster::PackPixels(white, 1, high.packed, packed);
     EXPECT_EQ(packed[0], 0xFF);
     EXPECT_EQ(packed[1], 0xFF);
+}
+
+// MarkOpaque sets the fourth byte of each BGRx8888 pixel of the rectangle,
+// clipped to the pixmap, and nothing else: not the colours, not the pixels
+// beside it, not the padding at the end of a row; palette indices it leaves.
+TEST(MarkOpaque, SetsTheFourthByteInsideTheRectangleOnly) {
+    struct Case {
+        const char* name;
+        raster::Rect rect;
+        raster::Rect marked;  // the rectangle clipped to the 5x4 pixmap
+    };
+    const Case cases[] = {
+        {"inside", {1, 1, 3, 3}, {1, 1, 3, 3}},
+        {"the whole pixmap", {0, 0, 5, 4}, {0, 0, 5, 4}},
+        {"over the right and bottom edges", {3, 2, 9, 9}, {3, 2, 5, 4}},
+        {"over the left and top edges", {-2, -3, 2, 1}, {0, 0, 2, 1}},
+        {"empty", {2, 2, 2, 4}, {0, 0, 0, 0}},
+        {"outside", {6, 0, 8, 4}, {0, 0, 0, 0}},
+    };
+    const int width = 5, height = 4, stride = width * 4 + 8;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(stride) * height);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = i % 4 == 3 ? 0 : static_cast<uint8_t>(i * 7);
+        }
+        const std::vector<uint8_t> before = bytes;
+        raster::MarkOpaque(raster::Pixmap{bytes.data(), width, height, stride,
+                                          raster::Format::BGRx8888},
+                           c.rect);
+        for (int y = 0; y < height; ++y) {
+            for (int byte = 0; byte < stride; ++byte) {
+                const size_t at = static_cast<size_t>(y) * stride + byte;
+                const int x = byte / 4;
+                const bool marked = byte % 4 == 3 && x < width && x >= c.marked.left &&
+                                    x < c.marked.right && y >= c.marked.top &&
+                                    y < c.marked.bottom;
+                EXPECT_EQ(int{bytes[at]}, marked ? 0xFF : int{before[at]})
+                    << c.name << ": byte " << byte % 4 << " of (" << x << ", " << y << ")";
+            }
+        }
+    }
+    std::vector<uint8_t> indices(8, 0x11);
+    raster::MarkOpaque(raster::Pixmap{indices.data(), 8, 1, 8, raster::Format::Indexed8},
+                       raster::Rect{0, 0, 8, 1});
+    EXPECT_EQ(indices, std::vector<uint8_t>(8, 0x11));
 }
 
 }  // namespace

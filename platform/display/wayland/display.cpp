@@ -3,7 +3,10 @@
 // the compositor) in memfd memory: window DCs draw straight into the buffer
 // the compositor reads, and a present is a damage and a commit. A buffer the
 // compositor still holds is not drawn into: the next paint takes a second
-// buffer with the same pixels.
+// buffer with the same pixels. The pixels' unused fourth byte is 0xFF in
+// what the compositor is given, since some compositors take it for opacity
+// (Weston 10's headless output shows a buffer whose fourth byte is 0 as
+// fully transparent).
 //
 // Sizes are device pixels: a window is its output's mode, shown at the
 // output's integer scale as buffer scale, or at a fractional scale through
@@ -322,6 +325,7 @@ public:
             presentPending = true;
             return;
         }
+        raster::MarkOpaque(surface, ToRaster(area));
         Commit(area);
     }
 
@@ -426,6 +430,10 @@ private:
         window->configured = true;
         window->presentPending = false;
         window->ApplyScale();
+        // A buffer the compositor holds was marked opaque when presented.
+        if (!window->buffers[window->front].busy) {
+            raster::MarkOpaque(window->surface, raster::Bounds(window->surface));
+        }
         window->Commit(RECT{0, 0, window->surface.width, window->surface.height});
     }
 
