@@ -21,27 +21,6 @@ source "$(dirname "$0")/lib/weston.sh"
 
 StartXvfb 1280x1024x24
 
-# Compares Weston's output, its X window at the root's origin, with
-# quorvel-render of `size`, leaving out the areas given (screen-compare
-# --skip). Screenshots again for a few seconds while it differs (the first
-# frame may still be coming).
-ComparePatternOnOutput() {
-    local what=$1 name=$2 size=$3 skip=$4 expected layout output status=1 attempt options=()
-    expected=$(RenderExpected "$size" 32) || exit 1
-    layout=$("$QUORVEL_RENDER" "$size" --layout) || Fail "quorvel-render --layout failed"
-    [ -z "$skip" ] || options=(--skip "$skip")
-    for attempt in $(seq 1 10); do
-        Screenshot "$g_rigDir/output.xwd"
-        status=0
-        output=$("$SCREEN_COMPARE" "$g_rigDir/output.xwd" "$expected" --pattern "$layout" \
-            "${options[@]}" --out "$g_outputDir" --name "$name") || status=$?
-        [ "$status" -eq 1 ] || break
-        sleep 0.3
-    done
-    echo "$output"
-    [ "$status" -eq 0 ] || Check "$what: the output differs from quorvel-render $size"
-}
-
 # Display | scale | blur warnings | the output's device size, or "-" for
 # no comparison | area left out
 cases=(
@@ -63,7 +42,7 @@ for row in "${cases[@]}"; do
     if [ -e "$g_rigDir/status-$pid" ]; then
         Check "$what: the program ended by itself with status $(cat "$g_rigDir/status-$pid"): $(cat "$log")"
     else
-        [ "$size" = - ] || ComparePatternOnOutput "$what" "$name" "$size" "$skip"
+        [ "$size" = - ] || CompareWestonOutput "$what" "$name" "$size" "$skip"
         kill -TERM "$pid"
         WaitForExit "$pid" 10 || true
         [ "$g_exitStatus" = 0 ] || Check "$what: SIGTERM ended the program with $(DescribeStatus "$g_exitStatus")"
