@@ -218,6 +218,62 @@ def CheckStartPage(run, page, case, scale):
                  % (SCREEN + (scale, " ".join(text.split()))))
 
 
+# From now on, records the page's visible text with what is true at that
+# moment (the viewport, the scale, the screen, the state and the frame on the
+# canvas) on every change of the text, every resize and every change of full
+# screen: the moments a reader could see a stale size.
+def WatchText(page):
+    page.Eval(
+        "(() => { const seen = window.quorvelTestTexts = [];"
+        "  const note = () => seen.push({text: document.body.innerText,"
+        "    state: document.body.dataset.state, viewport: [innerWidth, innerHeight],"
+        "    ratio: devicePixelRatio, screen: [screen.width, screen.height],"
+        "    frame: (c => c && [+c.dataset.width, +c.dataset.height])(%s),"
+        "    full: !!document.fullscreenElement});"
+        "  new MutationObserver(note).observe(document.body,"
+        "    {subtree: true, childList: true, characterData: true, attributes: true});"
+        "  addEventListener('resize', note);"
+        "  document.addEventListener('fullscreenchange', note);"
+        "  note(); })()" % CANVAS)
+
+
+# Fails the case when the page's text, at any moment WatchText recorded,
+# named a size (W × H) that was not true then: a size after the word
+# "screen" must be the screen's (in device or CSS pixels); any other must be
+# the page's viewport (in device pixels, to one CSS pixel, or in CSS pixels)
+# or, while the pattern shows, the frame on the canvas. First waits until
+# the page has left full screen and two frames have been drawn since, so
+# that every measurement of the new size has been made.
+def CheckTexts(run, page, case):
+    page.WaitFor("window.quorvelTestTexts.some(t => !t.full && t.viewport[0] == innerWidth)",
+                 "the page back in its window", timeout=10)
+    page.Eval("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+    wrong = []
+    for seen in page.Eval("window.quorvelTestTexts"):
+        ratio = seen["ratio"]
+        viewport = seen["viewport"]
+        text = " ".join(seen["text"].split())
+        for match in re.finditer(r"(\d+) ?[×x] ?(\d+)", text):
+            size = (int(match.group(1)), int(match.group(2)))
+            before = re.findall(r"\w+", text[:match.start()].lower())
+            if before[-1:] == ["screen"]:
+                true = (size == tuple(round(v * ratio) for v in seen["screen"])
+                        or size == tuple(seen["screen"]))
+            else:
+                true = (size == tuple(viewport)
+                        or all(abs(v - w * ratio) <= ratio for v, w in zip(size, viewport))
+                        or (seen["state"] == "pattern" and list(size) == seen["frame"]))
+            if not true:
+                wrong.append("%dx%d in %r (state %s, %s, viewport %gx%g CSS px at %g)"
+                             % (size + (text, seen["state"],
+                                        "full screen" if seen["full"] else "in its window")
+                                + tuple(viewport) + (ratio,)))
+    if wrong:
+        run.Fail(case, "the page named a size that was not true: " + "; ".join(wrong[:2]))
+    else:
+        run.Pass(case, "every size the page named was true when shown")
+
+
 # A left click in the middle of the canvas.
 def Click(page):
     page.Click(*page.Eval("(r => [r.left + r.width / 2, r.top + r.height / 2])"
@@ -269,6 +325,7 @@ def RunScale(run, server, scale, log):
         Click(page)
         page.WaitFor("!!document.fullscreenElement", "a click to ask for full screen", timeout=10)
         CheckPattern(run, page, case + "-fullscreen", SCREEN, whole=True)
+        WatchText(page)
         Click(page)
         try:
             page.WaitFor("%s == 'ended'" % STATE, "a click to end the pattern", timeout=10)
@@ -277,6 +334,7 @@ def RunScale(run, server, scale, log):
                          timeout=10)
             run.Pass(case, "the end leaves full screen")
             CheckStartPage(run, page, "scale%g-ended" % scale, scale)
+            CheckTexts(run, page, "scale%g-ended-text" % scale)
         except cdp.CdpError as error:
             run.Fail(case, str(error))
 
