@@ -438,6 +438,10 @@ def RunFaults(run, server, log):
             case = "fault-" + fault
             probe = Run(run.render, run.compare, run.out, probe=True)
             Open(page, server, (800, 600), "?" + fault)
+            # Each fault shows in the first frame the page puts; the short
+            # deadlines below are for a frame the page will never put.
+            page.WaitFor("%s == 'pattern' && %s.dataset.width" % (STATE, CANVAS),
+                         "the first frame of ?" + fault)
             if resize:
                 CheckPattern(probe, page, case, (1600, 1200), timeout=2)
                 page.SetViewport(1280, 720)
