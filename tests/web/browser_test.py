@@ -199,11 +199,11 @@ def CheckRequests(run, page, server, case):
 
 
 # Fails the case unless the page's text comes to name the screen's size (in
-# device pixels, or in CSS pixels beside the scale) and the scale (as a
+# device pixels, or in the CSS pixels the browser gives, beside the scale) and the scale (as a
 # factor or in per cent) within 5 s.
 def CheckStartPage(run, page, case, scale):
     device = [str(v) for v in SCREEN]
-    css = [str(round(v / scale)) for v in SCREEN]
+    css = [str(v) for v in page.Eval("[screen.width, screen.height]")]
     factors = ["%g" % scale, "%g" % (scale * 100)]
     try:
         text = page.WaitFor(
@@ -216,6 +216,59 @@ def CheckStartPage(run, page, case, scale):
         text = page.Eval("document.body.innerText")
         run.Fail(case, "the page does not state the screen %dx%d at scale %g: %r"
                  % (SCREEN + (scale, " ".join(text.split()))))
+
+
+# From now on, records the page's visible text with what is true at that
+# moment (the viewport, the scale, the screen, the state and the frame on the
+# canvas) on every change of the text, every resize and every change of full
+# screen: the moments a reader could see a stale size.
+def WatchText(page):
+    page.Eval(
+        "(() => { const seen = window.quorvelTestTexts = [];"
+        "  const note = () => seen.push({text: document.body.innerText,"
+        "    state: document.body.dataset.state, viewport: [innerWidth, innerHeight],"
+        "    ratio: devicePixelRatio, screen: [screen.width, screen.height],"
+        "    frame: (c => c && [+c.dataset.width, +c.dataset.height])(%s),"
+        "    full: !!document.fullscreenElement});"
+        "  new MutationObserver(note).observe(document.body,"
+        "    {subtree: true, childList: true, characterData: true, attributes: true});"
+        "  addEventListener('resize', note);"
+        "  document.addEventListener('fullscreenchange', note);"
+        "  note(); })()" % CANVAS)
+
+
+# Fails the case when the page's text, at any moment WatchText recorded,
+# named a size (W × H) that was not true then: a size after the word
+# "screen" must be the screen's (SCREEN in device pixels, or the CSS size the
+# browser gives); any other must be the page's viewport (in device pixels, to
+# one CSS pixel, or in CSS pixels) or, while the pattern shows, the frame on
+# the canvas. First waits until two frames have been drawn, so that every
+# measurement of a new size has been made.
+def CheckTexts(run, page, case):
+    page.Eval("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+    wrong = []
+    for seen in page.Eval("window.quorvelTestTexts"):
+        ratio = seen["ratio"]
+        viewport = seen["viewport"]
+        text = " ".join(seen["text"].split())
+        for match in re.finditer(r"(\d+) ?[×x] ?(\d+)", text):
+            size = (int(match.group(1)), int(match.group(2)))
+            before = re.findall(r"\w+", text[:match.start()].lower())
+            if before[-1:] == ["screen"]:
+                true = size == SCREEN or size == tuple(seen["screen"])
+            else:
+                true = (size == tuple(viewport)
+                        or all(abs(v - w * ratio) <= ratio for v, w in zip(size, viewport))
+                        or (seen["state"] == "pattern" and list(size) == seen["frame"]))
+            if not true:
+                wrong.append("%dx%d in %r (state %s, %s, viewport %gx%g CSS px at %g)"
+                             % (size + (text, seen["state"],
+                                        "full screen" if seen["full"] else "in its window")
+                                + tuple(viewport) + (ratio,)))
+    if wrong:
+        run.Fail(case, "the page named a size that was not true: " + "; ".join(wrong[:2]))
+    else:
+        run.Pass(case, "every size the page named was true when shown")
 
 
 # A left click in the middle of the canvas.
@@ -269,6 +322,7 @@ def RunScale(run, server, scale, log):
         Click(page)
         page.WaitFor("!!document.fullscreenElement", "a click to ask for full screen", timeout=10)
         CheckPattern(run, page, case + "-fullscreen", SCREEN, whole=True)
+        WatchText(page)
         Click(page)
         try:
             page.WaitFor("%s == 'ended'" % STATE, "a click to end the pattern", timeout=10)
@@ -277,6 +331,9 @@ def RunScale(run, server, scale, log):
                          timeout=10)
             run.Pass(case, "the end leaves full screen")
             CheckStartPage(run, page, "scale%g-ended" % scale, scale)
+            page.WaitFor("quorvelTestTexts.some(t => !t.full && t.viewport[0] == innerWidth)",
+                         "the page back in its window", timeout=10)
+            CheckTexts(run, page, "scale%g-ended-text" % scale)
         except cdp.CdpError as error:
             run.Fail(case, str(error))
 
@@ -290,6 +347,75 @@ def RunScale(run, server, scale, log):
         except cdp.CdpError as error:
             run.Fail(case, str(error))
         CheckRequests(run, page, server, case)
+
+        CheckNotOneToOne(run, page, scale, viewport)
+
+        case = "scale%g-escape" % scale
+        page.Key("Escape", "Escape", 27)
+        try:
+            page.WaitFor("%s == 'ended'" % STATE, "Esc in the window to end the pattern", timeout=10)
+            run.Pass(case, "Esc outside full screen ends the pattern")
+        except cdp.CdpError as error:
+            run.Fail(case, str(error))
+
+
+# Ways to show the page other than one to one: the case's name, and what
+# makes it so and undoes it (a zoom of the page's style, a pinch zoom).
+NOT_ONE_TO_ONE = (
+    ("css-zoom", lambda page: page.Eval("document.documentElement.style.zoom = '1.25'"),
+     lambda page: page.Eval("document.documentElement.style.zoom = ''")),
+    ("pinch-zoom", lambda page: page.Call("Emulation.setPageScaleFactor", {"pageScaleFactor": 2}),
+     lambda page: page.Call("Emulation.setPageScaleFactor", {"pageScaleFactor": 1})),
+)
+# The visible lines of the page's text that say it is not one to one.
+NOT_ONE_TO_ONE_LINES = ("document.body.innerText.split('\\n')"
+                        ".filter(l => /one to one/i.test(l)).length")
+
+
+# With the pattern in the window: each way of NOT_ONE_TO_ONE makes the
+# canvas's data-exact "false" and exactly one line of the page say so; undone,
+# the line goes and the pattern of the window is exact again.
+def CheckNotOneToOne(run, page, scale, viewport):
+    for name, make, undo in NOT_ONE_TO_ONE:
+        case = "scale%g-%s" % (scale, name)
+        make(page)
+        try:
+            page.WaitFor("%s.dataset.exact == 'false' && %s == 1" % (CANVAS, NOT_ONE_TO_ONE_LINES),
+                         "data-exact 'false' and one line saying so", timeout=10)
+            run.Pass(case, "one line says the pattern is not one to one: %r"
+                     % page.Eval("document.body.innerText.split('\\n')"
+                                 ".find(l => /one to one/i.test(l))"))
+        except cdp.CdpError as error:
+            run.Fail(case, "%s (data-exact %s, text %r)" % (
+                error, page.Eval("%s.dataset.exact" % CANVAS),
+                " ".join(page.Eval("document.body.innerText").split())))
+        undo(page)
+        try:
+            page.WaitFor("%s.dataset.exact == 'true' && %s == 0" % (CANVAS, NOT_ONE_TO_ONE_LINES),
+                         "data-exact 'true' and no such line", timeout=10)
+        except cdp.CdpError as error:
+            run.Fail(case + "-undone", str(error))
+        CheckPattern(run, page, case + "-undone", tuple(round(v * scale) for v in viewport))
+
+
+# Scales at which the screen is a fraction of a CSS pixel: the page is
+# opened at 800x600 CSS px, shows the pattern of its canvas's device size,
+# states the screen and scale, and names no size that is not true (the
+# screen's device size is not the browser's CSS size times the scale).
+FRACTIONAL_SCALES = (1.1, 1.75)
+
+
+def RunFractional(run, server, log):
+    for scale in FRACTIONAL_SCALES:
+        with cdp.Browser(scale=scale, screen=SCREEN, log_path=log, scratch=run.out) as browser:
+            page = cdp.Page(browser, server.url)
+            case = "scale%g-800x600" % scale
+            Open(page, server, (800, 600))
+            WatchText(page)
+            CheckPattern(run, page, case)
+            CheckStartPage(run, page, case + "-start-page", scale)
+            CheckTexts(run, page, case + "-text")
+            CheckRequests(run, page, server, case)
 
 
 # The faults the driver must catch, on the fixture at scale 2, each opened
@@ -312,6 +438,10 @@ def RunFaults(run, server, log):
             case = "fault-" + fault
             probe = Run(run.render, run.compare, run.out, probe=True)
             Open(page, server, (800, 600), "?" + fault)
+            # Each fault shows in the first frame the page puts; the short
+            # deadlines below are for a frame the page will never put.
+            page.WaitFor("%s == 'pattern' && %s.dataset.width" % (STATE, CANVAS),
+                         "the first frame of ?" + fault)
             if resize:
                 CheckPattern(probe, page, case, (1600, 1200), timeout=2)
                 page.SetViewport(1280, 720)
@@ -379,6 +509,7 @@ def Main():
             with cdp.StaticServer(site, make=make) as server:
                 for scale in SCALES:
                     RunScale(run, server, scale, log)
+                RunFractional(run, server, log)
                 if args.fixture:
                     RunFaults(run, server, log)
         except cdp.CdpError as error:
