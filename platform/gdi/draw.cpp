@@ -63,6 +63,42 @@ bool KeptByDisplay(const Object& dc) {
     return dc.dc.sink != nullptr;
 }
 
+// Rows per band of a blit to a window whose pixels the display keeps: each
+// band is planned on its own (on a worker thread) and sent in order.
+constexpr int kSendBandRows = 32;
+
+// Sends `source`'s pixels from (sourceX, sourceY) to `area` of the window as
+// fills where the pixels are solid and as pixels elsewhere, band by band.
+void SendSolidAreas(PixelSink& sink, const raster::Rect& area, const raster::Pixmap& source,
+                    int sourceX, int sourceY) {
+    const int bands = (area.bottom - area.top + kSendBandRows - 1) / kSendBandRows;
+    std::vector<raster::SolidPlan> plans(static_cast<size_t>(bands));
+    const int dx = area.left - sourceX;
+    const int dy = area.top - sourceY;
+    ForEachBand(bands, int64_t{area.right - area.left} * (area.bottom - area.top), [&](int band) {
+        const int top = sourceY + band * kSendBandRows;
+        const raster::Rect rows{sourceX, top, sourceX + (area.right - area.left),
+                                std::min(top + kSendBandRows, sourceY + (area.bottom - area.top))};
+        plans[static_cast<size_t>(band)] = raster::PlanSolidAreas(source, rows);
+    });
+    auto moved = [&](const raster::Rect& r) {
+        return raster::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    };
+    for (int band = 0; band < bands; ++band) {
+        const raster::SolidPlan& plan = plans[static_cast<size_t>(band)];
+        const int top = area.top + band * kSendBandRows;
+        sink.Fill(
+            raster::Rect{area.left, top, area.right, std::min(top + kSendBandRows, area.bottom)},
+            plan.background);
+        for (const raster::Solid& solid : plan.fills) {
+            sink.Fill(moved(solid.rect), solid.value);
+        }
+        for (const raster::Rect& pixels : plan.pixels) {
+            sink.Put(moved(pixels), source, pixels.left, pixels.top);
+        }
+    }
+}
+
 // Blits to a window whose pixels the display keeps: the source's own rows
 // where they need no conversion, else converted a band of rows at a time
 // through a buffer of about 1 MiB.
@@ -77,7 +113,7 @@ void SendBlit(PixelSink& sink, const raster::Pixmap& target, const raster::Rect&
     const int firstX = area.left - x + sourceX;
     const int firstY = area.top - y + sourceY;
     if (!convert) {
-        sink.Put(area, source, firstX, firstY);
+        SendSolidAreas(sink, area, source, firstX, firstY);
         return;
     }
     const int columns = area.right - area.left;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quorvel::raster {
 
@@ -222,5 +223,22 @@ void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const 
           int sourceX, int sourceY, int width, int height,
           uint32_t (*convert)(uint32_t value, const void* context) = nullptr,
           const void* context = nullptr);
+
+// A rectangle of one value.
+struct Solid {
+    Rect rect;
+    uint32_t value;
+};
+
+// `area` of a pixmap as fills and pixels: `background` over the whole area,
+// then each of `fills` (disjoint, grouped by value) and the pixmap's own
+// pixels at each of `pixels` (disjoint from the fills) give back every pixel.
+// Parts where values change every few pixels go as pixels.
+struct SolidPlan {
+    uint32_t background = 0;
+    std::vector<Solid> fills;
+    std::vector<Rect> pixels;
+};
+SolidPlan PlanSolidAreas(const Pixmap& pixmap, const Rect& area);
 
 }  // namespace quorvel::raster
