@@ -65,12 +65,14 @@ bool KeptByDisplay(const Object& dc) {
 
 // Rows per band of a blit to a window whose pixels the display keeps: each
 // band is planned on its own (on a worker thread) and sent in order.
-constexpr int kSendBandRows = 32;
+constexpr int kSendBandRows = 256;
 
 // Sends `source`'s pixels from (sourceX, sourceY) to `area` of the window as
 // fills where the pixels are solid and as pixels elsewhere, band by band.
+// Where the window shows `filledValue` (inside `filled`), a band of that
+// background is not filled again.
 void SendSolidAreas(PixelSink& sink, const raster::Rect& area, const raster::Pixmap& source,
-                    int sourceX, int sourceY) {
+                    int sourceX, int sourceY, const raster::Rect& filled, uint32_t filledValue) {
     const int bands = (area.bottom - area.top + kSendBandRows - 1) / kSendBandRows;
     std::vector<raster::SolidPlan> plans(static_cast<size_t>(bands));
     const int dx = area.left - sourceX;
@@ -87,9 +89,13 @@ void SendSolidAreas(PixelSink& sink, const raster::Rect& area, const raster::Pix
     for (int band = 0; band < bands; ++band) {
         const raster::SolidPlan& plan = plans[static_cast<size_t>(band)];
         const int top = area.top + band * kSendBandRows;
-        sink.Fill(
-            raster::Rect{area.left, top, area.right, std::min(top + kSendBandRows, area.bottom)},
-            plan.background);
+        const raster::Rect rows{area.left, top, area.right,
+                                std::min(top + kSendBandRows, area.bottom)};
+        const raster::Rect shown = raster::Intersect(rows, filled);
+        if (plan.background != filledValue || shown.left != rows.left || shown.top != rows.top ||
+            shown.right != rows.right || shown.bottom != rows.bottom) {
+            sink.Fill(rows, plan.background);
+        }
         for (const raster::Solid& solid : plan.fills) {
             sink.Fill(moved(solid.rect), solid.value);
         }
@@ -99,21 +105,24 @@ void SendSolidAreas(PixelSink& sink, const raster::Rect& area, const raster::Pix
     }
 }
 
-// Blits to a window whose pixels the display keeps: the source's own rows
-// where they need no conversion, else converted a band of rows at a time
-// through a buffer of about 1 MiB.
-void SendBlit(PixelSink& sink, const raster::Pixmap& target, const raster::Rect& clip, int x, int y,
-              const raster::Pixmap& source, int sourceX, int sourceY, int width, int height,
+// Blits to a window DC whose pixels the display keeps: the source's own
+// pixels as solid areas and rows where they need no conversion, else
+// converted a band of rows at a time through a buffer of about 1 MiB.
+void SendBlit(Object& dc, const raster::Pixmap& target, int x, int y, const raster::Pixmap& source,
+              int sourceX, int sourceY, int width, int height,
               uint32_t (*convert)(uint32_t, const void*), const void* context) {
+    PixelSink& sink = *dc.dc.sink;
     const raster::Rect area =
-        raster::BlitArea(target, clip, x, y, source, sourceX, sourceY, width, height);
+        raster::BlitArea(target, TargetClip(dc), x, y, source, sourceX, sourceY, width, height);
     if (area.IsEmpty()) {
         return;
     }
+    const raster::Rect filled = dc.dc.filled;
+    dc.dc.filled = raster::Rect{0, 0, 0, 0};
     const int firstX = area.left - x + sourceX;
     const int firstY = area.top - y + sourceY;
     if (!convert) {
-        SendSolidAreas(sink, area, source, firstX, firstY);
+        SendSolidAreas(sink, area, source, firstX, firstY, filled, dc.dc.filledValue);
         return;
     }
     const int columns = area.right - area.left;
@@ -292,6 +301,8 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
             raster::Intersect(raster::Intersect(area, TargetClip(*object)), raster::Bounds(pixmap));
         if (!area.IsEmpty()) {
             object->dc.sink->Fill(area, value);
+            object->dc.filled = area;
+            object->dc.filledValue = value;
         }
         return 1;
     }
@@ -322,8 +333,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
         convert = KeepColorBits;
     }
     if (KeptByDisplay(*to)) {
-        SendBlit(*to->dc.sink, shape, TargetClip(*to), x, y, origin, sourceX, sourceY, width,
-                 height, convert, &colorBits);
+        SendBlit(*to, shape, x, y, origin, sourceX, sourceY, width, height, convert, &colorBits);
         return TRUE;
     }
     // A copy from another, small bitmap is kept with its pixels converted

@@ -85,7 +85,11 @@ struct DcData {
     bool window = false;         // from CreateSurfaceDC: draws into a Surface
     Surface* surface = nullptr;  // window DCs only
     PixelSink* sink = nullptr;   // window DCs whose pixels the display keeps
-    RECT clip{0, 0, 0, 0};       // window DCs only, surface coordinates
+    // What the DC's last request to its sink was, if a fill: the window
+    // shows `filledValue` there, so a blit need not fill it again.
+    raster::Rect filled{0, 0, 0, 0};
+    uint32_t filledValue = 0;
+    RECT clip{0, 0, 0, 0};  // window DCs only, surface coordinates
     HGDIOBJ pen = nullptr;
     HGDIOBJ brush = nullptr;
     HGDIOBJ bitmap = nullptr;  // memory DCs only

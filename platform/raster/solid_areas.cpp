@@ -86,7 +86,16 @@ SolidPlan PlanSolidAreas(const Pixmap& pixmap, const Rect& area) {
                 Solid{Rect{rectangle.x0, rectangle.top, rectangle.x1, bottom}, rectangle.value});
         }
     };
+    const size_t rowBytes = static_cast<size_t>(width) * BytesPerPixel(pixmap.format);
+    const uint8_t* previous = nullptr;
     for (int y = area.top; y < area.bottom; ++y) {
+        // A row the same as the one above makes every open rectangle taller.
+        const uint8_t* row = pixmap.pixels + static_cast<ptrdiff_t>(y) * pixmap.stride +
+                             static_cast<ptrdiff_t>(area.left) * BytesPerPixel(pixmap.format);
+        if (previous && std::memcmp(row, previous, rowBytes) == 0) {
+            continue;
+        }
+        previous = row;
         runs.clear();
         if (pixmap.format == Format::Indexed8) {
             RowRuns<uint8_t>(pixmap, y, area.left, area.right, &runs);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas.h"
@@ -181,29 +182,52 @@ TEST_F(DeferredDrawingTest, BandsGiveThePixelsOfDrawingEachCallAtOnce) {
     }
 }
 
+// What a paint does to the window before it blits the canvas.
+struct Erase {
+    const char* name;
+    std::vector<std::pair<RECT, COLORREF>> fills;
+};
+
 // A deferred canvas sent to a window the display keeps (as solid areas and
-// rows, in bands) shows what a blit into pixels of ours shows, also for an
-// update area inside the window.
+// rows, in bands) shows what a blit into pixels of ours shows: for an update
+// area inside the window, and after fills of the window that the blit may
+// or may not cover again (the scene is mostly navy).
 TEST_F(DeferredDrawingTest, ADeferredCanvasReachesTheDisplayAsItReachesPixelsOfOurs) {
+    const RECT all{0, 0, kWidth, kHeight};
+    const Erase erases[] = {
+        {"no erase", {}},
+        {"erased navy", {{all, RGB(0, 0, 128)}}},
+        {"erased navy, then a red patch",
+         {{all, RGB(0, 0, 128)}, {RECT{0, 300, 900, 600}, RGB(255, 0, 0)}}},
+        {"a navy patch, then erased red",
+         {{RECT{0, 300, 900, 600}, RGB(0, 0, 128)}, {all, RGB(255, 0, 0)}}},
+    };
     for (int bits : {32, 8}) {
-        for (const RECT clip : {RECT{0, 0, kWidth, kHeight}, RECT{13, 111, 1201, 517}}) {
-            SCOPED_TRACE(std::to_string(bits) + " bpp, update area from " +
-                         std::to_string(clip.left) + "," + std::to_string(clip.top));
-            quorvel::platform::SetDisplayBitsPerPixel(bits);
-            quorvel::testing::SetDeferredDrawing(0, 0);
-            const PixelFormat format = raster::FormatOfDepth(bits);
-            WindowPixels ours(kWidth, kHeight, format);
-            ServerSide server(kWidth, kHeight, format);
-            Canvas canvas(kWidth, kHeight);
-            DrawScene(canvas.dc());
-            HDC direct = quorvel::platform::CreateSurfaceDC(&ours.surface, clip);
-            Surface shape{nullptr, kWidth, kHeight, 0, format};
-            HDC sent = quorvel::platform::CreateSurfaceDC(&shape, clip, &server);
-            BitBlt(sent, 0, 0, kWidth, kHeight, canvas.dc(), 0, 0, SRCCOPY);
-            BitBlt(direct, 0, 0, kWidth, kHeight, canvas.dc(), 0, 0, SRCCOPY);
-            quorvel::platform::DestroySurfaceDC(direct);
-            quorvel::platform::DestroySurfaceDC(sent);
-            EXPECT_TRUE(SamePixels(server.pixels.Values(), ours.Values(), kWidth));
+        for (const RECT clip : {all, RECT{13, 111, 1201, 517}}) {
+            for (const Erase& erase : erases) {
+                SCOPED_TRACE(std::to_string(bits) + " bpp, update area from " +
+                             std::to_string(clip.left) + "," + std::to_string(clip.top) + ", " +
+                             erase.name);
+                quorvel::platform::SetDisplayBitsPerPixel(bits);
+                quorvel::testing::SetDeferredDrawing(0, 0);
+                const PixelFormat format = raster::FormatOfDepth(bits);
+                WindowPixels ours(kWidth, kHeight, format);
+                ServerSide server(kWidth, kHeight, format);
+                Canvas canvas(kWidth, kHeight);
+                DrawScene(canvas.dc());
+                HDC direct = quorvel::platform::CreateSurfaceDC(&ours.surface, clip);
+                Surface shape{nullptr, kWidth, kHeight, 0, format};
+                HDC sent = quorvel::platform::CreateSurfaceDC(&shape, clip, &server);
+                for (HDC window : {direct, sent}) {
+                    for (const auto& fill : erase.fills) {
+                        Fill(window, fill.first, fill.second);
+                    }
+                    BitBlt(window, 0, 0, kWidth, kHeight, canvas.dc(), 0, 0, SRCCOPY);
+                }
+                quorvel::platform::DestroySurfaceDC(direct);
+                quorvel::platform::DestroySurfaceDC(sent);
+                EXPECT_TRUE(SamePixels(server.pixels.Values(), ours.Values(), kWidth));
+            }
         }
     }
 }
