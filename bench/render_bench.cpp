@@ -162,12 +162,15 @@ const Layer kLayers[] = {
 };
 
 // One layer drawn again and again into the window's canvas, which is mapped
-// already: where the drawing time of a first paint goes.
+// already, and read back (which draws it): where the drawing time of a first
+// paint goes.
 void DrawLayer(benchmark::State& state, Case c, Layer layer) {
     ShownWindow shown(c);
     PatternWindow& window = shown.window;
     for (auto _ : state) {
         (window.*layer.draw)(window.memDC);
+        // The GDI draws a canvas's calls when its pixels are read.
+        GetPixel(window.memDC, 0, 0);
         benchmark::ClobberMemory();
     }
 }
@@ -182,6 +185,7 @@ void DrawAllLayers(benchmark::State& state, Case c) {
         for (const Layer& layer : kLayers) {
             (window.*layer.draw)(window.memDC);
         }
+        GetPixel(window.memDC, 0, 0);
         benchmark::ClobberMemory();
     }
     Record(state, CanvasBytes(c));

@@ -161,9 +161,12 @@ def spread(vals, prec=1):
         return "n/a"
     return f"{statistics.median(vals):.{prec}f} [{min(vals):.{prec}f}-{max(vals):.{prec}f}]"
 
-# Canvas and window surface of every monitor at 4 bytes per pixel, plus 24 MiB.
+# The canvas of every monitor at 4 bytes per pixel, plus 12 MiB (the
+# window's pixels live in the server); within 8x the floor on several
+# monitors, 4x on one.
 pixels = sum(int(w) * int(h) for w, h in (re.match(r"(\d+)x(\d+)", m).groups() for m in monitors))
-rssTargetMiB = 2 * pixels * 4 / 2**20 + 24
+rssTargetMiB = pixels * 4 / 2**20 + 12
+ratioTarget = 4 if len(monitors) == 1 else 8
 
 print("\nsummary (medians [min-max])")
 for setting in ("none", "openbox"):
@@ -180,7 +183,7 @@ for setting in ("none", "openbox"):
     cov = [r.get("cov", "?") for r in prog]
     print(f"window manager {setting}:")
     print(f"  final_ms     quorvel {spread(final)}  floor {spread(floorFinal)}")
-    print(f"  ratio        {ratio:.1f}x the floor (per round {spread(ratios)})   target <= 15x")
+    print(f"  ratio        {ratio:.1f}x the floor (per round {spread(ratios)})   target <= {ratioTarget}x")
     print(f"  peak RSS     {spread(rss)} MiB   target <= {rssTargetMiB:.1f} MiB")
     print(f"  idle CPU     {spread(cpu, 2)} ms per 10 s   target < 10")
     print(f"  wake-ups     {spread(wake, 2)} /s   target 0")
