@@ -75,6 +75,39 @@ void DrawCommandIn(const raster::Pixmap& pixmap, const raster::Rect& band,
     }
 }
 
+// Rows first..last, both included.
+struct RowSpan {
+    int64_t first;
+    int64_t last;
+};
+
+// The rows a kept call can draw on (or more): its clip's, cut to its figure
+// and the reach of its pen.
+RowSpan RowsReached(const DrawCommand& command) {
+    int64_t top = command.box.top;
+    int64_t bottom = int64_t{command.box.bottom} - 1;
+    const int64_t reach = command.style.penWidth / 2 + 1;
+    switch (command.kind) {
+    case DrawCommand::Kind::Fill:
+    case DrawCommand::Kind::Blit:
+        top = std::min<int64_t>(command.box.top, command.box.bottom);
+        bottom = std::max<int64_t>(command.box.top, command.box.bottom);
+        break;
+    case DrawCommand::Kind::Line:
+    case DrawCommand::Kind::WideLine:
+        top = std::min(command.y0, command.y1) - reach;
+        bottom = std::max(command.y0, command.y1) + reach;
+        break;
+    case DrawCommand::Kind::Rectangle:
+    case DrawCommand::Kind::Ellipse:
+        top -= reach;
+        bottom += reach;
+        break;
+    }
+    return RowSpan{std::max<int64_t>(top, command.clip.top),
+                   std::min<int64_t>(bottom, int64_t{command.clip.bottom} - 1)};
+}
+
 // The rows of each band of `bitmap`.
 int BandRows(const BitmapData& bitmap) {
     if (g_bandRows > 0) {
@@ -184,14 +217,21 @@ void DrawPending(BitmapData& bitmap) {
     bitmap.pending.clear();
     const raster::Pixmap pixmap = BitmapPixmap(bitmap);
     const int rows = BandRows(bitmap);
+    std::vector<RowSpan> reach;
+    reach.reserve(commands.size());
+    for (const DrawCommand& command : commands) {
+        reach.push_back(RowsReached(command));
+    }
     // Every call only writes pixels, never reads them, so a band drawn
     // again from its first call comes out the same.
     ForEachBand((pixmap.height + rows - 1) / rows, int64_t{pixmap.width} * pixmap.height,
                 [&](int band) {
                     const raster::Rect area{0, band * rows, pixmap.width,
                                             std::min(pixmap.height, (band + 1) * rows)};
-                    for (const DrawCommand& command : commands) {
-                        DrawCommandIn(pixmap, area, command);
+                    for (size_t i = 0; i < commands.size(); ++i) {
+                        if (reach[i].last >= area.top && reach[i].first < area.bottom) {
+                            DrawCommandIn(pixmap, area, commands[i]);
+                        }
                     }
                 });
 }
