@@ -167,7 +167,7 @@ void Defer(const Object& dc, DrawCommand command) {
     Lookup(dc.dc.bitmap, Kind::Bitmap)->bitmap.pending.push_back(std::move(command));
 }
 
-void ForEachBand(int bands, int64_t pixels, const std::function<void(int)>& work) {
+void ForEachBand(int bands, [[maybe_unused]] int64_t pixels, const std::function<void(int)>& work) {
     BandWork run;
     run.work = &work;
     run.bands = bands;
