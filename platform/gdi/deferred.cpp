@@ -61,9 +61,7 @@ void DrawCommandIn(const raster::Pixmap& pixmap, const raster::Rect& band,
     case DrawCommand::Kind::Rectangle:
         raster::DrawRectangle(pixmap, clip, command.box, command.style);
         break;
-    case DrawCommand::Kind::Ellipse:
-        raster::DrawEllipse(pixmap, clip, command.box, command.style);
-        break;
+    case DrawCommand::Kind::Ellipse: raster::PaintEllipse(pixmap, clip, *command.ellipse); break;
     case DrawCommand::Kind::Blit: {
         const int columns = command.box.right - command.box.left;
         const int rows = command.box.bottom - command.box.top;
@@ -164,7 +162,13 @@ bool DefersDrawing(const Object& dc) {
 }
 
 void Defer(const Object& dc, DrawCommand command) {
-    Lookup(dc.dc.bitmap, Kind::Bitmap)->bitmap.pending.push_back(std::move(command));
+    BitmapData& bitmap = Lookup(dc.dc.bitmap, Kind::Bitmap)->bitmap;
+    // An ellipse is traced once here, not again in every band.
+    if (command.kind == DrawCommand::Kind::Ellipse) {
+        command.ellipse = std::make_shared<const raster::EllipseFigure>(
+            raster::TraceEllipse(BitmapPixmap(bitmap), command.clip, command.box, command.style));
+    }
+    bitmap.pending.push_back(std::move(command));
 }
 
 void ForEachBand(int bands, [[maybe_unused]] int64_t pixels, const std::function<void(int)>& work) {

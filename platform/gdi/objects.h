@@ -50,6 +50,8 @@ struct DrawCommand {
     raster::FigureStyle style;  // lines: penWidth and penValue; Fill: brushValue
     // Blit: the source's pixels for `box`, already at the bitmap's depth.
     std::shared_ptr<const std::vector<uint8_t>> pixels;
+    // Ellipse: traced once when the call is made, painted in each band.
+    std::shared_ptr<const raster::EllipseFigure> ellipse;
     int stride;
 };
 

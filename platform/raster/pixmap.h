@@ -204,6 +204,19 @@ struct FigureStyle {
 // `style` says.
 void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, const FigureStyle& style);
 
+// DrawEllipse in two steps: the figure traced once for the rows of `clip`,
+// then painted, clipped again, as often as needed (each band of a canvas);
+// painting it with `clip` draws what DrawEllipse draws.
+struct EllipseFigure {
+    FigureStyle style;
+    std::vector<Span> inside;   // the brush's rows
+    std::vector<Span> outline;  // stroked with a pen `outlinePen` wide
+    int outlinePen;
+};
+EllipseFigure TraceEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box,
+                           const FigureStyle& style);
+void PaintEllipse(const Pixmap& pixmap, const Rect& clip, const EllipseFigure& figure);
+
 // The rectangle `box` (right and bottom excluded), painted as `style` says:
 // the outline along its first and last rows and columns.
 void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box,
