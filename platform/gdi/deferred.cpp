@@ -36,6 +36,10 @@ constexpr int64_t kBandBytes = 1 << 20;
 // is done sooner than threads start.
 constexpr int64_t kPixelsPerThread = 1 << 18;
 
+// A bitmap keeps at most this many calls (a few MiB); one more draws them
+// first, so that drawing without ever reading cannot grow without bound.
+constexpr size_t kMaxPendingCalls = 1 << 16;
+
 int64_t g_deferredPixels = kDeferredPixels;
 int g_bandRows = 0;  // 0: from kBandBytes
 
@@ -163,6 +167,9 @@ bool DefersDrawing(const Object& dc) {
 
 void Defer(const Object& dc, DrawCommand command) {
     BitmapData& bitmap = Lookup(dc.dc.bitmap, Kind::Bitmap)->bitmap;
+    if (bitmap.pending.size() >= kMaxPendingCalls) {
+        DrawPending(bitmap);
+    }
     // An ellipse is traced once here, not again in every band.
     if (command.kind == DrawCommand::Kind::Ellipse) {
         command.ellipse = std::make_shared<const raster::EllipseFigure>(

@@ -182,6 +182,25 @@ TEST_F(DeferredDrawingTest, BandsGiveThePixelsOfDrawingEachCallAtOnce) {
     }
 }
 
+// More calls than a bitmap keeps: the first ones are drawn on the way, and
+// the pixels are still those of drawing every call at once.
+TEST_F(DeferredDrawingTest, CallsBeyondWhatABitmapKeepsAreDrawnInOrder) {
+    auto draw = [](HDC dc) {
+        for (int i = 0; i < 70000; ++i) {
+            const int x = (i * 37) % kWidth;
+            const int y = (i * 11) % kHeight;
+            Fill(dc, RECT{x, y, x + 9, y + 5}, RGB(i & 0xFF, (i >> 8) & 0xFF, 0x80));
+        }
+    };
+    DrawAtOnce();
+    Canvas expected(kWidth, kHeight);
+    draw(expected.dc());
+    quorvel::testing::SetDeferredDrawing(0, 0);
+    Canvas canvas(kWidth, kHeight);
+    draw(canvas.dc());
+    EXPECT_TRUE(SamePixels(canvas.Pixels(), expected.Pixels(), kWidth));
+}
+
 // What a paint does to the window before it blits the canvas.
 struct Erase {
     const char* name;
