@@ -128,9 +128,9 @@ void FreshMemset(benchmark::State& state, Case c) {
 }
 
 // The floor that the hardware sets for a first paint's canvas: a block of
-// the canvas's size fresh from raster::AllocatePixels (huge pages, as every
-// canvas gets them), written once, then freed. Under 16 MiB AllocatePixels
-// clears the block itself, and that clear is part of this floor too.
+// the canvas's size fresh from raster::AllocatePixels (huge pages from
+// 16 MiB on, 4 KiB pages below, as canvases get them), written once, then
+// freed.
 void FreshHugeBlock(benchmark::State& state, Case c) {
     const size_t bytes = CanvasBytes(c);
     for (auto _ : state) {
