@@ -128,9 +128,9 @@ void FreshMemset(benchmark::State& state, Case c) {
 }
 
 // The floor that the hardware sets for a first paint's canvas: a block of
-// the canvas's size fresh from raster::AllocatePixels (huge pages, as every
-// canvas gets them), written once, then freed. Under 16 MiB AllocatePixels
-// clears the block itself, and that clear is part of this floor too.
+// the canvas's size fresh from raster::AllocatePixels (huge pages from
+// 16 MiB on, 4 KiB pages below, as canvases get them), written once, then
+// freed.
 void FreshHugeBlock(benchmark::State& state, Case c) {
     const size_t bytes = CanvasBytes(c);
     for (auto _ : state) {
@@ -162,12 +162,15 @@ const Layer kLayers[] = {
 };
 
 // One layer drawn again and again into the window's canvas, which is mapped
-// already: where the drawing time of a first paint goes.
+// already, and read back (which draws it): where the drawing time of a first
+// paint goes.
 void DrawLayer(benchmark::State& state, Case c, Layer layer) {
     ShownWindow shown(c);
     PatternWindow& window = shown.window;
     for (auto _ : state) {
         (window.*layer.draw)(window.memDC);
+        // The GDI draws a canvas's calls when its pixels are read.
+        GetPixel(window.memDC, 0, 0);
         benchmark::ClobberMemory();
     }
 }
@@ -182,6 +185,7 @@ void DrawAllLayers(benchmark::State& state, Case c) {
         for (const Layer& layer : kLayers) {
             (window.*layer.draw)(window.memDC);
         }
+        GetPixel(window.memDC, 0, 0);
         benchmark::ClobberMemory();
     }
     Record(state, CanvasBytes(c));

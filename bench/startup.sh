@@ -5,14 +5,17 @@
 # screen stays still, beside the floor (one override-redirect window filled
 # with one XFillRectangle) measured in the same interleaved rounds, without
 # and with a window manager (openbox). Also reports peak RSS, idle CPU and
-# wake-ups after painting, and the time from Esc to exit.
+# wake-ups after painting, and the time from Esc to exit. With -c, another
+# build of the program (say, before a change) runs in the same rounds, so
+# that both meet the same load.
 #
-# usage: bench/startup.sh [-r ROUNDS] [-w WARMUP] [-i IDLE_MS] [-b PROGRAM] [-H HARNESS_DIR]
-#                         [-m "WxH+X+Y ..."]
+# usage: bench/startup.sh [-r ROUNDS] [-w WARMUP] [-i IDLE_MS] [-b PROGRAM] [-c OTHER]
+#                         [-H HARNESS_DIR] [-m "WxH+X+Y ..."]
 #   ROUNDS   measured rounds per window-manager setting (default 7)
 #   WARMUP   discarded rounds before them (default 1)
 #   IDLE_MS  idle window after painting for CPU and wake-ups (default 5000)
 #   PROGRAM  the Linux program (default build/linux/app/quorvel)
+#   OTHER    another build of it, timed in the same rounds as "other"
 #   HARNESS  the time-to-first-paint harness sources (default ../shared/tools/ttfp
 #            beside the repository)
 #   -m       other monitors, primary first, e.g. -m 1024x768+0+0 for the
@@ -27,16 +30,18 @@ rounds=7
 warmup=1
 idleMs=5000
 program=$root/build/linux/app/quorvel
+other=
 harness=$root/../shared/tools/ttfp
 # Monitors as width x height + x + y, primary first.
 monitors=(1920x1080+0+0 1080x1920+1920+0 3840x2160+3000+0)
 
-while getopts "r:w:i:b:H:m:h" option; do
+while getopts "r:w:i:b:c:H:m:h" option; do
     case $option in
     r) rounds=$OPTARG ;;
     w) warmup=$OPTARG ;;
     i) idleMs=$OPTARG ;;
     b) program=$OPTARG ;;
+    c) other=$OPTARG ;;
     H) harness=$OPTARG ;;
     m) read -r -a monitors <<<"$OPTARG" ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 2 ;;
@@ -51,6 +56,10 @@ Fail() {
 
 [ -x "$program" ] || Fail "no program at $program (build it, or pass -b PATH)"
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+if [ -n "$other" ]; then
+    [ -x "$other" ] || Fail "no program at $other"
+    other=$(cd "$(dirname "$other")" && pwd)/$(basename "$other")
+fi
 [ -f "$harness/ttfp.c" ] && [ -f "$harness/floor.c" ] && [ -f "$harness/compare.py" ] ||
     Fail "no time-to-first-paint harness in $harness (pass -H DIR)"
 for tool in Xorg xrandr xdpyinfo xsetroot xprop openbox python3 make cc; do
@@ -110,6 +119,7 @@ cat >"$work/commands.txt" <<EOF
 floor   | $work/ttfp | ./floor
 quorvel | $work/ttfp | $program
 EOF
+[ -z "$other" ] || echo "other   | $work/ttfp | $other" >>"$work/commands.txt"
 
 XorgDummyLaunch "${monitors[@]}" || Fail "$g_xError"
 # The root a colour no pattern uses.
@@ -161,14 +171,19 @@ def spread(vals, prec=1):
         return "n/a"
     return f"{statistics.median(vals):.{prec}f} [{min(vals):.{prec}f}-{max(vals):.{prec}f}]"
 
-# Canvas and window surface of every monitor at 4 bytes per pixel, plus 24 MiB.
+# The canvas of every monitor at 4 bytes per pixel, plus 12 MiB (the
+# window's pixels live in the server); within 8x the floor on several
+# monitors, 4x on one.
 pixels = sum(int(w) * int(h) for w, h in (re.match(r"(\d+)x(\d+)", m).groups() for m in monitors))
-rssTargetMiB = 2 * pixels * 4 / 2**20 + 24
+rssTargetMiB = pixels * 4 / 2**20 + 12
+ratioTarget = 4 if len(monitors) == 1 else 8
 
 print("\nsummary (medians [min-max])")
-for setting in ("none", "openbox"):
+for setting, name in [(s, n) for s in ("none", "openbox") for n in ("quorvel", "other")]:
     r = runs(setting)
-    prog, floor = r.get("quorvel", []), r.get("floor", [])
+    if name not in r:
+        continue
+    prog, floor = r.get(name, []), r.get("floor", [])
     final, floorFinal = values(prog, "final_ms"), values(floor, "final_ms")
     ratio = statistics.median(final) / statistics.median(floorFinal) if final and floorFinal else float("nan")
     ratios = [p / f for p, f in zip(final, floorFinal) if f > 0]
@@ -178,9 +193,9 @@ for setting in ("none", "openbox"):
     quit = values(prog, "quit_ms")
     quitOk = sum(1 for r in prog if float(r.get("quit_ms", -1)) >= 0)
     cov = [r.get("cov", "?") for r in prog]
-    print(f"window manager {setting}:")
-    print(f"  final_ms     quorvel {spread(final)}  floor {spread(floorFinal)}")
-    print(f"  ratio        {ratio:.1f}x the floor (per round {spread(ratios)})   target <= 15x")
+    print(f"window manager {setting}, {name}:")
+    print(f"  final_ms     {name} {spread(final)}  floor {spread(floorFinal)}")
+    print(f"  ratio        {ratio:.1f}x the floor (per round {spread(ratios)})   target <= {ratioTarget}x")
     print(f"  peak RSS     {spread(rss)} MiB   target <= {rssTargetMiB:.1f} MiB")
     print(f"  idle CPU     {spread(cpu, 2)} ms per 10 s   target < 10")
     print(f"  wake-ups     {spread(wake, 2)} /s   target 0")

@@ -260,8 +260,9 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT startLine, UINT lines, LPVOID bits, L
         header.biSizeImage = static_cast<DWORD>(int64_t{header.biWidth} * 4 * height);
         return static_cast<int>(std::min<int64_t>(height, data.height));
     }
+    DrawPending(object->bitmap);
     const raster::Format format = raster::FormatOfDepth(data.bitsPerPixel);
-    const raster::Pixmap pixmap{data.pixels.get(), data.width, data.height, data.stride, format};
+    const raster::Pixmap pixmap = BitmapPixmap(data);
     const int64_t outWidth = header.biWidth;
     const int64_t columns = std::min<int64_t>(outWidth, data.width);
     int copied = 0;

@@ -63,21 +63,66 @@ bool KeptByDisplay(const Object& dc) {
     return dc.dc.sink != nullptr;
 }
 
-// Blits to a window whose pixels the display keeps: the source's own rows
-// where they need no conversion, else converted a band of rows at a time
-// through a buffer of about 1 MiB.
-void SendBlit(PixelSink& sink, const raster::Pixmap& target, const raster::Rect& clip, int x, int y,
-              const raster::Pixmap& source, int sourceX, int sourceY, int width, int height,
+// Rows per band of a blit to a window whose pixels the display keeps: each
+// band is planned on its own (on a worker thread) and sent in order.
+constexpr int kSendBandRows = 256;
+
+// Sends `source`'s pixels from (sourceX, sourceY) to `area` of the window as
+// fills where the pixels are solid and as pixels elsewhere, band by band.
+// Where the window shows `filledValue` (inside `filled`), a band of that
+// background is not filled again.
+void SendSolidAreas(PixelSink& sink, const raster::Rect& area, const raster::Pixmap& source,
+                    int sourceX, int sourceY, const raster::Rect& filled, uint32_t filledValue) {
+    const int bands = (area.bottom - area.top + kSendBandRows - 1) / kSendBandRows;
+    std::vector<raster::SolidPlan> plans(static_cast<size_t>(bands));
+    const int dx = area.left - sourceX;
+    const int dy = area.top - sourceY;
+    ForEachBand(bands, int64_t{area.right - area.left} * (area.bottom - area.top), [&](int band) {
+        const int top = sourceY + band * kSendBandRows;
+        const raster::Rect rows{sourceX, top, sourceX + (area.right - area.left),
+                                std::min(top + kSendBandRows, sourceY + (area.bottom - area.top))};
+        plans[static_cast<size_t>(band)] = raster::PlanSolidAreas(source, rows);
+    });
+    auto moved = [&](const raster::Rect& r) {
+        return raster::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    };
+    for (int band = 0; band < bands; ++band) {
+        const raster::SolidPlan& plan = plans[static_cast<size_t>(band)];
+        const int top = area.top + band * kSendBandRows;
+        const raster::Rect rows{area.left, top, area.right,
+                                std::min(top + kSendBandRows, area.bottom)};
+        const raster::Rect shown = raster::Intersect(rows, filled);
+        if (plan.background != filledValue || shown.left != rows.left || shown.top != rows.top ||
+            shown.right != rows.right || shown.bottom != rows.bottom) {
+            sink.Fill(rows, plan.background);
+        }
+        for (const raster::Solid& solid : plan.fills) {
+            sink.Fill(moved(solid.rect), solid.value);
+        }
+        for (const raster::Rect& pixels : plan.pixels) {
+            sink.Put(moved(pixels), source, pixels.left, pixels.top);
+        }
+    }
+}
+
+// Blits to a window DC whose pixels the display keeps: the source's own
+// pixels as solid areas and rows where they need no conversion, else
+// converted a band of rows at a time through a buffer of about 1 MiB.
+void SendBlit(Object& dc, const raster::Pixmap& target, int x, int y, const raster::Pixmap& source,
+              int sourceX, int sourceY, int width, int height,
               uint32_t (*convert)(uint32_t, const void*), const void* context) {
+    PixelSink& sink = *dc.dc.sink;
     const raster::Rect area =
-        raster::BlitArea(target, clip, x, y, source, sourceX, sourceY, width, height);
+        raster::BlitArea(target, TargetClip(dc), x, y, source, sourceX, sourceY, width, height);
     if (area.IsEmpty()) {
         return;
     }
+    const raster::Rect filled = dc.dc.filled;
+    dc.dc.filled = raster::Rect{0, 0, 0, 0};
     const int firstX = area.left - x + sourceX;
     const int firstY = area.top - y + sourceY;
     if (!convert) {
-        sink.Put(area, source, firstX, firstY);
+        SendSolidAreas(sink, area, source, firstX, firstY, filled, dc.dc.filledValue);
         return;
     }
     const int columns = area.right - area.left;
@@ -141,8 +186,20 @@ BOOL LineTo(HDC dc, int x, int y) {
     if (!paint.outline) {
         return TRUE;
     }
-    const raster::Pixmap pixmap = TargetPixmap(*object);
     const raster::Rect clip = TargetClip(*object);
+    if (DefersDrawing(*object)) {
+        DrawCommand command{};
+        command.kind = paint.penWidth <= 1 ? DrawCommand::Kind::Line : DrawCommand::Kind::WideLine;
+        command.clip = clip;
+        command.x0 = from.x;
+        command.y0 = from.y;
+        command.x1 = x;
+        command.y1 = y;
+        command.style = paint;
+        Defer(*object, std::move(command));
+        return TRUE;
+    }
+    const raster::Pixmap pixmap = TargetPixmap(*object);
     if (paint.penWidth <= 1) {
         raster::DrawLine(pixmap, clip, from.x, from.y, x, y, paint.penValue);
         return TRUE;
@@ -156,7 +213,8 @@ BOOL LineTo(HDC dc, int x, int y) {
 // order; without a pen the figure is one pixel smaller each way.
 static BOOL DrawBoxFigure(HDC dc, int left, int top, int right, int bottom,
                           void (*draw)(const raster::Pixmap&, const raster::Rect&,
-                                       const raster::Rect&, const raster::FigureStyle&)) {
+                                       const raster::Rect&, const raster::FigureStyle&),
+                          DrawCommand::Kind kind) {
     Object* object = Lookup(dc, Kind::Dc);
     if (!object || !InRange({left, top, right, bottom}) || KeptByDisplay(*object)) {
         return FALSE;
@@ -167,6 +225,15 @@ static BOOL DrawBoxFigure(HDC dc, int left, int top, int right, int bottom,
         box.right -= 1;
         box.bottom -= 1;
     }
+    if (DefersDrawing(*object)) {
+        DrawCommand command{};
+        command.kind = kind;
+        command.clip = TargetClip(*object);
+        command.box = box;
+        command.style = paint;
+        Defer(*object, std::move(command));
+        return TRUE;
+    }
     draw(TargetPixmap(*object), TargetClip(*object), box, paint);
     return TRUE;
 }
@@ -174,7 +241,8 @@ static BOOL DrawBoxFigure(HDC dc, int left, int top, int right, int bottom,
 // A rectangle: outline with the pen, inside with the brush; right and bottom
 // left out with a one-pixel pen.
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
-    return DrawBoxFigure(dc, left, top, right, bottom, raster::DrawRectangle);
+    return DrawBoxFigure(dc, left, top, right, bottom, raster::DrawRectangle,
+                         DrawCommand::Kind::Rectangle);
 }
 
 // The ellipse inscribed in the box: outline with the pen, inside with the
@@ -184,7 +252,8 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
         std::abs(int64_t{bottom} - top) > kMaxEllipseSize) {
         return FALSE;
     }
-    return DrawBoxFigure(dc, left, top, right, bottom, raster::DrawEllipse);
+    return DrawBoxFigure(dc, left, top, right, bottom, raster::DrawEllipse,
+                         DrawCommand::Kind::Ellipse);
 }
 
 // Fills left/top up to, not including, right/bottom with the brush. A
@@ -216,13 +285,24 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (area.top > area.bottom) {
         area = raster::Rect{area.left, area.bottom + 1, area.right, area.top + 1};
     }
-    const raster::Pixmap pixmap = TargetPixmap(*object);
     const uint32_t value = DeviceValue(*object, color);
+    if (DefersDrawing(*object)) {
+        DrawCommand command{};
+        command.kind = DrawCommand::Kind::Fill;
+        command.clip = TargetClip(*object);
+        command.box = area;
+        command.style.brushValue = value;
+        Defer(*object, std::move(command));
+        return 1;
+    }
+    const raster::Pixmap pixmap = TargetPixmap(*object);
     if (KeptByDisplay(*object)) {
         area =
             raster::Intersect(raster::Intersect(area, TargetClip(*object)), raster::Bounds(pixmap));
         if (!area.IsEmpty()) {
             object->dc.sink->Fill(area, value);
+            object->dc.filled = area;
+            object->dc.filledValue = value;
         }
         return 1;
     }
@@ -242,21 +322,46 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
         KeptByDisplay(*from)) {
         return FALSE;
     }
-    const raster::Pixmap target = TargetPixmap(*to);
     const raster::Pixmap origin = TargetPixmap(*from);
+    const raster::Pixmap shape = TargetShape(*to);
     uint32_t (*convert)(uint32_t, const void*) = nullptr;
     const uint32_t colorBits = TargetColorBits(*to);
-    if (target.format != origin.format) {
+    if (shape.format != origin.format) {
         convert = origin.format == raster::Format::Indexed8 ? IndexToRgb : RgbToIndex;
-    } else if (target.format == raster::Format::BGRx8888 &&
+    } else if (shape.format == raster::Format::BGRx8888 &&
                (TargetColorBits(*from) & ~colorBits) != 0) {
         convert = KeepColorBits;
     }
     if (KeptByDisplay(*to)) {
-        SendBlit(*to->dc.sink, target, TargetClip(*to), x, y, origin, sourceX, sourceY, width,
-                 height, convert, &colorBits);
+        SendBlit(*to, shape, x, y, origin, sourceX, sourceY, width, height, convert, &colorBits);
         return TRUE;
     }
+    // A copy from another, small bitmap is kept with its pixels converted
+    // now: neither a later palette nor the source's deletion reaches it.
+    if (DefersDrawing(*to) && from != to && !from->dc.window &&
+        int64_t{origin.width} * origin.height <= kMaxDeferredBlitPixels) {
+        const raster::Rect area =
+            raster::BlitArea(shape, TargetClip(*to), x, y, origin, sourceX, sourceY, width, height);
+        if (area.IsEmpty()) {
+            return TRUE;
+        }
+        DrawCommand command{};
+        command.kind = DrawCommand::Kind::Blit;
+        command.clip = area;
+        command.box = area;
+        const int columns = area.right - area.left;
+        const int rows = area.bottom - area.top;
+        command.stride = static_cast<int>(raster::RowStride(columns, shape.format));
+        auto pixels = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(command.stride) *
+                                                             static_cast<size_t>(rows));
+        const raster::Pixmap copy{pixels->data(), columns, rows, command.stride, shape.format};
+        raster::Blit(copy, raster::Bounds(copy), 0, 0, origin, area.left - x + sourceX,
+                     area.top - y + sourceY, columns, rows, convert, &colorBits);
+        command.pixels = std::move(pixels);
+        Defer(*to, std::move(command));
+        return TRUE;
+    }
+    const raster::Pixmap target = TargetPixmap(*to);
     raster::Blit(target, TargetClip(*to), x, y, origin, sourceX, sourceY, width, height, convert,
                  &colorBits);
     return TRUE;

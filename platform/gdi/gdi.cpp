@@ -164,14 +164,25 @@ HBITMAP StockBitmap() {
     return Stocks().bitmap;
 }
 
+raster::Pixmap BitmapPixmap(const BitmapData& data) {
+    return raster::Pixmap{data.pixels.get(), data.width, data.height, data.stride,
+                          raster::FormatOfDepth(data.bitsPerPixel)};
+}
+
+raster::Pixmap TargetShape(const Object& dc) {
+    if (dc.dc.window) {
+        return *dc.dc.surface;
+    }
+    return BitmapPixmap(Lookup(dc.dc.bitmap, Kind::Bitmap)->bitmap);
+}
+
 raster::Pixmap TargetPixmap(const Object& dc) {
     if (dc.dc.window) {
         return *dc.dc.surface;
     }
-    const Object* bitmap = Lookup(dc.dc.bitmap, Kind::Bitmap);
-    const BitmapData& data = bitmap->bitmap;
-    return raster::Pixmap{data.pixels.get(), data.width, data.height, data.stride,
-                          raster::FormatOfDepth(data.bitsPerPixel)};
+    BitmapData& data = Lookup(dc.dc.bitmap, Kind::Bitmap)->bitmap;
+    DrawPending(data);
+    return BitmapPixmap(data);
 }
 
 uint32_t TargetColorBits(const Object& dc) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,8 +29,30 @@ constexpr int kMaxCoordinate = 1 << 27;
 // keeps every call well under a second.
 constexpr int64_t kMaxEllipseSize = 1 << 18;
 
+// A copy into a bitmap whose drawing is deferred keeps its source pixels
+// with it when the source is at most this large (the emblems); larger ones
+// are drawn at once.
+constexpr int64_t kMaxDeferredBlitPixels = 1 << 18;
+
 struct FreeDeleter {
     void operator()(uint8_t* pointer) const { std::free(pointer); }
+};
+
+// A drawing call on a large bitmap, kept until the bitmap's pixels are
+// needed (gdi/deferred.cpp): every value in it is resolved when the call is
+// made, so a later change of pen, brush or palette cannot reach it.
+struct DrawCommand {
+    enum class Kind { Fill, Line, WideLine, Rectangle, Ellipse, Blit };
+    Kind kind;
+    raster::Rect clip;
+    raster::Rect box;  // Fill: the area; Rectangle, Ellipse: the box; Blit: where it lands
+    int x0, y0, x1, y1;
+    raster::FigureStyle style;  // lines: penWidth and penValue; Fill: brushValue
+    // Blit: the source's pixels for `box`, already at the bitmap's depth.
+    std::shared_ptr<const std::vector<uint8_t>> pixels;
+    // Ellipse: traced once when the call is made, painted in each band.
+    std::shared_ptr<const raster::EllipseFigure> ellipse;
+    int stride;
 };
 
 struct BitmapData {
@@ -39,7 +62,8 @@ struct BitmapData {
     uint32_t colorBits = raster::kAllColorBits;  // what pixels keep (16 bits: 5-6-5 or 5-5-5)
     int stride = 0;                              // bytes per row, a multiple of 4
     std::unique_ptr<uint8_t, FreeDeleter> pixels;
-    HDC selectedInto = nullptr;  // a bitmap sits in at most one DC
+    HDC selectedInto = nullptr;        // a bitmap sits in at most one DC
+    std::vector<DrawCommand> pending;  // drawing not yet in `pixels`
 };
 
 struct PenData {
@@ -63,7 +87,11 @@ struct DcData {
     bool window = false;         // from CreateSurfaceDC: draws into a Surface
     Surface* surface = nullptr;  // window DCs only
     PixelSink* sink = nullptr;   // window DCs whose pixels the display keeps
-    RECT clip{0, 0, 0, 0};       // window DCs only, surface coordinates
+    // What the DC's last request to its sink was, if a fill: the window
+    // shows `filledValue` there, so a blit need not fill it again.
+    raster::Rect filled{0, 0, 0, 0};
+    uint32_t filledValue = 0;
+    RECT clip{0, 0, 0, 0};  // window DCs only, surface coordinates
     HGDIOBJ pen = nullptr;
     HGDIOBJ brush = nullptr;
     HGDIOBJ bitmap = nullptr;  // memory DCs only
@@ -94,12 +122,38 @@ void RemoveObject(const void* handle);
 // The stock 1 x 1 bitmap every new memory DC starts with.
 HBITMAP StockBitmap();
 
-// What a DC draws into: its surface or its selected bitmap, the clip within
-// it, and the colour bits its pixels keep. A DC with a sink has no pixels
-// of ours: TargetPixmap gives only its size and format.
+// What a DC draws into: its surface or its selected bitmap (whatever is
+// pending drawn first), the clip within it, and the colour bits its pixels
+// keep. A DC with a sink has no pixels of ours: TargetPixmap gives only its
+// size and format. TargetShape is TargetPixmap without drawing what is
+// pending: for its size and format.
 raster::Pixmap TargetPixmap(const Object& dc);
+raster::Pixmap TargetShape(const Object& dc);
 raster::Rect TargetClip(const Object& dc);
 uint32_t TargetColorBits(const Object& dc);
+
+// True when drawing into the DC's bitmap is kept as DrawCommands until its
+// pixels are read (large bitmaps only).
+bool DefersDrawing(const Object& dc);
+
+// Keeps `command` for the DC's bitmap (DefersDrawing must hold).
+void Defer(const Object& dc, DrawCommand command);
+
+// Draws what is pending on `bitmap` into its pixels, in bands of rows (on
+// worker threads where the build has them), each band taking every call in
+// order; pixel for pixel what drawing each call at once gives.
+void DrawPending(BitmapData& bitmap);
+
+// Calls `work(band)` for every band 0 .. bands - 1, on worker threads where
+// the build has them (one for every 256 Ki of the `pixels` the bands cover
+// together, up to the cores the process may use), and returns when all are
+// done. A band whose work ran
+// out of memory (std::bad_alloc) is done again on the calling thread, so
+// `work` must give the same result when called again.
+void ForEachBand(int bands, int64_t pixels, const std::function<void(int)>& work);
+
+// The pixels of `bitmap` as a pixmap (nothing pending drawn).
+raster::Pixmap BitmapPixmap(const BitmapData& bitmap);
 
 // The depth a window surface has for the GDI: 8 for indexed pixels, else
 // the display's 16 or 32.

@@ -77,7 +77,7 @@ uint32_t PixelToRgb(uint32_t value, raster::Format format) {
 }
 
 uint32_t DeviceValue(const Object& dc, COLORREF color) {
-    const raster::Format format = TargetPixmap(dc).format;
+    const raster::Format format = TargetShape(dc).format;
     const Object* selected = Lookup(dc.dc.palette, Kind::Palette);
     const PaletteData* palette = selected ? &selected->palette : nullptr;
     const uint32_t kind = color >> 24;

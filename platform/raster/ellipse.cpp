@@ -330,10 +330,12 @@ void DrawWideLine(const Pixmap& pixmap, const Rect& clip, int x0, int y0, int x1
     StrokeSpans(pixmap, clip, spans.data(), spans.size(), 1, value);
 }
 
-void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box,
-                 const FigureStyle& style) {
+EllipseFigure TraceEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box,
+                           const FigureStyle& style) {
+    EllipseFigure figure{};
+    figure.style = style;
     if (box.IsEmpty()) {
-        return;
+        return figure;
     }
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
@@ -346,37 +348,49 @@ void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box,
     const int lastRow = static_cast<int>(
         std::min<int64_t>(int64_t{area.bottom} - 1 - box.top + reach, int64_t{height} - 1));
     if (area.IsEmpty() || firstRow > lastRow) {
-        return;
+        return figure;
     }
     std::vector<Span> outline;
-    std::vector<Span> extent;
     std::vector<Point> curve;
-    EllipseSpans(width, height, firstRow, lastRow, &outline, &extent,
+    EllipseSpans(width, height, firstRow, lastRow, &outline, &figure.inside,
                  style.outline && style.penWidth > 1 ? &curve : nullptr);
     Offset(&outline, box.left, box.top);
-    Offset(&extent, box.left, box.top);
-    if (style.fill) {
-        for (const Span& span : extent) {
-            FillRect(pixmap, clip, Rect{span.x0, span.y, span.x1 + 1, span.y + 1},
-                     style.brushValue);
-        }
-    }
+    Offset(&figure.inside, box.left, box.top);
     if (!style.outline) {
-        return;
+        return figure;
     }
     if (style.penWidth > 1 && !curve.empty()) {
-        std::vector<Span> wide =
-            WideCurveSpans(curve, style.penWidth, firstRow - reach, lastRow + reach);
-        Offset(&wide, box.left, box.top);
-        StrokeSpans(pixmap, clip, wide.data(), wide.size(), 1, style.penValue);
-        return;
+        figure.outline = WideCurveSpans(curve, style.penWidth, firstRow - reach, lastRow + reach);
+        Offset(&figure.outline, box.left, box.top);
+        figure.outlinePen = 1;
+        return figure;
     }
     // Boxes too thin for a curve: their pixels with the pen's disc; a wide
     // pen still marks a single-pixel box.
     if (width == 1 && height == 1 && style.penWidth > 1) {
         outline.push_back(Span{box.top, box.left, box.left});
     }
-    StrokeSpans(pixmap, clip, outline.data(), outline.size(), style.penWidth, style.penValue);
+    figure.outline = std::move(outline);
+    figure.outlinePen = style.penWidth;
+    return figure;
+}
+
+void PaintEllipse(const Pixmap& pixmap, const Rect& clip, const EllipseFigure& figure) {
+    if (figure.style.fill) {
+        for (const Span& span : figure.inside) {
+            FillRect(pixmap, clip, Rect{span.x0, span.y, span.x1 + 1, span.y + 1},
+                     figure.style.brushValue);
+        }
+    }
+    if (figure.style.outline) {
+        StrokeSpans(pixmap, clip, figure.outline.data(), figure.outline.size(), figure.outlinePen,
+                    figure.style.penValue);
+    }
+}
+
+void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box,
+                 const FigureStyle& style) {
+    PaintEllipse(pixmap, clip, TraceEllipse(pixmap, clip, box, style));
 }
 
 }  // namespace quorvel::raster

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quorvel::raster {
 
@@ -208,6 +209,19 @@ struct FigureStyle {
 // `style` says.
 void DrawEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box, const FigureStyle& style);
 
+// DrawEllipse in two steps: the figure traced once for the rows of `clip`,
+// then painted, clipped again, as often as needed (each band of a canvas);
+// painting it with `clip` draws what DrawEllipse draws.
+struct EllipseFigure {
+    FigureStyle style;
+    std::vector<Span> inside;   // the brush's rows
+    std::vector<Span> outline;  // stroked with a pen `outlinePen` wide
+    int outlinePen;
+};
+EllipseFigure TraceEllipse(const Pixmap& pixmap, const Rect& clip, const Rect& box,
+                           const FigureStyle& style);
+void PaintEllipse(const Pixmap& pixmap, const Rect& clip, const EllipseFigure& figure);
+
 // The rectangle `box` (right and bottom excluded), painted as `style` says:
 // the outline along its first and last rows and columns.
 void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box,
@@ -227,5 +241,22 @@ void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const 
           int sourceX, int sourceY, int width, int height,
           uint32_t (*convert)(uint32_t value, const void* context) = nullptr,
           const void* context = nullptr);
+
+// A rectangle of one value.
+struct Solid {
+    Rect rect;
+    uint32_t value;
+};
+
+// `area` of a pixmap as fills and pixels: `background` over the whole area,
+// then each of `fills` (disjoint, grouped by value) and the pixmap's own
+// pixels at each of `pixels` (disjoint from the fills) give back every pixel.
+// Parts where values change every few pixels go as pixels.
+struct SolidPlan {
+    uint32_t background = 0;
+    std::vector<Solid> fills;
+    std::vector<Rect> pixels;
+};
+SolidPlan PlanSolidAreas(const Pixmap& pixmap, const Rect& area);
 
 }  // namespace quorvel::raster

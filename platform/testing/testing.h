@@ -77,6 +77,12 @@ enum class FailingCall {
     CreateWindowExA,
 };
 
+// Which memory bitmaps keep their drawing calls until their pixels are read
+// (those of at least `minimumPixels` pixels; 0: the default, 1024 x 768),
+// and how many rows each band of the replay takes (0: about 1 MiB of
+// pixels).
+void SetDeferredDrawing(int64_t minimumPixels, int bandRows);
+
 // Makes the next `count` calls of `call` fail as the platform would (null
 // result), after letting `skip` calls through.
 void FailCall(FailingCall call, int count = 1, int skip = 0);

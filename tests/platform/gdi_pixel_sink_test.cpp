@@ -6,72 +6,14 @@
 #include <vector>
 
 #include "canvas.h"
+#include "pixel_sink.h"
 #include "raster/pixmap.h"
 
 namespace quorvel::gdi_test {
 namespace {
 
 using quorvel::platform::PixelFormat;
-using quorvel::platform::PixelSink;
 using quorvel::platform::Surface;
-
-// Window pixels in memory, laid out as a display would keep them.
-struct WindowPixels {
-    WindowPixels(int width, int height, PixelFormat format)
-        : bytes(static_cast<size_t>(raster::RowStride(width, format)) * height, 0x5A),
-          surface{bytes.data(), width, height, static_cast<int>(raster::RowStride(width, format)),
-                  format} {}
-
-    // The pixels as stored: 0x00RRGGBB values or indices.
-    std::vector<uint32_t> Values() const {
-        std::vector<uint32_t> values;
-        for (int y = 0; y < surface.height; ++y) {
-            for (int x = 0; x < surface.width; ++x) {
-                values.push_back(raster::PixelAt(surface, x, y));
-            }
-        }
-        return values;
-    }
-
-    std::vector<uint8_t> bytes;
-    Surface surface;
-};
-
-// A display's copy of the window: fills and puts land in its pixels. It
-// checks that every request stays inside the window and the source.
-class ServerSide : public PixelSink {
-public:
-    ServerSide(int width, int height, PixelFormat format) : pixels(width, height, format) {}
-
-    void Fill(const raster::Rect& area, uint32_t value) override {
-        ExpectInside(area, raster::Bounds(pixels.surface));
-        raster::FillRect(pixels.surface, raster::Bounds(pixels.surface), area, value);
-        ++requests;
-    }
-
-    void Put(const raster::Rect& area, const raster::Pixmap& source, int sourceX,
-             int sourceY) override {
-        ExpectInside(area, raster::Bounds(pixels.surface));
-        EXPECT_EQ(source.format, pixels.surface.format);
-        ExpectInside(raster::Rect{sourceX, sourceY, sourceX + area.right - area.left,
-                                  sourceY + area.bottom - area.top},
-                     raster::Bounds(source));
-        raster::Blit(pixels.surface, area, area.left, area.top, source, sourceX, sourceY,
-                     area.right - area.left, area.bottom - area.top);
-        ++requests;
-    }
-
-    WindowPixels pixels;
-    int requests = 0;
-
-private:
-    static void ExpectInside(const raster::Rect& inner, const raster::Rect& outer) {
-        EXPECT_FALSE(inner.IsEmpty());
-        EXPECT_TRUE(inner.left >= outer.left && inner.top >= outer.top &&
-                    inner.right <= outer.right && inner.bottom <= outer.bottom)
-            << inner.left << "," << inner.top << " - " << inner.right << "," << inner.bottom;
-    }
-};
 
 // A bitmap of `bitsPerPixel` holding a pattern of distinct static colours,
 // in its own memory DC.

@@ -1,0 +1,260 @@
+// Deferred drawing: calls into a large bitmap are kept and drawn when its
+// pixels are first needed (a blit from it, GetPixel, GetDIBits, a call that
+// cannot be kept), in horizontal bands of rows, each band taking every call
+// in order while it stays in the cache. With QUORVEL_DRAW_THREADS the bands
+// are shared out to threads started for that one replay and joined before
+// it returns: no thread outlives its work, and none waits while idle.
+#include <algorithm>
+#include <atomic>
+
+#include <functional>
+#include <new>
+#include <vector>
+
+#if QUORVEL_DRAW_THREADS
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+#endif
+
+#include "gdi/objects.h"
+#include "testing/testing.h"
+
+namespace quorvel::platform::gdi {
+
+namespace {
+
+// Bitmaps of at least this many pixels defer their drawing: a 1024 x 768
+// canvas and larger. Smaller ones (emblems, tests' pictures) draw at once.
+constexpr int64_t kDeferredPixels = 1024 * 768;
+
+// A band holds about this many bytes, so that it stays in a core's cache
+// while every call is drawn into it.
+constexpr int64_t kBandBytes = 1 << 20;
+
+// A thread is started for every this many pixels of work: a small picture
+// is done sooner than threads start.
+constexpr int64_t kPixelsPerThread = 1 << 18;
+
+// A bitmap keeps at most this many calls (a few MiB); one more draws them
+// first, so that drawing without ever reading cannot grow without bound.
+constexpr size_t kMaxPendingCalls = 1 << 16;
+
+int64_t g_deferredPixels = kDeferredPixels;
+int g_bandRows = 0;  // 0: from kBandBytes
+
+// Draws one kept call, clipped to `band` as well as its own clip.
+void DrawCommandIn(const raster::Pixmap& pixmap, const raster::Rect& band,
+                   const DrawCommand& command) {
+    const raster::Rect clip = raster::Intersect(command.clip, band);
+    if (clip.IsEmpty()) {
+        return;
+    }
+    switch (command.kind) {
+    case DrawCommand::Kind::Fill:
+        raster::FillRect(pixmap, clip, command.box, command.style.brushValue);
+        break;
+    case DrawCommand::Kind::Line:
+        raster::DrawLine(pixmap, clip, command.x0, command.y0, command.x1, command.y1,
+                         command.style.penValue);
+        break;
+    case DrawCommand::Kind::WideLine:
+        raster::DrawWideLine(pixmap, clip, command.x0, command.y0, command.x1, command.y1,
+                             command.style.penWidth, command.style.penValue);
+        break;
+    case DrawCommand::Kind::Rectangle:
+        raster::DrawRectangle(pixmap, clip, command.box, command.style);
+        break;
+    case DrawCommand::Kind::Ellipse: raster::PaintEllipse(pixmap, clip, *command.ellipse); break;
+    case DrawCommand::Kind::Blit: {
+        const int columns = command.box.right - command.box.left;
+        const int rows = command.box.bottom - command.box.top;
+        const raster::Pixmap source{const_cast<uint8_t*>(command.pixels->data()), columns, rows,
+                                    command.stride, pixmap.format};
+        raster::Blit(pixmap, clip, command.box.left, command.box.top, source, 0, 0, columns, rows);
+        break;
+    }
+    }
+}
+
+// Rows first..last, both included.
+struct RowSpan {
+    int64_t first;
+    int64_t last;
+};
+
+// The rows a kept call can draw on (or more): its clip's, cut to its figure
+// and the reach of its pen.
+RowSpan RowsReached(const DrawCommand& command) {
+    int64_t top = command.box.top;
+    int64_t bottom = int64_t{command.box.bottom} - 1;
+    const int64_t reach = command.style.penWidth / 2 + 1;
+    switch (command.kind) {
+    case DrawCommand::Kind::Fill:
+    case DrawCommand::Kind::Blit:
+        top = std::min<int64_t>(command.box.top, command.box.bottom);
+        bottom = std::max<int64_t>(command.box.top, command.box.bottom);
+        break;
+    case DrawCommand::Kind::Line:
+    case DrawCommand::Kind::WideLine:
+        top = std::min(command.y0, command.y1) - reach;
+        bottom = std::max(command.y0, command.y1) + reach;
+        break;
+    case DrawCommand::Kind::Rectangle:
+    case DrawCommand::Kind::Ellipse:
+        top -= reach;
+        bottom += reach;
+        break;
+    }
+    return RowSpan{std::max<int64_t>(top, command.clip.top),
+                   std::min<int64_t>(bottom, int64_t{command.clip.bottom} - 1)};
+}
+
+// The rows of each band of `bitmap`.
+int BandRows(const BitmapData& bitmap) {
+    if (g_bandRows > 0) {
+        return g_bandRows;
+    }
+    return static_cast<int>(std::max<int64_t>(8, kBandBytes / std::max(bitmap.stride, 1)));
+}
+
+// One run of ForEachBand: the bands, which are taken in turn, and those
+// whose work ran out of memory.
+struct BandWork {
+    const std::function<void(int)>* work;
+    int bands;
+    std::atomic<int> next{0};
+    std::vector<std::atomic<bool>> failed;
+
+    // Takes the next band not yet taken until none is left.
+    void Run() {
+        for (int band = next++; band < bands; band = next++) {
+            try {
+                (*work)(band);
+            } catch (const std::bad_alloc&) {
+                failed[static_cast<size_t>(band)] = true;
+            }
+        }
+    }
+};
+
+#if QUORVEL_DRAW_THREADS
+// The cores this process may run on.
+int UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+void* RunWorker(void* work) {
+    static_cast<BandWork*>(work)->Run();
+    return nullptr;
+}
+#endif
+
+}  // namespace
+
+bool DefersDrawing(const Object& dc) {
+    if (dc.dc.window) {
+        return false;
+    }
+    const Object* bitmap = Lookup(dc.dc.bitmap, Kind::Bitmap);
+    return bitmap && !bitmap->stock &&
+           int64_t{bitmap->bitmap.width} * bitmap->bitmap.height >= g_deferredPixels;
+}
+
+void Defer(const Object& dc, DrawCommand command) {
+    BitmapData& bitmap = Lookup(dc.dc.bitmap, Kind::Bitmap)->bitmap;
+    if (bitmap.pending.size() >= kMaxPendingCalls) {
+        DrawPending(bitmap);
+    }
+    // An ellipse is traced once here, not again in every band.
+    if (command.kind == DrawCommand::Kind::Ellipse) {
+        command.ellipse = std::make_shared<const raster::EllipseFigure>(
+            raster::TraceEllipse(BitmapPixmap(bitmap), command.clip, command.box, command.style));
+    }
+    bitmap.pending.push_back(std::move(command));
+}
+
+void ForEachBand(int bands, [[maybe_unused]] int64_t pixels, const std::function<void(int)>& work) {
+    BandWork run;
+    run.work = &work;
+    run.bands = bands;
+    run.failed = std::vector<std::atomic<bool>>(static_cast<size_t>(std::max(bands, 0)));
+#if QUORVEL_DRAW_THREADS
+    // Workers with small stacks (the drawing keeps its data on the heap);
+    // where no more can be started, the bands left are done here.
+    std::vector<pthread_t> workers;
+    const int64_t threads = std::min<int64_t>(std::min(bands, UsableCores()),
+                                              std::max<int64_t>(1, pixels / kPixelsPerThread));
+    const int helpers = static_cast<int>(threads) - 1;
+    workers.reserve(static_cast<size_t>(std::max(helpers, 0)));
+    pthread_attr_t attributes;
+    const bool haveAttributes = pthread_attr_init(&attributes) == 0;
+    if (haveAttributes) {
+        pthread_attr_setstacksize(&attributes, size_t{512} << 10);
+    }
+    for (int i = 0; i < helpers; ++i) {
+        pthread_t worker;
+        if (pthread_create(&worker, haveAttributes ? &attributes : nullptr, RunWorker, &run) != 0) {
+            break;
+        }
+        workers.push_back(worker);
+    }
+    if (haveAttributes) {
+        pthread_attr_destroy(&attributes);
+    }
+    run.Run();
+    for (pthread_t worker : workers) {
+        pthread_join(worker, nullptr);
+    }
+#else
+    run.Run();
+#endif
+    for (int band = 0; band < bands; ++band) {
+        if (run.failed[static_cast<size_t>(band)]) {
+            work(band);
+        }
+    }
+}
+
+void DrawPending(BitmapData& bitmap) {
+    if (bitmap.pending.empty()) {
+        return;
+    }
+    const std::vector<DrawCommand> commands = std::move(bitmap.pending);
+    bitmap.pending.clear();
+    const raster::Pixmap pixmap = BitmapPixmap(bitmap);
+    const int rows = BandRows(bitmap);
+    std::vector<RowSpan> reach;
+    reach.reserve(commands.size());
+    for (const DrawCommand& command : commands) {
+        reach.push_back(RowsReached(command));
+    }
+    // Every call only writes pixels, never reads them, so a band drawn
+    // again from its first call comes out the same.
+    ForEachBand((pixmap.height + rows - 1) / rows, int64_t{pixmap.width} * pixmap.height,
+                [&](int band) {
+                    const raster::Rect area{0, band * rows, pixmap.width,
+                                            std::min(pixmap.height, (band + 1) * rows)};
+                    for (size_t i = 0; i < commands.size(); ++i) {
+                        if (reach[i].last >= area.top && reach[i].first < area.bottom) {
+                            DrawCommandIn(pixmap, area, commands[i]);
+                        }
+                    }
+                });
+}
+
+}  // namespace quorvel::platform::gdi
+
+namespace quorvel::testing {
+
+void SetDeferredDrawing(int64_t minimumPixels, int bandRows) {
+    platform::gdi::g_deferredPixels =
+        minimumPixels > 0 ? minimumPixels : platform::gdi::kDeferredPixels;
+    platform::gdi::g_bandRows = bandRows;
+}
+
+}  // namespace quorvel::testing
