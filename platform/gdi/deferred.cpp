@@ -34,7 +34,7 @@ constexpr int64_t kBandBytes = 1 << 20;
 
 // A thread is started for every this many pixels of work: a small picture
 // is done sooner than threads start.
-constexpr int64_t kPixelsPerThread = 1 << 18;
+[[maybe_unused]] constexpr int64_t kPixelsPerThread = 1 << 18;
 
 // A bitmap keeps at most this many calls (a few MiB); one more draws them
 // first, so that drawing without ever reading cannot grow without bound.
