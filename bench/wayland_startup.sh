@@ -62,9 +62,9 @@ StartSway "${outputs[@]}"
 index=0
 patternExpect=()
 floorExpect=()
-for spec in "${outputs[@]}"; do
+for mode in "${outputs[@]}"; do
     index=$((index + 1))
-    size=${spec%@*}
+    size=${mode%@*}
     SwayMsg output "HEADLESS-$index" mode "$size@1000Hz"
     patternExpect+=(--expect "$size=$(RenderExpected "$size" 32)")
     floorExpect+=(--expect "$size=solid:204060")

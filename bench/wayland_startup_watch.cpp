@@ -208,16 +208,16 @@ void Capture() {
 }
 
 // Reads "solid:RRGGBB" or a PNG into `pixels` of width x height.
-bool LoadPicture(const std::string& spec, int width, int height, std::vector<uint32_t>* pixels,
+bool LoadPicture(const std::string& source, int width, int height, std::vector<uint32_t>* pixels,
                  std::string* error) {
-    if (spec.rfind("solid:", 0) == 0) {
-        pixels->assign(size_t(width) * height, uint32_t(std::strtoul(spec.c_str() + 6, nullptr, 16)));
+    if (source.rfind("solid:", 0) == 0) {
+        pixels->assign(size_t(width) * height, uint32_t(std::strtoul(source.c_str() + 6, nullptr, 16)));
         return true;
     }
     quorvel::PngImage image;
-    if (!quorvel::ReadPng(spec, &image, error)) return false;
+    if (!quorvel::ReadPng(source, &image, error)) return false;
     if (image.width != width || image.height != height) {
-        *error = spec + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+        *error = source + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                  ", not " + std::to_string(width) + "x" + std::to_string(height);
         return false;
     }

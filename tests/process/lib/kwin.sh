@@ -28,23 +28,17 @@ g_bus=""
 
 # Prints the environment (env arguments) of KWin and of every client.
 KwinEnvironment() {
-    local variable
     printf '%s\n' -i "PATH=/usr/bin:/bin" "HOME=$g_kwinHome" "XDG_RUNTIME_DIR=$g_runtimeDir" \
         "XDG_CONFIG_HOME=$g_kwinHome/config" "XDG_DATA_HOME=$g_kwinHome/data" \
         "XDG_CACHE_HOME=$g_kwinHome/cache" "LANG=C.UTF-8" "DBUS_SESSION_BUS_ADDRESS=$g_bus"
     [ -z "$g_kwinSocket" ] || printf '%s\n' "WAYLAND_DISPLAY=$g_kwinSocket"
-    for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-        [ -z "${!variable:-}" ] || printf '%s\n' "$variable=${!variable}"
-    done
+    SanitizerEnvironment
 }
 
 # Runs a command as the test user in KWin's environment, with a bound of
 # `seconds`.
 AsKwinUser() {
-    local seconds=$1 environment
-    shift
-    mapfile -t environment < <(KwinEnvironment)
-    timeout -k 2 "$seconds" env "${environment[@]}" "${g_asTestUser[@]}" "$@"
+    AsTestUserIn "$1" KwinEnvironment "${@:2}"
 }
 
 # Starts a session bus of the test's own, once: no service files, so
@@ -124,7 +118,7 @@ StartOnKwin() {
 
 # Writes the whole workspace of the KWin started last in device pixels
 # (native resolution) as raw B,G,R,A bytes to `file` and prints the
-# screen-compare spec of it, bgra:WIDTHxHEIGHT:STRIDE:FILE.
+# screen-compare argument for it, bgra:WIDTHxHEIGHT:STRIDE:FILE.
 GrabWorkspace() {
     local file=$1 answer width height stride format
     AsKwinUser 10 gdbus call -a "$g_bus" -d org.kde.KWin -o /org/kde/KWin/ScreenShot2 \

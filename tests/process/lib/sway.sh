@@ -27,23 +27,17 @@ g_swayOutputs=""
 # Prints the environment (env arguments) of every process on the sway
 # started last: only what the test sets, plus the sanitizers' options.
 SwayEnvironment() {
-    local variable
     printf '%s\n' -i "PATH=/usr/bin:/bin" "HOME=$g_swayRun" "XDG_RUNTIME_DIR=$g_swayRun" \
         "XDG_CONFIG_HOME=$g_swayRun/config" "LANG=C.UTF-8"
     [ -z "$g_swaySocket" ] || printf '%s\n' "WAYLAND_DISPLAY=$g_swaySocket"
     [ -z "$g_swayIpc" ] || printf '%s\n' "SWAYSOCK=$g_swayIpc"
-    for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-        [ -z "${!variable:-}" ] || printf '%s\n' "$variable=${!variable}"
-    done
+    SanitizerEnvironment
 }
 
 # Runs a command as the sway user on the sway started last, in its
 # environment, with a bound of `seconds` (killed after it).
 AsSwayUser() {
-    local seconds=$1 environment
-    shift
-    mapfile -t environment < <(SwayEnvironment)
-    timeout -k 2 "$seconds" env "${environment[@]}" "${g_asTestUser[@]}" "$@"
+    AsTestUserIn "$1" SwayEnvironment "${@:2}"
 }
 
 # swaymsg on the sway started last; its answers go to the log of the sway.
@@ -62,20 +56,20 @@ LogicalLength() {
     }' || Fail "$1 device pixels at scale $2 are no whole number of logical pixels"
 }
 
-# Sets the outputs HEADLESS-1.. of the sway started last to the specs
+# Sets the outputs HEADLESS-1.. of the sway started last to the modes
 # "WIDTHxHEIGHT@SCALE" given, side by side (logical positions), enabled,
 # disables the outputs beyond them, and records them in g_swayOutputs.
 g_swayOutputTotal=0
 PlaceSwayOutputs() {
-    local index=0 x=0 spec size scale width
+    local index=0 x=0 mode size scale width
     g_swayOutputs=""
-    for spec in "$@"; do
+    for mode in "$@"; do
         index=$((index + 1))
-        size=${spec%@*}
-        scale=${spec#*@}
+        size=${mode%@*}
+        scale=${mode#*@}
         width=$(LogicalLength "${size%x*}" "$scale") || exit 1
         SwayMsg output "HEADLESS-$index" enable mode "$size" scale "$scale" position "$x" 0
-        g_swayOutputs+="HEADLESS-$index $spec $x 0"$'\n'
+        g_swayOutputs+="HEADLESS-$index $mode $x 0"$'\n'
         x=$((x + width))
     done
     while [ "$index" -lt "$g_swayOutputTotal" ]; do
@@ -91,7 +85,7 @@ AddSwayOutput() {
     g_swayOutputTotal=$((g_swayOutputTotal + 1))
 }
 
-# Starts sway with one headless output per spec "WIDTHxHEIGHT@SCALE",
+# Starts sway with one headless output per mode "WIDTHxHEIGHT@SCALE",
 # placed side by side, sets g_swayPid, g_swaySocket and g_swayIpc, and waits
 # until it answers with every output set; ends the test if it does not.
 StartSway() {
@@ -194,11 +188,11 @@ GrabOutput() {
 # painting or following a change. Records a failure per output that never
 # matches, with the actual, diff and expected pictures in the output folder.
 CompareOutputs() {
-    local what=$1 output spec x y size expected name status report deadline
+    local what=$1 output mode x y size expected name status report deadline
     deadline=$(($(NowMs) + 5000 + 3 * ${QUORVEL_CHANGE_MS:-1000}))
-    while read -r output spec x y; do
+    while read -r output mode x y; do
         [ -n "$output" ] || continue
-        size=${spec%@*}
+        size=${mode%@*}
         expected=$(RenderExpected "$size" 32) || exit 1
         name=${what//[^A-Za-z0-9]/_}-$output
         report=""
@@ -216,8 +210,8 @@ CompareOutputs() {
         case $status in
             0) ;;
             1) cp "$expected" "$g_outputDir/$name-expected.png"
-               Check "$what: $output ($spec) differs from quorvel-render $size" ;;
-            *) Check "$what: $output ($spec) could not be compared" ;;
+               Check "$what: $output ($mode) differs from quorvel-render $size" ;;
+            *) Check "$what: $output ($mode) could not be compared" ;;
         esac
     done <<<"$g_swayOutputs"
 }
@@ -225,11 +219,11 @@ CompareOutputs() {
 # Left click at the middle of output `output` (a name of g_swayOutputs),
 # through a virtual pointer.
 ClickOutput() {
-    local wanted=$1 output spec x y size width=0 height=0 scale right bottom clickX="" clickY=""
-    while read -r output spec x y; do
+    local wanted=$1 output mode x y size width=0 height=0 scale right bottom clickX="" clickY=""
+    while read -r output mode x y; do
         [ -n "$output" ] || continue
-        size=${spec%@*}
-        scale=${spec#*@}
+        size=${mode%@*}
+        scale=${mode#*@}
         right=$((x + $(LogicalLength "${size%x*}" "$scale")))
         bottom=$((y + $(LogicalLength "${size#*x}" "$scale")))
         [ "$right" -le "$width" ] || width=$right

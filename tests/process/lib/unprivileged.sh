@@ -30,3 +30,21 @@ NewTestUserDir() {
     chmod 0700 "$folder"
     echo "$folder"
 }
+
+# The sanitizers' settings of the test as NAME=VALUE lines, for an
+# environment made from nothing.
+SanitizerEnvironment() {
+    local variable
+    for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+        [ -z "${!variable:-}" ] || printf '%s\n' "$variable=${!variable}"
+    done
+}
+
+# Runs a command as the user, with a bound of `seconds` (killed 2 s after
+# it), in only the environment that the function `environment` prints.
+AsTestUserIn() {
+    local seconds=$1 make=$2 environment
+    shift 2
+    mapfile -t environment < <("$make")
+    timeout -k 2 "$seconds" env "${environment[@]}" "${g_asTestUser[@]}" "$@"
+}
