@@ -256,6 +256,18 @@ ExpectEnd() {
     ExpectLog "$what" "$name" "$line"
 }
 
+# Records a failure unless the program `pid` (run `name`) still runs, and
+# SIGTERM then ends it within 5 s with status 0 and nothing on stderr.
+ExpectQuietEndOnTerm() {
+    local what=$1 pid=$2 name=$3
+    if [ -e "$g_rigDir/status-$pid" ]; then
+        Check "$what: the program ended by itself with status $(cat "$g_rigDir/status-$pid"): $(cat "$g_outputDir/$name.log")"
+        return
+    fi
+    kill -TERM "$pid"
+    ExpectEnd "$what, SIGTERM" "$pid" "$name" 5 0 ""
+}
+
 # Names an exit status as WaitForExit sets it: "status N", "signal NAME", or
 # "no end in time".
 DescribeStatus() {

@@ -28,47 +28,12 @@ for row in "${outputs[@]}"; do
     StartKwin "$logical" "$scale" "$count"
     StartOnKwin "$name"
     pid=$g_lastPid
-    expected=$(RenderExpected "$device" 32) || exit 1
-    workspace=$((${device%x*} * count))x${device#*x}
-    deadline=$(($(NowMs) + 10000 + 3 * ${QUORVEL_CHANGE_MS:-1000}))
-    while :; do
-        # Every output of the workspace against the pattern of its size.
-        status=0
-        reports=""
-        if spec=$(GrabWorkspace "$g_rigDir/$name.bgra"); then
-            if [ "$(cut -d: -f2 <<<"$spec")" != "$workspace" ]; then
-                Check "$what: KWin's workspace is $(cut -d: -f2 <<<"$spec") device pixels, not $workspace"
-                status=2
-                break
-            fi
-            for index in $(seq 0 $((count - 1))); do
-                result=0
-                reports+=$("$SCREEN_COMPARE" "$spec" "$expected" --at "$((index * ${device%x*})),0" \
-                    --out "$g_outputDir" --name "$name-output-$((index + 1))") || result=$?
-                reports+=$'\n'
-                [ "$result" -le "$status" ] || status=$result
-            done
-        else
-            status=2
-        fi
-        [ "$status" -ne 0 ] && [ "$(NowMs)" -lt "$deadline" ] && IsRunning "$pid" || break
-        sleep 0.3
+    areas=""
+    for index in $(seq 0 $((count - 1))); do
+        areas+=" $device+$((index * ${device%x*}))+0"
     done
-    echo -n "$reports"
-    case $status in
-        0) ;;
-        1) cp "$expected" "$g_outputDir/$name-expected.png"
-           Check "$what: an output differs from quorvel-render $device" ;;
-        *) Check "$what: no screenshot could be compared" ;;
-    esac
-    if [ -e "$g_rigDir/status-$pid" ]; then
-        Check "$what: the program ended by itself with status $(cat "$g_rigDir/status-$pid"): $(cat "$g_lastLog")"
-    else
-        kill -TERM "$pid"
-        WaitForExit "$pid" 5 || true
-        [ "$g_exitStatus" = 0 ] || Check "$what: SIGTERM ended the program with $(DescribeStatus "$g_exitStatus")"
-    fi
-    [ ! -s "$g_outputDir/$name.log" ] || Check "$what: stderr is '$(cat "$g_outputDir/$name.log")', expected nothing"
+    ExpectWorkspace "$what" "$name" "$((${device%x*} * count))x${device#*x}" "$areas" "$pid"
+    ExpectQuietEndOnTerm "$what" "$pid" "$name"
     StopKwin
 done
 

@@ -210,11 +210,12 @@ bool MakeBuffer(wl_shm* shm, int width, int height, Buffer& buffer) {
 class WaylandWindow : public DisplayWindow {
 public:
     WaylandWindow(std::shared_ptr<Connection> connection, HWND hwnd, uint32_t outputName,
-                  int width, int height)
-        : connection(std::move(connection)), hwnd(hwnd), outputName(outputName) {
-        surface.width = width;
-        surface.height = height;
-        surface.stride = static_cast<int>(raster::RowStride(width, PixelFormat::BGRx8888));
+                  const RECT& rect)
+        : connection(std::move(connection)), hwnd(hwnd), outputName(outputName), rect(rect) {
+        surface.width = rect.right - rect.left;
+        surface.height = rect.bottom - rect.top;
+        surface.stride =
+            static_cast<int>(raster::RowStride(surface.width, PixelFormat::BGRx8888));
         surface.format = PixelFormat::BGRx8888;
     }
 
@@ -236,6 +237,7 @@ public:
         }
         surface.pixels = buffers[0].pixels;
         wlSurface = wl_compositor_create_surface(c.compositor);
+        wl_surface_add_listener(wlSurface, &kSurfaceListener, this);
         c.windows[wlSurface] = this;
         if (c.viewporter) {
             viewport = wp_viewporter_get_viewport(c.viewporter, wlSurface);
@@ -351,8 +353,27 @@ public:
         }
     }
 
+    // Shows the window full screen on output `name` from now on: the
+    // monitor at its place now belongs to that output (its own went away,
+    // or the outputs were laid out anew).
+    void MoveToOutput(uint32_t name) {
+        Connection& c = *connection;
+        Output* output = c.OutputNamed(name);
+        if (name == outputName || !output || !wlSurface) {
+            return;
+        }
+        outputName = name;
+        ShowOnOwnOutput();
+    }
+
+    // The surface is no longer on `output` (it left it, or it went away).
+    void ForgetOutput(wl_output* output) {
+        shownOn.erase(std::remove(shownOn.begin(), shownOn.end(), output), shownOn.end());
+    }
+
     uint32_t OutputName() const { return outputName; }
     HWND Hwnd() const { return hwnd; }
+    const RECT& Rect() const { return rect; }
 
     // A surface point in device pixels of the window.
     POINT DevicePoint(double x, double y) const {
@@ -361,6 +382,39 @@ public:
     }
 
 private:
+    // Asks for full screen on the window's own output again. A compositor
+    // may keep a full-screen window where it is on a second set_fullscreen
+    // (KWin does): it leaves full screen and comes back on the output, in
+    // one commit.
+    void ShowOnOwnOutput() {
+        Connection& c = *connection;
+        Output* output = c.OutputNamed(outputName);
+        if (!output || !wlSurface) {
+            return;
+        }
+        xdg_toplevel_unset_fullscreen(toplevel);
+        xdg_toplevel_set_fullscreen(toplevel, output->output);
+        wl_surface_commit(wlSurface);
+        c.Flush();
+    }
+
+    // The surface appeared on an output. On another output and not on its
+    // own: the compositor moved it (KWin takes windows back to an output
+    // that comes back), and it goes back where the program shows it.
+    static void SurfaceEnter(void* data, wl_surface*, wl_output* entered) {
+        auto* window = static_cast<WaylandWindow*>(data);
+        window->shownOn.push_back(entered);
+        Output* own = window->connection->OutputNamed(window->outputName);
+        if (own && std::find(window->shownOn.begin(), window->shownOn.end(), own->output) ==
+                       window->shownOn.end()) {
+            window->ShowOnOwnOutput();
+        }
+    }
+
+    static void SurfaceLeave(void* data, wl_surface*, wl_output* left) {
+        static_cast<WaylandWindow*>(data)->ForgetOutput(left);
+    }
+
     // Attaches the current buffer with `area` damaged and commits it.
     void Commit(const RECT& area) {
         Buffer& buffer = buffers[front];
@@ -466,6 +520,13 @@ private:
     }
 
     static constexpr xdg_surface_listener kXdgSurfaceListener = {Configure};
+    static wl_surface_listener MakeSurfaceListener() {
+        wl_surface_listener listener{};
+        listener.enter = SurfaceEnter;
+        listener.leave = SurfaceLeave;
+        return listener;
+    }
+    static inline const wl_surface_listener kSurfaceListener = MakeSurfaceListener();
     static xdg_toplevel_listener MakeToplevelListener() {
         xdg_toplevel_listener listener{};
         listener.configure = ToplevelConfigure;
@@ -478,6 +539,8 @@ private:
     std::shared_ptr<Connection> connection;
     HWND hwnd;
     uint32_t outputName;
+    RECT rect;  // where the window layer shows it, in virtual-screen pixels
+    std::vector<wl_output*> shownOn;  // the outputs the surface is on now
     Surface surface{};
     Buffer buffers[2];
     int front = 0;  // the buffer that Pixels() hands out
@@ -809,6 +872,9 @@ void GlobalRemoved(void* data, wl_registry*, uint32_t name) {
             if ((*i)->xdgOutput) {
                 zxdg_output_v1_destroy((*i)->xdgOutput);
             }
+            for (auto& entry : c->windows) {
+                entry.second->ForgetOutput((*i)->output);
+            }
             if (wl_output_get_version((*i)->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
                 wl_output_release((*i)->output);
             } else {
@@ -951,9 +1017,7 @@ public:
             }
         }
         const uint32_t output = chosen < outputNames.size() ? outputNames[chosen] : 0;
-        auto window = std::make_unique<WaylandWindow>(connection, hwnd, output,
-                                                      rect.right - rect.left,
-                                                      rect.bottom - rect.top);
+        auto window = std::make_unique<WaylandWindow>(connection, hwnd, output, rect);
         if (!window->Open(title)) {
             std::fprintf(stderr, "quorvel: cannot make the pixels of a %ldx%ld window: %s\n",
                          static_cast<long>(rect.right - rect.left),
@@ -1017,8 +1081,11 @@ private:
     }
 
     // Reads the outputs again after the compositor added, removed or
-    // changed one; shown windows take their output's new scale, and a new
-    // layout is reported for the program to follow.
+    // changed one; a shown window whose place is now another output's
+    // monitor moves to that output (the program keeps a window whose
+    // rectangle stays, such as the primary's when the first output goes),
+    // shown windows take their output's new scale, and a new layout is
+    // reported for the program to follow.
     void FollowOutputs() {
         std::vector<uint32_t> names;
         std::vector<int> scales;
@@ -1036,7 +1103,14 @@ private:
         outputNames = std::move(names);
         outputScales = std::move(scales);
         for (auto& entry : connection->windows) {
-            entry.second->Rescale();
+            WaylandWindow& window = *entry.second;
+            for (size_t i = 0; i < monitors.size(); ++i) {
+                if (EqualRect(&monitors[i].rect, &window.Rect())) {
+                    window.MoveToOutput(outputNames[i]);
+                    break;
+                }
+            }
+            window.Rescale();
         }
         connection->events.push_back(Event(DisplayEvent::Kind::DisplayChange, nullptr));
     }

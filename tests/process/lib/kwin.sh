@@ -25,6 +25,9 @@ g_kwinPid=""
 g_busPid=""
 g_kwinSocket=""
 g_bus=""
+g_kscreenPid=""
+# libkscreen's backend launcher (libkf5screen-bin), for StartOutputSettings.
+g_kscreenLauncher=$(compgen -G "/usr/lib/*/libexec/kf5/kscreen_backend_launcher" | head -1 || true)
 
 # Prints the environment (env arguments) of KWin and of every client.
 KwinEnvironment() {
@@ -103,6 +106,10 @@ StartKwin() {
 # Stops the KWin started last and waits until it is gone (SIGKILL after 5 s).
 StopKwin() {
     [ -n "$g_kwinPid" ] || return 0
+    if [ -n "$g_kscreenPid" ]; then
+        StopHelper "$g_kscreenPid" TERM
+        g_kscreenPid=""
+    fi
     StopHelper "$g_kwinPid" TERM
     g_kwinPid=""
 }
@@ -135,4 +142,82 @@ GrabWorkspace() {
     stride=$(sed -nE "s/.*'stride': <uint32 ([0-9]+)>.*/\1/p" <<<"$answer")
     [ -n "$width" ] && [ -n "$height" ] && [ -n "$stride" ] || return 1
     echo "bgra:${width}x$height:$stride:$file"
+}
+
+# Starts, once per KWin, the launcher of libkscreen's KWayland backend on
+# the test's bus: kscreen-doctor then changes KWin's outputs through it
+# (KWin's output-management protocol), as the display settings do. A
+# kscreen-doctor that loads the backend itself crashes when it applies a
+# change, so it talks to this launcher instead.
+StartOutputSettings() {
+    local environment
+    [ -z "$g_kscreenPid" ] || return 0
+    mapfile -t environment < <(KwinEnvironment)
+    env "${environment[@]}" KSCREEN_BACKEND=KWayland QT_QPA_PLATFORM=wayland "${g_asTestUser[@]}" \
+        "$g_kscreenLauncher" >"$g_outputDir/kscreen-$g_kwinSocket.log" 2>&1 &
+    g_kscreenPid=$!
+    g_helperPids+=("$g_kscreenPid")
+    local deadline=$(($(NowMs) + 10000))
+    until AsKwinUser 5 gdbus call -a "$g_bus" -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.NameHasOwner org.kde.KScreen 2>/dev/null | grep -q true; do
+        IsRunning "$g_kscreenPid" ||
+            Fail "kscreen_backend_launcher did not start: $(tail -3 "$g_outputDir/kscreen-$g_kwinSocket.log")"
+        [ "$(NowMs)" -lt "$deadline" ] || Fail "kscreen_backend_launcher was not on the bus in 10 s"
+        sleep 0.1
+    done
+}
+
+# Changes the outputs of the KWin started last with the kscreen-doctor
+# arguments given (output.NAME.disable, output.NAME.position.X,Y, ...);
+# returns once KWin has applied the change, 1 if it was not applied.
+ConfigureOutputs() {
+    StartOutputSettings
+    AsKwinUser 20 env KSCREEN_BACKEND_INPROCESS=0 QT_QPA_PLATFORM=offscreen kscreen-doctor "$@" \
+        >>"$g_outputDir/kscreen-doctor.log" 2>&1
+}
+
+# Records the failure `what` unless, within 10 s (and three change
+# intervals), the workspace of the KWin started last is `workspace` device
+# pixels and each of `areas` (WIDTHxHEIGHT+X+Y in it) equals quorvel-render
+# of its size pixel for pixel, captured again while the program `pid` runs
+# and something differs (it may still be painting or following a change).
+# The pictures of a difference are named after `name`; prints the reports.
+ExpectWorkspace() {
+    local what=$1 name=$2 workspace=$3 areas=$4 pid=$5 deadline spec status result area size x y
+    local index reports
+    deadline=$(($(NowMs) + 10000 + 3 * ${QUORVEL_CHANGE_MS:-1000}))
+    while :; do
+        status=0
+        reports=""
+        if ! spec=$(GrabWorkspace "$g_rigDir/$name.bgra"); then
+            status=3
+        elif [ "$(cut -d: -f2 <<<"$spec")" != "$workspace" ]; then
+            reports="$name: KWin's workspace is $(cut -d: -f2 <<<"$spec") device pixels, not $workspace"$'\n'
+            status=2
+        else
+            index=0
+            for area in $areas; do
+                index=$((index + 1))
+                size=${area%%+*}
+                IFS=+ read -r _ x y <<<"$area"
+                result=0
+                reports+=$("$SCREEN_COMPARE" "$spec" "$(RenderExpected "$size" 32)" --at "$x,$y" \
+                    --out "$g_outputDir" --name "$name-output-$index") || result=$?
+                reports+=$'\n'
+                if [ "$result" -ne 0 ]; then
+                    cp "$(RenderExpected "$size" 32)" "$g_outputDir/$name-output-$index-expected.png"
+                fi
+                [ "$result" -le "$status" ] || status=$result
+            done
+        fi
+        [ "$status" -ne 0 ] && [ "$(NowMs)" -lt "$deadline" ] && IsRunning "$pid" || break
+        sleep 0.3
+    done
+    echo -n "$reports"
+    case $status in
+        0) ;;
+        1) Check "$what: an output differs from quorvel-render of its size" ;;
+        2) Check "$what: KWin's workspace is not $workspace device pixels" ;;
+        *) Check "$what: no screenshot could be compared" ;;
+    esac
 }
