@@ -183,16 +183,16 @@ ConfigureOutputs() {
 # and something differs (it may still be painting or following a change).
 # The pictures of a difference are named after `name`; prints the reports.
 ExpectWorkspace() {
-    local what=$1 name=$2 workspace=$3 areas=$4 pid=$5 deadline spec status result area size x y
+    local what=$1 name=$2 workspace=$3 areas=$4 pid=$5 deadline grab status result area size x y
     local index reports
     deadline=$(($(NowMs) + 10000 + 3 * ${QUORVEL_CHANGE_MS:-1000}))
     while :; do
         status=0
         reports=""
-        if ! spec=$(GrabWorkspace "$g_rigDir/$name.bgra"); then
+        if ! grab=$(GrabWorkspace "$g_rigDir/$name.bgra"); then
             status=3
-        elif [ "$(cut -d: -f2 <<<"$spec")" != "$workspace" ]; then
-            reports="$name: KWin's workspace is $(cut -d: -f2 <<<"$spec") device pixels, not $workspace"$'\n'
+        elif [ "$(cut -d: -f2 <<<"$grab")" != "$workspace" ]; then
+            reports="$name: KWin's workspace is $(cut -d: -f2 <<<"$grab") device pixels, not $workspace"$'\n'
             status=2
         else
             index=0
@@ -201,7 +201,7 @@ ExpectWorkspace() {
                 size=${area%%+*}
                 IFS=+ read -r _ x y <<<"$area"
                 result=0
-                reports+=$("$SCREEN_COMPARE" "$spec" "$(RenderExpected "$size" 32)" --at "$x,$y" \
+                reports+=$("$SCREEN_COMPARE" "$grab" "$(RenderExpected "$size" 32)" --at "$x,$y" \
                     --out "$g_outputDir" --name "$name-output-$index") || result=$?
                 reports+=$'\n'
                 if [ "$result" -ne 0 ]; then

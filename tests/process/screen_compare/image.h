@@ -24,7 +24,7 @@ bool ReadXwdFile(const std::string& path, Image* image, std::string* error);
 bool DecodeBgra(const std::vector<uint8_t>& data, int width, int height, int stride, Image* image,
                 std::string* error);
 // Reads "bgra:WIDTHxHEIGHT:STRIDE:FILE", a raw dump of that size.
-bool ReadBgraFile(const std::string& spec, Image* image, std::string* error);
+bool ReadBgraFile(const std::string& argument, Image* image, std::string* error);
 
 // Reads any PNG as 8-bit RGB (palette, grey and 16-bit expanded, alpha dropped).
 bool ReadPng(const std::string& path, Image* image, std::string* error);

@@ -200,18 +200,18 @@ bool DecodeBgra(const std::vector<uint8_t>& data, int width, int height, int str
     return true;
 }
 
-// Parses the size and stride of the spec and decodes its file.
-bool ReadBgraFile(const std::string& spec, Image* image, std::string* error) {
+// Parses the size and stride that the argument names and decodes its file.
+bool ReadBgraFile(const std::string& argument, Image* image, std::string* error) {
     int width = 0;
     int height = 0;
     int stride = 0;
     int consumed = 0;
-    if (std::sscanf(spec.c_str(), "bgra:%dx%d:%d:%n", &width, &height, &stride, &consumed) != 3 ||
+    if (std::sscanf(argument.c_str(), "bgra:%dx%d:%d:%n", &width, &height, &stride, &consumed) != 3 ||
         consumed == 0 || width <= 0 || height <= 0 || width > 65535 || height > 65535) {
-        *error = "expected bgra:WIDTHxHEIGHT:STRIDE:FILE, not '" + spec + "'";
+        *error = "expected bgra:WIDTHxHEIGHT:STRIDE:FILE, not '" + argument + "'";
         return false;
     }
-    const std::string path = spec.substr(size_t(consumed));
+    const std::string path = argument.substr(size_t(consumed));
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         *error = "cannot read " + path;
