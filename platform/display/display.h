@@ -24,6 +24,14 @@ namespace quorvel::platform {
 struct MonitorArea {
     RECT rect;
     bool primary;
+    // The scale the desktop gives this monitor (1.5 for 150 %); 1 where it
+    // gives none or the display cannot tell.
+    double scale = 1.0;
+    // The monitor's preferred (native) mode in device pixels, as the system
+    // reports it (X RandR's preferred mode of the output, the Wayland mode
+    // flagged preferred); 0 where the system does not say.
+    int nativeWidth = 0;
+    int nativeHeight = 0;
 };
 
 // Input that a display reports; the window layer turns it into messages.
