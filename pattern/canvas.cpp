@@ -40,12 +40,7 @@ void PatternWindow::Paint(HDC dc) {
             }
         }
 
-        DrawBackground(memDC);
-        DrawGrid(memDC);
-        DrawCircles(memDC);
-        DrawStripeBlock(memDC);
-        DrawRamps(memDC);
-        DrawColorBars(memDC);
+        DrawPattern(memDC);
     } else if (palette != NULL) {
         SelectPalette(dc, palette, FALSE);
         RealizePalette(dc);
@@ -53,6 +48,16 @@ void PatternWindow::Paint(HDC dc) {
         RealizePalette(memDC);
     }
     BitBlt(dc, 0, 0, width, height, memDC, 0, 0, SRCCOPY);
+}
+
+// The pattern screen: the six layers in their order, each over the last.
+void PatternWindow::DrawPattern(HDC dc) {
+    DrawBackground(dc);
+    DrawGrid(dc);
+    DrawCircles(dc);
+    DrawStripeBlock(dc);
+    DrawRamps(dc);
+    DrawColorBars(dc);
 }
 
 // Makes the 128-entry palette of red, green, blue and grey ramps of 32 levels

@@ -27,7 +27,8 @@ public:
     HPALETTE CreateRampPalette();
     void ReleaseCanvas();
 
-    // The six layers, drawn into the canvas in this order.
+    // The pattern screen: the six layers, drawn into the canvas in this order.
+    void DrawPattern(HDC dc);
     void DrawBackground(HDC dc);
     void DrawGrid(HDC dc);
     void DrawCircles(HDC dc);
@@ -61,6 +62,14 @@ public:
     int32_t marginTop;
     int32_t marginBottom;
     int32_t landscape;
+
+    // The test screen shown (an index into kTestScreens, screens.h) and
+    // whether the help is drawn over it.
+    int screen;
+    bool helpShown;
+
+    // The help over the window (pattern/help.cpp), drawn after the canvas.
+    void DrawHelp(HDC dc);
 
     // Set while the program closes this window because its monitor went
     // away: its WM_DESTROY then leaves the program running.
