@@ -7,7 +7,13 @@
 
 // Clears the handles; everything else is written before it is read.
 PatternWindow::PatternWindow()
-    : hwnd(nullptr), memDC(nullptr), instance(nullptr), palette(nullptr), screen(0), helpShown(false), retiring(false) {}
+    : hwnd(nullptr),
+      memDC(nullptr),
+      instance(nullptr),
+      palette(nullptr),
+      screen(0),
+      helpShown(false),
+      retiring(false) {}
 
 // Releases nothing: Close and WM_DESTROY free the canvas.
 PatternWindow::~PatternWindow() {}

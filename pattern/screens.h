@@ -5,9 +5,9 @@
 #include "pattern_window.h"
 
 struct TestScreen {
-    const char* name;     // lower case, as the command line takes it
-    const char* purpose;  // one line on what the screen is for
-    const char* lookFor;  // what to look for on it, shown in the help
+    const char* name;                     // lower case, as the command line takes it
+    const char* purpose;                  // one line on what the screen is for
+    const char* lookFor;                  // what to look for on it, shown in the help
     void (PatternWindow::*draw)(HDC dc);  // draws the screen into the canvas
 };
 

@@ -71,7 +71,7 @@ MakeSdlDisplayFunction LoadModule(std::string& why) {
 std::unique_ptr<Display> MakeSdlDisplay() {
     static DisplaySession s_session;
     static const SdlModuleHost s_host{
-        kSdlModuleVersion, &s_session, VirtualKeyOfName, LoseConnection,   EndProcess,
+        kSdlModuleVersion, &s_session,       VirtualKeyOfName, LoseConnection,     EndProcess,
         WhyX11Failed,      WhyWaylandFailed, WhyConsoleFailed, CallCatchingStderr,
     };
     s_session = CurrentDisplaySession();

@@ -214,8 +214,7 @@ public:
         : connection(std::move(connection)), hwnd(hwnd), outputName(outputName), rect(rect) {
         surface.width = rect.right - rect.left;
         surface.height = rect.bottom - rect.top;
-        surface.stride =
-            static_cast<int>(raster::RowStride(surface.width, PixelFormat::BGRx8888));
+        surface.stride = static_cast<int>(raster::RowStride(surface.width, PixelFormat::BGRx8888));
         surface.format = PixelFormat::BGRx8888;
     }
 
@@ -539,7 +538,7 @@ private:
     std::shared_ptr<Connection> connection;
     HWND hwnd;
     uint32_t outputName;
-    RECT rect;  // where the window layer shows it, in virtual-screen pixels
+    RECT rect;                        // where the window layer shows it, in virtual-screen pixels
     std::vector<wl_output*> shownOn;  // the outputs the surface is on now
     Surface surface{};
     Buffer buffers[2];
@@ -619,8 +618,8 @@ void XdgOutputDone(void* data, zxdg_output_v1* xdgOutput) {
 
 void XdgOutputText(void*, zxdg_output_v1*, const char*) {}
 
-const zxdg_output_v1_listener kXdgOutputListener = {XdgOutputPosition, XdgOutputSize,
-                                                    XdgOutputDone, XdgOutputText, XdgOutputText};
+const zxdg_output_v1_listener kXdgOutputListener = {XdgOutputPosition, XdgOutputSize, XdgOutputDone,
+                                                    XdgOutputText, XdgOutputText};
 
 // Asks for the xdg-output of `output` once both it and the manager exist.
 void WatchXdgOutput(Connection& c, Output& output) {
@@ -908,9 +907,9 @@ std::vector<MonitorArea> ReadMonitors(const Connection& c, std::vector<uint32_t>
         const int logicalWidth = output->logicalWidth > 0 ? output->logicalWidth : width / scale;
         const int logicalHeight =
             output->logicalHeight > 0 ? output->logicalHeight : height / scale;
-        places.push_back(OutputPlace{RECT{output->x, output->y, output->x + logicalWidth,
-                                          output->y + logicalHeight},
-                                     width, height});
+        places.push_back(OutputPlace{
+            RECT{output->x, output->y, output->x + logicalWidth, output->y + logicalHeight}, width,
+            height});
         names.push_back(output->name);
         scales.push_back(scale);
     }
@@ -1186,8 +1185,8 @@ std::unique_ptr<Display> MakeWaylandDisplay() {
         problem = std::string("cannot wait for input: ") + std::strerror(errno);
     }
     if (!problem.empty()) {
-        std::fprintf(stderr, "quorvel: cannot show the pattern on %s: %s\n",
-                     session.title.c_str(), problem.c_str());
+        std::fprintf(stderr, "quorvel: cannot show the pattern on %s: %s\n", session.title.c_str(),
+                     problem.c_str());
         // The connection goes with the process: the display object that
         // would close it in order is not made.
         wl_display_disconnect(display);

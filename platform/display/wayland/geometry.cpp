@@ -35,9 +35,8 @@ std::vector<int> LayOutAxis(const std::vector<OutputPlace>& outputs, Start start
                             Length length) {
     std::vector<size_t> order(outputs.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return start(outputs[a]) < start(outputs[b]);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return start(outputs[a]) < start(outputs[b]); });
     std::vector<int> position(outputs.size(), 0);
     for (size_t i = 0; i < order.size(); ++i) {
         const OutputPlace& output = outputs[order[i]];
@@ -65,9 +64,9 @@ SurfaceScale ChooseSurfaceScale(const OutputScaling& output) {
     int scale120 = output.preferred120 > 0 ? output.preferred120 : integer * 120;
     // A compositor that rounds a fractional scale up for wl_output and has no
     // fractional-scale protocol still configures the output's logical size.
-    const bool unknownFraction = output.preferred120 <= 0 && configured &&
-                                 (output.configuredWidth * integer != width ||
-                                  output.configuredHeight * integer != height);
+    const bool unknownFraction =
+        output.preferred120 <= 0 && configured &&
+        (output.configuredWidth * integer != width || output.configuredHeight * integer != height);
     if (!unknownFraction && scale120 == 120) {
         return result;
     }
