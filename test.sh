@@ -13,7 +13,7 @@ scripts/ensure-packages \
     libx11-dev libxext-dev libxss-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev \
     libwayland-dev wayland-protocols libxkbcommon-dev \
     dpkg-dev file unzip groff-base man-db desktop-file-utils util-linux mount bsdutils \
-    emscripten chromium
+    emscripten chromium clang-format
 
 jobs=$(nproc)
 root=$(pwd)
@@ -41,5 +41,8 @@ if [ -x tests/package/check-packages.sh ]; then
     echo "== Packages"
     tests/package/check-packages.sh "$root/build/linux" "$root/build/mingw"
 fi
+
+echo "== Product sources against .clang-format"
+scripts/format --check
 
 echo "== All configurations built and every test passed"
