@@ -16,6 +16,8 @@
 #            builds the "web" preset in build/web
 #   BUILD_DIR  the Linux build tree (default build/linux, the "linux" preset's);
 #            it is configured as RelWithDebInfo when it does not exist yet
+# render and startup first install the Debian packages they need that are
+# missing (scripts/ensure-packages), so that they run from a fresh clone.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,6 +43,11 @@ if [ "${1:-}" = -B ]; then
     shift 2
 fi
 
+# What configuring the Linux build tree (with its tests and benchmarks)
+# needs; each benchmark adds what it runs on.
+buildPackages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrandr-dev libxss-dev libpng-dev
+    libwayland-dev wayland-protocols libxkbcommon-dev libgtest-dev libgmock-dev libbenchmark-dev)
+
 # Configures the build tree if needed and builds `target` in it.
 Build() {
     if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -52,14 +59,19 @@ Build() {
 
 case $which in
 render)
+    "$root/scripts/ensure-packages" "${buildPackages[@]}"
     Build render_bench
     # On stderr, so that --benchmark_format=json or csv leaves stdout to the library.
     echo "$(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC')" >&2
     exec "$build/bench/render_bench" "$@"
     ;;
 startup)
-    Build quorvel
-    exec "$root/bench/startup.sh" -b "$build/app/quorvel" "$@"
+    "$root/scripts/ensure-packages" "${buildPackages[@]}" libxext-dev libxdamage-dev libxfixes-dev \
+        libxtst-dev xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils openbox python3
+    for target in quorvel quorvel-render x-startup-watch x-fill; do
+        Build "$target"
+    done
+    exec "$root/bench/startup.sh" -B "$build" -b "$build/app/quorvel" "$@"
     ;;
 wayland)
     for target in quorvel quorvel-render wl-click wayland-fill wayland-startup-watch; do

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "png_file.h"
+#include "watch_common.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 namespace {
@@ -59,13 +59,6 @@ zwlr_screencopy_manager_v1* g_screencopy;
 wl_shm* g_shm;
 std::vector<Output*> g_outputs;
 double g_startMs;
-
-// Milliseconds of the monotonic clock.
-double NowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "wayland-startup-watch: %s\n", message.c_str());
@@ -185,7 +178,7 @@ void EndCapture(Output* o) {
 
 void OnReady(void* data, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) {
     Output* o = static_cast<Output*>(data);
-    const double now = NowMs();
+    const double now = bench::NowMs();
     ++o->captures;
     if (Matches(o)) o->matchedMs = now - g_startMs;
     EndCapture(o);
@@ -205,24 +198,6 @@ void Capture() {
         o->frame = zwlr_screencopy_manager_v1_capture_output(g_screencopy, 0, o->output);
         zwlr_screencopy_frame_v1_add_listener(o->frame, &kFrameListener, o);
     }
-}
-
-// Reads "solid:RRGGBB" or a PNG into `pixels` of width x height.
-bool LoadPicture(const std::string& source, int width, int height, std::vector<uint32_t>* pixels,
-                 std::string* error) {
-    if (source.rfind("solid:", 0) == 0) {
-        pixels->assign(size_t(width) * height, uint32_t(std::strtoul(source.c_str() + 6, nullptr, 16)));
-        return true;
-    }
-    quorvel::PngImage image;
-    if (!quorvel::ReadPng(source, &image, error)) return false;
-    if (image.width != width || image.height != height) {
-        *error = source + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                 ", not " + std::to_string(width) + "x" + std::to_string(height);
-        return false;
-    }
-    *pixels = std::move(image.pixels);
-    return true;
 }
 
 }  // namespace
@@ -267,24 +242,16 @@ int main(int argc, char** argv) {
         if (found == loaded.end()) {
             std::string error;
             std::vector<uint32_t> pixels;
-            if (!LoadPicture(picture->second, o->width, o->height, &pixels, &error)) return Fail(error);
+            if (!bench::LoadPicture(picture->second, o->width, o->height, &pixels, &error)) return Fail(error);
             found = loaded.emplace(size, std::move(pixels)).first;
         }
         o->expected = &found->second;
     }
 
-    g_startMs = NowMs();
-    const pid_t child = fork();
+    g_startMs = bench::NowMs();
+    const pid_t child =
+        bench::StartProgram(argv + i, wl_display_get_fd(display), false, "wayland-startup-watch");
     if (child < 0) return Fail("fork failed");
-    if (child == 0) {
-        // The program's stdout is not the watcher's report.
-        close(wl_display_get_fd(display));
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, STDOUT_FILENO);
-        execvp(argv[i], argv + i);
-        std::fprintf(stderr, "wayland-startup-watch: cannot run %s\n", argv[i]);
-        _exit(127);
-    }
 
     const char* problem = nullptr;
     for (;;) {
@@ -296,7 +263,7 @@ int main(int argc, char** argv) {
             problem = "the program ended before every output showed its picture";
             break;
         }
-        if (NowMs() - g_startMs > timeoutMs) {
+        if (bench::NowMs() - g_startMs > timeoutMs) {
             problem = "the pictures did not come in time";
             break;
         }

@@ -1,0 +1,28 @@
+// What the start-up watchers share: the clock, the expected pictures, and
+// starting the program under watch.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Milliseconds of the monotonic clock.
+double NowMs();
+
+// Reads "solid:RRGGBB" or a PNG of exactly width x height into `pixels`
+// (0xAARRGGBB, rows top-down); false with a one-line reason otherwise.
+bool LoadPicture(const std::string& source, int width, int height, std::vector<uint32_t>* pixels,
+                 std::string* error);
+
+// Forks and execs argv[0] with its stdout on /dev/null (the watcher's report
+// is its own stdout), closing `keepFromChild` in the child; with
+// `ownGroup`, the program leads a process group of its own. Returns the
+// pid, or -1 when fork fails; a failed exec ends the child with status 127
+// and one line on stderr.
+pid_t StartProgram(char** argv, int keepFromChild, bool ownGroup, const char* watcherName);
+
+}  // namespace bench
