@@ -37,6 +37,18 @@ bool LoadPicture(const std::string& source, int width, int height, std::vector<u
     return true;
 }
 
+long PeakRssKb(pid_t pid) {
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    }
+    std::fclose(status);
+    return kb;
+}
+
 pid_t StartProgram(char** argv, int keepFromChild, bool ownGroup, const char* watcherName) {
     const pid_t child = fork();
     if (child != 0) return child;

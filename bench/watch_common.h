@@ -18,6 +18,11 @@ double NowMs();
 bool LoadPicture(const std::string& source, int width, int height, std::vector<uint32_t>* pixels,
                  std::string* error);
 
+// The program's peak resident set so far in KiB (VmHWM), -1 when it is gone.
+// Not ru_maxrss: that also keeps the watcher's own resident set, which the
+// child shares between the fork and the exec.
+long PeakRssKb(pid_t pid);
+
 // Forks and execs argv[0] with its stdout on /dev/null (the watcher's report
 // is its own stdout), closing `keepFromChild` in the child; with
 // `ownGroup`, the program leads a process group of its own. Returns the

@@ -13,7 +13,7 @@
 # equals the expected picture pixel for pixel (quorvel-render of the
 # output's device size; the fill colour for the floor); the client's time
 # is the latest output's. The outputs run at 1000 Hz, so a frame is at most
-# 1 ms away. Peak RSS is the client's ru_maxrss, reaped after SIGTERM.
+# 1 ms away. Peak RSS is the client's VmHWM just before its SIGTERM.
 #
 # usage: bench/wayland_startup.sh [-r ROUNDS] [-w WARMUP] [-B BUILD_DIR] [-o "WxH@S ..."]
 #   ROUNDS     measured rounds (default 9)

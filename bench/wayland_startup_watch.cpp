@@ -11,7 +11,7 @@
 // frame of that output) until each capture equals its picture pixel for
 // pixel. An output's time is when the first matching capture arrived, from
 // the exec; the program's time is the latest of them. Then PROGRAM gets
-// SIGTERM and is reaped for its peak RSS. Prints one line:
+// SIGTERM; its peak RSS is its VmHWM read just before. Prints one line:
 //   ms=T rss_kb=K
 // Exit status 0; 1 with one line on stderr when the pictures do not come
 // within the timeout (default 10000 ms), the program ends first, or the
@@ -20,7 +20,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -277,10 +276,10 @@ int main(int argc, char** argv) {
         wl_display_dispatch_pending(display);
     }
 
+    const long peakRssKb = bench::PeakRssKb(child);
     kill(child, SIGTERM);
     int status = 0;
-    rusage usage = {};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     if (problem) {
         for (Output* o : g_outputs) {
             std::fprintf(stderr, "wayland-startup-watch: output %dx%d: %s after %ld captures\n", o->width,
@@ -290,6 +289,6 @@ int main(int argc, char** argv) {
     }
     double latest = 0;
     for (Output* o : g_outputs) latest = o->matchedMs > latest ? o->matchedMs : latest;
-    std::printf("ms=%.1f rss_kb=%ld\n", latest, usage.ru_maxrss);
+    std::printf("ms=%.1f rss_kb=%ld\n", latest, peakRssKb);
     return 0;
 }

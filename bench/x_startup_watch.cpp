@@ -20,7 +20,7 @@
 // damage and real changes of the screen; then Esc through XTEST (or SIGTERM
 // to the program's process group) and the time until the program has ended,
 // -1 when it has not within EXIT_MS (default 1500; it is then killed). Peak
-// RSS is the program's ru_maxrss once reaped. Prints one line:
+// RSS is the program's VmHWM just before the end. Prints one line:
 //   first_ms= final_ms= changes= cov=P,P,... rss_kb= idle_cpu_pct= idle_wake_per_s=
 //   idle_dmg= idle_changes= quit_ms= restored=yes|no grab_ms=
 // cov: per monitor, the % of its pixels that differ from the screen before
@@ -42,7 +42,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ipc.h>
-#include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -256,10 +255,10 @@ int WaitForDamage(Watch& w, double timeoutMs, bool* changed) {
 }
 
 // Waits up to `waitMs` for the program to end; its time in ms, or -1.
-double WaitForExit(pid_t child, double waitMs, int* status, rusage* usage) {
+double WaitForExit(pid_t child, double waitMs, int* status) {
     const double start = bench::NowMs();
     for (;;) {
-        if (wait4(child, status, WNOHANG, usage) == child) return bench::NowMs() - start;
+        if (waitpid(child, status, WNOHANG) == child) return bench::NowMs() - start;
         if (bench::NowMs() - start > waitMs) return -1;
         const timespec pause = {0, 100000};
         nanosleep(&pause, nullptr);
@@ -383,7 +382,6 @@ int main(int argc, char** argv) {
     // Until every monitor is finished.
     double firstMs = -1, lastChangeMs = -1;
     int changes = 0, status = 0;
-    rusage usage = {};
     const char* problem = nullptr;
     bool ended = false;
     for (;;) {
@@ -402,7 +400,7 @@ int main(int argc, char** argv) {
             problem = "the picture did not come in time";
             break;
         }
-        if (wait4(child, &status, WNOHANG, &usage) == child) {
+        if (waitpid(child, &status, WNOHANG) == child) {
             problem = "the program ended before its picture was finished";
             ended = true;
             break;
@@ -432,7 +430,7 @@ int main(int argc, char** argv) {
         }
         if (!ended) {
             kill(-child, SIGKILL);
-            wait4(child, &status, 0, &usage);
+            waitpid(child, &status, 0);
         }
         return Fail(problem);
     }
@@ -464,6 +462,8 @@ int main(int argc, char** argv) {
         cpuBefore >= 0 && cpuAfter >= 0 ? (cpuAfter - cpuBefore) / 10 / idleSeconds : -1;
     const double idleWakePerS = (switchesAfter - switchesBefore) / idleSeconds;
 
+    const long peakRssKb = bench::PeakRssKb(child);
+
     // The end: Esc on the keyboard (the program's window has the focus), or SIGTERM.
     if (quit == "esc") {
         const KeyCode escape = XKeysymToKeycode(g_display, XK_Escape);
@@ -473,10 +473,10 @@ int main(int argc, char** argv) {
     } else {
         kill(-child, SIGTERM);
     }
-    const double quitMs = WaitForExit(child, exitMs, &status, &usage);
+    const double quitMs = WaitForExit(child, exitMs, &status);
     if (quitMs < 0) {
         kill(-child, SIGKILL);
-        wait4(child, &status, 0, &usage);
+        waitpid(child, &status, 0);
     }
     // Whatever else the program left in its group goes with it.
     kill(-child, SIGKILL);
@@ -497,7 +497,7 @@ int main(int argc, char** argv) {
     std::printf(
         "first_ms=%.1f final_ms=%.1f changes=%d cov=%s rss_kb=%ld idle_cpu_pct=%.3f "
         "idle_wake_per_s=%.2f idle_dmg=%d idle_changes=%d quit_ms=%.1f restored=%s grab_ms=%.1f\n",
-        firstMs, finalMs, changes, cover.c_str(), usage.ru_maxrss, idleCpuPct, idleWakePerS,
-        idleDamage, idleChanges, quitMs, restored ? "yes" : "no", g_longestGrabMs);
+        firstMs, finalMs, changes, cover.c_str(), peakRssKb, idleCpuPct, idleWakePerS, idleDamage,
+        idleChanges, quitMs, restored ? "yes" : "no", g_longestGrabMs);
     return 0;
 }
