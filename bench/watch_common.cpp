@@ -1,11 +1,13 @@
 #include "watch_common.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "png_file.h"
@@ -50,15 +52,25 @@ long PeakRssKb(pid_t pid) {
 }
 
 pid_t StartProgram(char** argv, int keepFromChild, bool ownGroup, const char* watcherName) {
-    const pid_t child = fork();
-    if (child != 0) return child;
-    if (ownGroup) setpgid(0, 0);
-    if (keepFromChild >= 0) close(keepFromChild);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
-    execvp(argv[0], argv);
-    std::fprintf(stderr, "%s: cannot run %s\n", watcherName, argv[0]);
-    _exit(127);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (keepFromChild >= 0) posix_spawn_file_actions_addclose(&actions, keepFromChild);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    pid_t child = -1;
+    const int error = posix_spawnp(&child, argv[0], &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        std::fprintf(stderr, "%s: cannot run %s: %s\n", watcherName, argv[0], std::strerror(error));
+        return -1;
+    }
+    return child;
 }
 
 }  // namespace bench

@@ -23,11 +23,12 @@ bool LoadPicture(const std::string& source, int width, int height, std::vector<u
 // child shares between the fork and the exec.
 long PeakRssKb(pid_t pid);
 
-// Forks and execs argv[0] with its stdout on /dev/null (the watcher's report
-// is its own stdout), closing `keepFromChild` in the child; with
-// `ownGroup`, the program leads a process group of its own. Returns the
-// pid, or -1 when fork fails; a failed exec ends the child with status 127
-// and one line on stderr.
+// Starts argv[0] (posix_spawn: no copy of the watcher's page tables, which
+// a fork of a watcher holding screen-sized pictures would take milliseconds
+// for) with its stdout on /dev/null (the watcher's report is its own
+// stdout), closing `keepFromChild` in the child; with `ownGroup`, the
+// program leads a process group of its own. Returns the pid, or -1 after one
+// line on stderr when it cannot be started.
 pid_t StartProgram(char** argv, int keepFromChild, bool ownGroup, const char* watcherName);
 
 }  // namespace bench

@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
     g_startMs = bench::NowMs();
     const pid_t child =
         bench::StartProgram(argv + i, wl_display_get_fd(display), false, "wayland-startup-watch");
-    if (child < 0) return Fail("fork failed");
+    if (child < 0) return 1;
 
     const char* problem = nullptr;
     for (;;) {

@@ -2,7 +2,7 @@
 // its finished picture, then measures what the program costs while idle, how
 // long it takes to end on Esc, and its peak RSS.
 //
-//   x-startup-watch [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w EXIT_MS]
+//   x-startup-watch [-v] [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w EXIT_MS]
 //                   [--expect WxH=PICTURE]... -- PROGRAM [ARGS]
 //
 // The monitors are the screen's RandR monitors. A monitor whose size has an
@@ -13,7 +13,8 @@
 // watcher whenever anything reaches the screen; it then grabs every monitor
 // whose area was damaged (XShmGetImage) and compares it with the grab
 // before, so a change is stamped with the arrival of its damage, and redraws
-// that change nothing do not count. Times run from just before the fork.
+// that change nothing do not count. Times run from just before the
+// program is spawned.
 //
 // After the picture: IDLE_MS (default 5000) of idle time, over which the
 // program's CPU time (every thread) and context switches are counted, and
@@ -26,6 +27,7 @@
 // cov: per monitor, the % of its pixels that differ from the screen before
 // the start (paint the root a colour no picture uses); restored: the screen
 // went back to those contents after the exit; grab_ms: the longest grab.
+// With -v, each grab is traced on stderr.
 // Exit status 0; 1 with one line on stderr when the screen cannot be
 // watched, or the picture does not come within TIMEOUT_MS (default 15000)
 // or the program ends before it.
@@ -86,6 +88,7 @@ Display* g_display;
 uint32_t g_colourMask;  // the bits of a pixel that carry colour
 double g_startMs;
 double g_longestGrabMs;
+bool g_trace;  // -v: a line on stderr for each grab
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "x-startup-watch: %s\n", message.c_str());
@@ -243,13 +246,21 @@ int WaitForDamage(Watch& w, double timeoutMs, bool* changed) {
         }
     }
     if (rects) XFree(rects);
-    for (Monitor& m : *w.monitors) {
+    for (size_t k = 0; k < w.monitors->size(); ++k) {
+        Monitor& m = (*w.monitors)[k];
         if (!m.damaged) continue;
         m.damaged = false;
-        if (!GrabMonitor(m)) continue;
-        *changed = true;
-        m.lastChangeMs = arrival;
-        if (m.expected) m.matchedMs = Equals(m, *m.expected) ? arrival : -1;
+        const bool differs = GrabMonitor(m);
+        if (differs) {
+            *changed = true;
+            m.lastChangeMs = arrival;
+            if (m.expected) m.matchedMs = Equals(m, *m.expected) ? arrival : -1;
+        }
+        if (g_trace) {
+            std::fprintf(stderr, "%.2f ms: monitor %zu %s%s, done at %.2f ms\n", arrival, k,
+                         differs ? "changed" : "unchanged", m.matchedMs >= 0 ? ", matches" : "",
+                         bench::NowMs() - g_startMs);
+        }
     }
     return events;
 }
@@ -266,7 +277,8 @@ double WaitForExit(pid_t child, double waitMs, int* status) {
 }
 
 const char kUsage[] =
-    "usage: x-startup-watch [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w EXIT_MS]"
+    "usage: x-startup-watch [-v] [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w "
+    "EXIT_MS]"
     " [--expect WxH=PICTURE]... -- PROGRAM [ARGS]";
 
 }  // namespace
@@ -281,6 +293,10 @@ int main(int argc, char** argv) {
         if (arg == "--") {
             ++i;
             break;
+        }
+        if (arg == "-v") {
+            g_trace = true;
+            continue;
         }
         if (i + 1 >= argc) return Fail(kUsage);
         const std::string value = argv[++i];
@@ -375,9 +391,7 @@ int main(int argc, char** argv) {
 
     g_startMs = bench::NowMs();
     const pid_t child = bench::StartProgram(argv + i, -1, true, "x-startup-watch");
-    if (child < 0) return Fail("fork failed");
-    // The child may not have made its group yet when it is signalled.
-    setpgid(child, child);
+    if (child < 0) return 1;
 
     // Until every monitor is finished.
     double firstMs = -1, lastChangeMs = -1;
