@@ -22,7 +22,8 @@ const int kMostLines = 48;
 const char* const kKeyLines[] = {
     "Space, Right, Down, PageDown: next screen",
     "Left, Up, PageUp, BackSpace: previous screen",
-    "Home: the pattern; End: the last screen",
+    "Home: the pattern",
+    "End: the last screen",
     "1-9: that screen",
     "F1 or H: show or hide this help",
     "Esc or a click: end",
@@ -152,8 +153,8 @@ void PatternWindow::DrawHelp(HDC dc) {
     const MonitorFacts facts = ReadMonitorFacts(hwnd, width, height);
 
     char heading[100];
-    std::snprintf(heading, sizeof(heading), "Screen %d of %d: %s", static_cast<int>(screenIndex + 1),
-                  kTestScreenCount, shown.name);
+    std::snprintf(heading, sizeof(heading), "Screen %d of %d: %s",
+                  static_cast<int>(screenIndex + 1), kTestScreenCount, shown.name);
     char lookFor[400];
     std::snprintf(lookFor, sizeof(lookFor), "Look for: %s", shown.lookFor);
     char size[100];
@@ -171,7 +172,8 @@ void PatternWindow::DrawHelp(HDC dc) {
             std::snprintf(native, sizeof(native), "native mode");
         } else {
             std::snprintf(native, sizeof(native), "native %dx%d: set this mode for a sharp pattern",
-                          static_cast<int>(facts.nativeWidth), static_cast<int>(facts.nativeHeight));
+                          static_cast<int>(facts.nativeWidth),
+                          static_cast<int>(facts.nativeHeight));
         }
     }
 

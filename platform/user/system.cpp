@@ -2,6 +2,7 @@
 // display configuration (each monitor's preferred mode), and the resources
 // embedded from res/quorvel.rc (strings, icons, the standard cursor).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "display/display.h"
@@ -183,7 +184,8 @@ BOOL EqualRect(const RECT* a, const RECT* b) {
            a->bottom == b->bottom;
 }
 
-// The monitor the window overlaps most; ties go to the earlier monitor.
+// The monitor the window overlaps most (ties go to the earlier monitor);
+// for a window on none, null, the primary or the one nearest to it.
 HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
     std::vector<MonitorArea> monitors = DesktopMonitors();
     RECT rect;
@@ -208,7 +210,23 @@ HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
     if (monitors.empty() || flags == MONITOR_DEFAULTTONULL) {
         return nullptr;
     }
-    return reinterpret_cast<HMONITOR>(kMonitorBase);
+    size_t nearest = 0;
+    if (flags == MONITOR_DEFAULTTONEAREST && GetWindowRect(window, &rect)) {
+        // The monitor with the shortest gap to the window.
+        int64_t shortest = INT64_MAX;
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            const RECT& m = monitors[i].rect;
+            const int64_t dx =
+                std::max<int64_t>({0, int64_t{m.left} - rect.right, int64_t{rect.left} - m.right});
+            const int64_t dy =
+                std::max<int64_t>({0, int64_t{m.top} - rect.bottom, int64_t{rect.top} - m.bottom});
+            if (dx * dx + dy * dy < shortest) {
+                shortest = dx * dx + dy * dy;
+                nearest = i;
+            }
+        }
+    }
+    return reinterpret_cast<HMONITOR>(kMonitorBase + nearest);
 }
 
 HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* dpiX, UINT* dpiY) {

@@ -597,8 +597,8 @@ private:
 
 // The preferred mode of the monitor's first output, turned as its CRTC is
 // turned; left at 0 x 0 when the output names none.
-void ReadPreferredMode(::Display* x, XRRScreenResources* resources,
-                       const XRRMonitorInfo& monitor, MonitorArea& area) {
+void ReadPreferredMode(::Display* x, XRRScreenResources* resources, const XRRMonitorInfo& monitor,
+                       MonitorArea& area) {
     if (!resources || monitor.noutput < 1) {
         return;
     }
