@@ -48,6 +48,7 @@ void PatternWindow::Paint(HDC dc) {
         RealizePalette(memDC);
     }
     BitBlt(dc, 0, 0, width, height, memDC, 0, 0, SRCCOPY);
+    if (helpShown) DrawHelp(dc);
 }
 
 // The pattern screen: the six layers in their order, each over the last.

@@ -11,6 +11,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// GetDpiForMonitor.
+#include <shellscalingapi.h>
 #else
 #include "win32.h"
 #endif

@@ -22,6 +22,25 @@ bool g_selectedByTest = false;
 // power-off held off. Applied to the display when it opens.
 bool g_keepAwake = false;
 
+// Says in one line on stderr for each monitor whose current size is not the
+// preferred mode the system reports for it: the pattern is only sharp at
+// that mode, and the program cannot change it.
+void ReportMonitorsOffNativeMode(const std::vector<MonitorArea>& monitors) {
+    for (const MonitorArea& monitor : monitors) {
+        const int width = monitor.rect.right - monitor.rect.left;
+        const int height = monitor.rect.bottom - monitor.rect.top;
+        if (monitor.nativeWidth <= 0 || monitor.nativeHeight <= 0 ||
+            (monitor.nativeWidth == width && monitor.nativeHeight == height)) {
+            continue;
+        }
+        std::fprintf(stderr,
+                     "quorvel: monitor %d,%d %dx%d is not at its native mode %dx%d: set that mode "
+                     "for a sharp pattern\n",
+                     static_cast<int>(monitor.rect.left), static_cast<int>(monitor.rect.top), width,
+                     height, monitor.nativeWidth, monitor.nativeHeight);
+    }
+}
+
 }  // namespace
 
 DisplaySession CurrentDisplaySession() {
@@ -44,6 +63,7 @@ bool OpenDisplay() {
         g_display = MakeSessionDisplay(CurrentDisplaySession());
         if (g_display) {
             SetDisplayBitsPerPixel(g_display->BitsPerPixel());
+            ReportMonitorsOffNativeMode(g_display->Monitors());
             if (g_keepAwake) {
                 g_display->KeepAwake(true);
             }

@@ -14,11 +14,16 @@ namespace quorvel::headless {
 
 // One monitor of the headless display, in Windows virtual-screen
 // coordinates: the first one listed is the primary and must sit at (0, 0).
+// `scale` and the preferred mode (0 x 0: not known) are what the display
+// reports for it.
 struct Monitor {
     int x;
     int y;
     int width;
     int height;
+    double scale = 1.0;
+    int nativeWidth = 0;
+    int nativeHeight = 0;
 };
 
 // Selects the headless display with these monitors and this depth (32, 16

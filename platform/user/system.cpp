@@ -1,6 +1,8 @@
-// USER: screen size and monitors in Windows coordinates, and the resources
+// USER: screen size and monitors in Windows coordinates, their scale and
+// display configuration (each monitor's preferred mode), and the resources
 // embedded from res/quorvel.rc (strings, icons, the standard cursor).
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "display/display.h"
@@ -32,6 +34,18 @@ std::vector<MonitorArea> DesktopMonitors() {
         }
     }
     return monitors;
+}
+
+// The display configuration's one adapter.
+constexpr LUID kAdapter = {1, 0};
+
+// The desktop monitor of `monitor`'s handle, or null.
+const MonitorArea* MonitorOfHandle(const std::vector<MonitorArea>& monitors, HMONITOR monitor) {
+    const uintptr_t value = reinterpret_cast<uintptr_t>(monitor);
+    if (value < kMonitorBase || value - kMonitorBase >= monitors.size()) {
+        return nullptr;
+    }
+    return &monitors[value - kMonitorBase];
 }
 
 bool IsOurModule(HINSTANCE instance) {
@@ -104,15 +118,14 @@ BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
         return FALSE;
     }
     std::vector<MonitorArea> monitors = DesktopMonitors();
-    uintptr_t value = reinterpret_cast<uintptr_t>(monitor);
-    if (value < kMonitorBase || value - kMonitorBase >= monitors.size()) {
+    const MonitorArea* area = MonitorOfHandle(monitors, monitor);
+    if (!area) {
         SetLastError(ERROR_INVALID_MONITOR_HANDLE);
         return FALSE;
     }
-    const MonitorArea& area = monitors[value - kMonitorBase];
-    info->rcMonitor = area.rect;
-    info->rcWork = area.rect;
-    info->dwFlags = area.primary ? MONITORINFOF_PRIMARY : 0;
+    info->rcMonitor = area->rect;
+    info->rcWork = area->rect;
+    info->dwFlags = area->primary ? MONITORINFOF_PRIMARY : 0;
     return TRUE;
 }
 
@@ -169,4 +182,151 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
 BOOL EqualRect(const RECT* a, const RECT* b) {
     return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
            a->bottom == b->bottom;
+}
+
+// The monitor the window overlaps most (ties go to the earlier monitor);
+// for a window on none, null, the primary or the one nearest to it.
+HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
+    std::vector<MonitorArea> monitors = DesktopMonitors();
+    RECT rect;
+    if (!monitors.empty() && GetWindowRect(window, &rect)) {
+        int64_t best = 0;
+        size_t bestIndex = monitors.size();
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            const quorvel::raster::Rect common =
+                quorvel::raster::Intersect(ToRaster(monitors[i].rect), ToRaster(rect));
+            const int64_t area = common.IsEmpty() ? 0
+                                                  : int64_t{common.right - common.left} *
+                                                        int64_t{common.bottom - common.top};
+            if (area > best) {
+                best = area;
+                bestIndex = i;
+            }
+        }
+        if (bestIndex < monitors.size()) {
+            return reinterpret_cast<HMONITOR>(kMonitorBase + bestIndex);
+        }
+    }
+    if (monitors.empty() || flags == MONITOR_DEFAULTTONULL) {
+        return nullptr;
+    }
+    size_t nearest = 0;
+    if (flags == MONITOR_DEFAULTTONEAREST && GetWindowRect(window, &rect)) {
+        // The monitor with the shortest gap to the window.
+        int64_t shortest = INT64_MAX;
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            const RECT& m = monitors[i].rect;
+            const int64_t dx =
+                std::max<int64_t>({0, int64_t{m.left} - rect.right, int64_t{rect.left} - m.right});
+            const int64_t dy =
+                std::max<int64_t>({0, int64_t{m.top} - rect.bottom, int64_t{rect.top} - m.bottom});
+            if (dx * dx + dy * dy < shortest) {
+                shortest = dx * dx + dy * dy;
+                nearest = i;
+            }
+        }
+    }
+    return reinterpret_cast<HMONITOR>(kMonitorBase + nearest);
+}
+
+HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* dpiX, UINT* dpiY) {
+    (void)type;
+    std::vector<MonitorArea> monitors = DesktopMonitors();
+    const MonitorArea* area = MonitorOfHandle(monitors, monitor);
+    if (!area || !dpiX || !dpiY) {
+        return E_INVALIDARG;
+    }
+    const double scale = area->scale > 0 && area->scale < 64 ? area->scale : 1.0;
+    *dpiX = static_cast<UINT>(96 * scale + 0.5);
+    *dpiY = *dpiX;
+    return S_OK;
+}
+
+LONG GetDisplayConfigBufferSizes(UINT32 flags, UINT32* pathCount, UINT32* modeCount) {
+    (void)flags;
+    if (!pathCount || !modeCount) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const size_t monitors = DesktopMonitors().size();
+    *pathCount = static_cast<UINT32>(monitors);
+    *modeCount = static_cast<UINT32>(2 * monitors);
+    return ERROR_SUCCESS;
+}
+
+LONG QueryDisplayConfig(UINT32 flags, UINT32* pathCount, DISPLAYCONFIG_PATH_INFO* paths,
+                        UINT32* modeCount, DISPLAYCONFIG_MODE_INFO* modes, UINT32* topology) {
+    (void)flags;
+    if (!pathCount || !paths || !modeCount || !modes || topology) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::vector<MonitorArea> monitors = DesktopMonitors();
+    if (*pathCount < monitors.size() || *modeCount < 2 * monitors.size()) {
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const RECT& rect = monitors[i].rect;
+        const UINT32 width = static_cast<UINT32>(rect.right - rect.left);
+        const UINT32 height = static_cast<UINT32>(rect.bottom - rect.top);
+        const UINT32 id = static_cast<UINT32>(i);
+        DISPLAYCONFIG_PATH_INFO path = {};
+        path.sourceInfo.adapterId = kAdapter;
+        path.sourceInfo.id = id;
+        path.sourceInfo.modeInfoIdx = 2 * id;
+        path.targetInfo.adapterId = kAdapter;
+        path.targetInfo.id = id;
+        path.targetInfo.modeInfoIdx = 2 * id + 1;
+        path.targetInfo.rotation = DISPLAYCONFIG_ROTATION_IDENTITY;
+        path.targetInfo.targetAvailable = TRUE;
+        path.flags = DISPLAYCONFIG_PATH_ACTIVE;
+        paths[i] = path;
+
+        DISPLAYCONFIG_MODE_INFO source = {};
+        source.infoType = DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE;
+        source.id = id;
+        source.adapterId = kAdapter;
+        source.sourceMode.width = width;
+        source.sourceMode.height = height;
+        source.sourceMode.position = POINTL{rect.left, rect.top};
+        modes[2 * i] = source;
+
+        DISPLAYCONFIG_MODE_INFO target = {};
+        target.infoType = DISPLAYCONFIG_MODE_INFO_TYPE_TARGET;
+        target.id = id;
+        target.adapterId = kAdapter;
+        target.targetMode.targetVideoSignalInfo.activeSize = DISPLAYCONFIG_2DREGION{width, height};
+        target.targetMode.targetVideoSignalInfo.totalSize = DISPLAYCONFIG_2DREGION{width, height};
+        modes[2 * i + 1] = target;
+    }
+    *pathCount = static_cast<UINT32>(monitors.size());
+    *modeCount = static_cast<UINT32>(2 * monitors.size());
+    return ERROR_SUCCESS;
+}
+
+LONG DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) {
+    if (!request) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (request->type != DISPLAYCONFIG_DEVICE_INFO_GET_TARGET_PREFERRED_MODE) {
+        return ERROR_NOT_SUPPORTED;
+    }
+    if (request->size < sizeof(DISPLAYCONFIG_TARGET_PREFERRED_MODE)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::vector<MonitorArea> monitors = DesktopMonitors();
+    if (request->adapterId.LowPart != kAdapter.LowPart ||
+        request->adapterId.HighPart != kAdapter.HighPart || request->id >= monitors.size()) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const MonitorArea& area = monitors[request->id];
+    if (area.nativeWidth <= 0 || area.nativeHeight <= 0) {
+        return ERROR_NOT_SUPPORTED;
+    }
+    auto* answer = reinterpret_cast<DISPLAYCONFIG_TARGET_PREFERRED_MODE*>(request);
+    answer->width = static_cast<UINT32>(area.nativeWidth);
+    answer->height = static_cast<UINT32>(area.nativeHeight);
+    answer->targetMode = DISPLAYCONFIG_TARGET_MODE{};
+    DISPLAYCONFIG_VIDEO_SIGNAL_INFO& signal = answer->targetMode.targetVideoSignalInfo;
+    signal.activeSize = DISPLAYCONFIG_2DREGION{answer->width, answer->height};
+    signal.totalSize = signal.activeSize;
+    return ERROR_SUCCESS;
 }

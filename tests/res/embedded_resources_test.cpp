@@ -55,6 +55,7 @@ std::vector<Expected> ExpectedResources() {
         {kIcon, 1, Tail(ico, 22)},
         {kBitmap, IDB_EMBLEM_SMALL, Tail(ReadFile(ResPath("emblem_small.bmp")), 14)},
         {kBitmap, IDB_EMBLEM_LARGE, Tail(ReadFile(ResPath("emblem_large.bmp")), 14)},
+        {kBitmap, IDB_HELP_FONT, Tail(ReadFile(ResPath("help_font.bmp")), 14)},
         {kManifest, 1, ReadFile(ResPath("quorvel.manifest"))},
     };
 }

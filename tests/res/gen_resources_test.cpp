@@ -22,7 +22,7 @@ TEST(GenResources, ReproducesTheCommittedFilesByteForByte) {
     ASSERT_FALSE(dir.path.empty());
     const CommandResult run = RunCommand({QUORVEL_GEN_RESOURCES, dir.path});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* name : {"emblem_small.bmp", "emblem_large.bmp", "quorvel.ico"}) {
+    for (const char* name : {"emblem_small.bmp", "emblem_large.bmp", "quorvel.ico", "help_font.bmp"}) {
         const Bytes made = ReadFile(dir.path + "/" + name), committed = ReadFile(ResPath(name));
         ASSERT_FALSE(committed.empty()) << name;
         ASSERT_EQ(made.size(), committed.size()) << name;

@@ -96,6 +96,7 @@ int main() {
     }
     PrintBitmap(instance, "small", IDB_EMBLEM_SMALL);
     PrintBitmap(instance, "large", IDB_EMBLEM_LARGE);
+    PrintBitmap(instance, "font", IDB_HELP_FONT);
 
     // Strings live in blocks of 16: 103 and 109 are both in block 7.
     PrintLanguage("strings", MAKEINTRESOURCEA(6), IDS_WINDOW_TITLE / 16 + 1, kJapanese);
@@ -103,6 +104,7 @@ int main() {
     PrintLanguage("icon-image", MAKEINTRESOURCEA(3), 1, kJapanese);
     PrintLanguage("small", MAKEINTRESOURCEA(2), IDB_EMBLEM_SMALL, kJapanese);
     PrintLanguage("large", MAKEINTRESOURCEA(2), IDB_EMBLEM_LARGE, kJapanese);
+    PrintLanguage("font", MAKEINTRESOURCEA(2), IDB_HELP_FONT, kJapanese);
     PrintLanguage("manifest", MAKEINTRESOURCEA(24), 1, kEnglishUs);
     std::fflush(stdout);
     return 0;

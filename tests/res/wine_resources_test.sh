@@ -31,11 +31,15 @@ small colours FF0000=695 EF3131=156 E76363=230 D4A4A4=67 C0C0C0=1228
 large size 134x67
 large red-rows 40 41
 large colours FF0000=3736 EF3131=385 E76363=306 D4A4A4=435 C0C0C0=4116
+font size 1140x22
+font red-rows
+font colours 000000=20572 FFFFFF=4508
 strings language 1041 found 60
 icon-group language 1041 found 20
 icon-image language 1041 found 744
 small language 1041 found 3512
 large language 1041 found 10176
+font language 1041 found 3216
 manifest language 1033 found $manifestSize"
 
 if [ "$actual" != "$expected" ]; then

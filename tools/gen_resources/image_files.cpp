@@ -70,6 +70,28 @@ std::vector<uint8_t> EncodeBmp8(const IndexedImage& image, const std::vector<Rgb
     return out;
 }
 
+std::vector<uint8_t> EncodeBmp1(const IndexedImage& image, const std::vector<Rgb>& colours) {
+    const uint32_t rowBytes = RowBytes(image.width, 1);
+    const uint32_t imageSize = rowBytes * uint32_t(image.height);
+    const uint32_t pixelOffset = 14 + 40 + 2 * 4;
+    std::vector<uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, pixelOffset + imageSize);
+    Put32(out, 0);  // reserved
+    Put32(out, pixelOffset);
+    PutInfoHeader(out, image.width, image.height, 1, imageSize, 2);
+    PutColourTable(out, colours, 2);
+    for (int y = image.height - 1; y >= 0; --y) {
+        std::vector<uint8_t> row(rowBytes, 0);
+        for (int x = 0; x < image.width; ++x) {
+            if (image.At(x, y) & 1) row[x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
 std::vector<uint8_t> EncodeIcon4(const IndexedImage& image, const std::vector<Rgb>& colours,
                                  const std::vector<bool>& transparent) {
     const uint32_t colourRow = RowBytes(image.width, 4);

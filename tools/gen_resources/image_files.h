@@ -28,6 +28,10 @@ struct IndexedImage {
 // padded with black): BITMAPINFOHEADER, bottom-up rows padded to 4 bytes, no resolution.
 std::vector<uint8_t> EncodeBmp8(const IndexedImage& image, const std::vector<Rgb>& colours);
 
+// A .bmp file of 1 bit per pixel with a two-entry colour table: pixels are
+// indices 0 and 1; BITMAPINFOHEADER, bottom-up rows padded to 4 bytes.
+std::vector<uint8_t> EncodeBmp1(const IndexedImage& image, const std::vector<Rgb>& colours);
+
 // A .ico file holding one image of 4 bits per pixel with its 16-colour table and
 // its one-bit mask; `transparent[y * width + x]` set means the mask bit is 1 there.
 std::vector<uint8_t> EncodeIcon4(const IndexedImage& image, const std::vector<Rgb>& colours,

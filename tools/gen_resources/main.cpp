@@ -1,10 +1,11 @@
-// gen_resources OUTDIR: draws the two emblem bitmaps and the icon into OUTDIR.
+// gen_resources OUTDIR: draws the two emblem bitmaps, the icon and the help font into OUTDIR.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "emblem.h"
+#include "font.h"
 #include "icon.h"
 #include "image_files.h"
 
@@ -33,6 +34,18 @@ bool EmitEmblem(const std::string& folder, const char* name, const gen::EmblemDe
     return Emit(folder, name, gen::EncodeBmp8(image, gen::EmblemColourTable()));
 }
 
+// Draws the help font into the folder; prints one line and returns false if its
+// glyph table does not work out or the file cannot be written.
+bool EmitFont(const std::string& folder, const char* name) {
+    std::string fault;
+    const gen::IndexedImage image = gen::DrawFont(&fault);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "gen_resources: %s: %s\n", name, fault.c_str());
+        return false;
+    }
+    return Emit(folder, name, gen::EncodeBmp1(image, gen::FontColourTable()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +59,7 @@ int main(int argc, char** argv) {
         EmitEmblem(folder, "emblem_small.bmp", gen::SmallEmblemDesign()) &&
         EmitEmblem(folder, "emblem_large.bmp", gen::LargeEmblemDesign()) &&
         Emit(folder, "quorvel.ico",
-             gen::EncodeIcon4(icon.colours, gen::StandardColourTable(), icon.transparent));
+             gen::EncodeIcon4(icon.colours, gen::StandardColourTable(), icon.transparent)) &&
+        EmitFont(folder, "help_font.bmp");
     return ok ? 0 : 1;
 }

@@ -55,7 +55,8 @@ std::vector<MonitorArea> CheckedMonitors(const std::vector<Monitor>& monitors, i
                           m.height);
             EndProcess(line, 2);
         }
-        areas.push_back(MonitorArea{RECT{m.x, m.y, m.x + m.width, m.y + m.height}, i == 0});
+        areas.push_back(MonitorArea{RECT{m.x, m.y, m.x + m.width, m.y + m.height}, i == 0, m.scale,
+                                    m.nativeWidth, m.nativeHeight});
     }
     return areas;
 }

@@ -595,10 +595,41 @@ private:
     Atom atoms[kAtomCount] = {};
 };
 
-// The monitors in root coordinates, primary first: RandR 1.5 monitors when
-// the server has them, else the whole screen as one monitor.
-std::vector<RECT> RootMonitors(::Display* x) {
-    std::vector<RECT> result;
+// The preferred mode of the monitor's first output, turned as its CRTC is
+// turned; left at 0 x 0 when the output names none.
+void ReadPreferredMode(::Display* x, XRRScreenResources* resources, const XRRMonitorInfo& monitor,
+                       MonitorArea& area) {
+    if (!resources || monitor.noutput < 1) {
+        return;
+    }
+    XRROutputInfo* output = XRRGetOutputInfo(x, resources, monitor.outputs[0]);
+    if (!output) {
+        return;
+    }
+    if (output->npreferred > 0 && output->nmode > 0) {
+        const RRMode preferred = output->modes[0];
+        for (int i = 0; i < resources->nmode; ++i) {
+            if (resources->modes[i].id == preferred) {
+                area.nativeWidth = static_cast<int>(resources->modes[i].width);
+                area.nativeHeight = static_cast<int>(resources->modes[i].height);
+            }
+        }
+        XRRCrtcInfo* crtc = output->crtc ? XRRGetCrtcInfo(x, resources, output->crtc) : nullptr;
+        if (crtc) {
+            if (crtc->rotation & (RR_Rotate_90 | RR_Rotate_270)) {
+                std::swap(area.nativeWidth, area.nativeHeight);
+            }
+            XRRFreeCrtcInfo(crtc);
+        }
+    }
+    XRRFreeOutputInfo(output);
+}
+
+// The monitors in root coordinates, primary first, with the preferred mode
+// of each where RandR names one: RandR 1.5 monitors when the server has
+// them, else the whole screen as one monitor.
+std::vector<MonitorArea> RootMonitors(::Display* x) {
+    std::vector<MonitorArea> result;
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
@@ -607,13 +638,21 @@ std::vector<RECT> RootMonitors(::Display* x) {
         (major > 1 || (major == 1 && minor >= 5))) {
         int count = 0;
         XRRMonitorInfo* list = XRRGetMonitors(x, DefaultRootWindow(x), True, &count);
+        XRRScreenResources* resources =
+            count > 0 ? XRRGetScreenResourcesCurrent(x, DefaultRootWindow(x)) : nullptr;
         for (int i = 0; i < count; ++i) {
             const XRRMonitorInfo& monitor = list[i];
             if (monitor.width <= 0 || monitor.height <= 0) {
                 continue;
             }
-            RECT rect{monitor.x, monitor.y, monitor.x + monitor.width, monitor.y + monitor.height};
-            result.insert(monitor.primary ? result.begin() : result.end(), rect);
+            MonitorArea area{
+                RECT{monitor.x, monitor.y, monitor.x + monitor.width, monitor.y + monitor.height},
+                false};
+            ReadPreferredMode(x, resources, monitor, area);
+            result.insert(monitor.primary ? result.begin() : result.end(), area);
+        }
+        if (resources) {
+            XRRFreeScreenResources(resources);
         }
         if (list) {
             XRRFreeMonitors(list);
@@ -621,7 +660,8 @@ std::vector<RECT> RootMonitors(::Display* x) {
     }
     if (result.empty()) {
         int screen = DefaultScreen(x);
-        result.push_back(RECT{0, 0, DisplayWidth(x, screen), DisplayHeight(x, screen)});
+        result.push_back(
+            MonitorArea{RECT{0, 0, DisplayWidth(x, screen), DisplayHeight(x, screen)}, false});
     }
     return result;
 }
@@ -629,13 +669,13 @@ std::vector<RECT> RootMonitors(::Display* x) {
 // The monitors in Windows coordinates (primary first, at (0, 0)), and the
 // root coordinates of the primary's top-left corner.
 std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin) {
-    std::vector<RECT> roots = RootMonitors(x);
-    origin = POINT{roots[0].left, roots[0].top};
-    std::vector<MonitorArea> monitors;
-    for (const RECT& root : roots) {
-        monitors.push_back(MonitorArea{RECT{root.left - origin.x, root.top - origin.y,
-                                            root.right - origin.x, root.bottom - origin.y},
-                                       monitors.empty()});
+    std::vector<MonitorArea> monitors = RootMonitors(x);
+    origin = POINT{monitors[0].rect.left, monitors[0].rect.top};
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        RECT& rect = monitors[i].rect;
+        rect = RECT{rect.left - origin.x, rect.top - origin.y, rect.right - origin.x,
+                    rect.bottom - origin.y};
+        monitors[i].primary = i == 0;
     }
     return monitors;
 }
