@@ -2,14 +2,14 @@
 # The Linux program in a Wayland session on a private GNOME Shell
 # (lib/gnome.sh: headless, two virtual monitors of 1920x1080 and 1280x1024
 # device pixels, scales set through the shell's display configuration):
-# - at scales 1, 1.5 and 2 on the first monitor alone, and on both at
-#   mixed scales, every monitor equals quorvel-render of its device size
+# - at scales 1, 1.5 and 2 on the first monitor alone, on both at mixed
+#   scales, and on both turned to portrait, every monitor equals quorvel-render of its device size
 #   pixel for pixel, both in the shell's screenshot of the monitor's area
 #   and in a ScreenCast stream of the monitor (the pixels composited for
 #   it); Esc through the shell's virtual keyboard ends the program with
 #   status 0, and it says nothing;
-# - monitors rescaled, added and taken away while it runs: every monitor
-#   follows with the pattern of its size, and Esc still ends it.
+# - monitors rescaled, added, taken away and turned while it runs: every
+#   monitor follows with the pattern of its size, and Esc still ends it.
 #
 # mutter 43 offers no fractional-scale protocol: at a fractional scale the
 # program learns the size from xdg-output's logical size and the configure,
@@ -33,14 +33,16 @@ ExpectEndOnEsc() {
 
 StartGnomeShell 1920x1080 1280x1024
 
-# Monitors (CONNECTOR@SCALE, side by side from the left): the scale is the
-# one the shell offers for the monitor's mode nearest to SCALE.
+# Monitors (CONNECTOR@SCALE[@TURN], side by side from the left): the scale
+# is the one the shell offers for the monitor's mode nearest to SCALE, the
+# turn in degrees.
 layouts=(
     "Meta-0@1"
     "Meta-0@1.5"
     "Meta-0@2"
     "Meta-0@1.5 Meta-1@1"
     "Meta-0@2 Meta-1@1.75"
+    "Meta-0@1.5@270 Meta-1@1@90"
 )
 for layout in "${layouts[@]}"; do
     read -r -a monitors <<<"$layout"
@@ -66,6 +68,7 @@ changes=(
     "Meta-0@1.25"
     "Meta-0@2 Meta-1@1"
     "Meta-0@1.5"
+    "Meta-0@1@90"
 )
 index=0
 for layout in "${changes[@]}"; do

@@ -9,8 +9,9 @@
 # The D-Bus calls (monitors, screenshots, screen casts, keys) are made by
 # gnome_shell.py beside this file, with Debian's Python and its gi.
 #
-# Monitors are given as "CONNECTOR@SCALE", placed side by side from the
-# left in that order (logical positions); every monitor not named is off.
+# Monitors are given as "CONNECTOR@SCALE[@TURN]" (TURN in degrees), placed
+# side by side from the left in that order (logical positions); every
+# monitor not named is off.
 
 RequireCommands dbus-daemon gdbus gnome-shell pipewire wireplumber setpriv timeout
 g_gnomeTool=$(dirname "${BASH_SOURCE[0]}")/gnome_shell.py
@@ -30,8 +31,8 @@ g_gnomeSocket=""
 g_gnomeBusPids=()
 g_pipewirePids=()
 # The monitors of the shell started last, as GnomeMonitors set them:
-# "CONNECTOR WIDTHxHEIGHT X Y SCALE" (device size, logical position), one
-# per line.
+# "CONNECTOR WIDTHxHEIGHT X Y SCALE" (device size as turned, logical
+# position), one per line.
 g_gnomeMonitors=""
 
 # Prints the environment (env arguments) of the shell and of every client.
@@ -177,8 +178,8 @@ StopGnomeShell() {
     g_gnomeSocket=""
 }
 
-# Turns on the monitors "CONNECTOR@SCALE" given, side by side, every other
-# one off, and records them in g_gnomeMonitors; ends the test if the shell
+# Turns on the monitors "CONNECTOR@SCALE[@TURN]" given, side by side, every
+# other one off, and records them in g_gnomeMonitors; ends the test if the shell
 # refuses them.
 GnomeMonitors() {
     g_gnomeMonitors=$(GnomeTool 30 monitors "$@" 2>"$g_rigDir/monitors.log") ||

@@ -4,13 +4,14 @@
 Runs on the session bus that DBUS_SESSION_BUS_ADDRESS names, as the user
 the shell runs as:
 
-  gnome_shell.py monitors CONNECTOR@SCALE...
+  gnome_shell.py monitors CONNECTOR@SCALE[@TURN]...
       Turns on the monitors named, side by side from the left in that order
       (logical positions), each at the scale of its current mode nearest to
-      SCALE, the first primary, and every other monitor off; waits until
-      the shell has applied it. Prints one line a monitor:
-      "CONNECTOR WIDTHxHEIGHT X Y SCALE" (device size, logical position,
-      the scale in full).
+      SCALE, turned by TURN degrees (0, 90, 180 or 270; default 0), the
+      first primary, and every other monitor off; waits until the shell has
+      applied it. Prints one line a monitor: "CONNECTOR WIDTHxHEIGHT X Y
+      SCALE" (the device size as turned, the logical position, the scale
+      in full).
   gnome_shell.py screenshot FILE [X Y WIDTH HEIGHT]
       The whole stage, or the area in logical coordinates, as a PNG the
       shell writes to FILE (a path the shell's user may write).
@@ -42,6 +43,8 @@ SCREENSHOT = ("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot")
 # of the names it trusts; this is the one of GNOME's screenshot tool.
 SCREENSHOT_CALLER = "org.gnome.Screenshot"
 KEYSYM_SHIFT = 0xFFE1
+# The display configuration's transforms of the turns, in degrees.
+TURNS = {0: 0, 90: 1, 180: 2, 270: 3}
 # Frames come only when the monitor's picture changes: once none has come
 # for this long, the last one shows what is on it.
 QUIET_SECONDS = 1.5
@@ -81,11 +84,16 @@ def CurrentState(bus):
 def ParseMonitors(names):
     monitors = []
     for name in names:
-        connector, _, scale = name.partition("@")
+        fields = name.split("@")
         try:
-            monitors.append((connector, float(scale)))
+            if len(fields) not in (2, 3):
+                raise ValueError
+            turn = int(fields[2]) if len(fields) == 3 else 0
+            if turn not in TURNS:
+                raise ValueError
+            monitors.append((fields[0], float(fields[1]), TURNS[turn]))
         except ValueError:
-            raise Failure("a monitor is CONNECTOR@SCALE, not '%s'" % name)
+            raise Failure("a monitor is CONNECTOR@SCALE[@0|90|180|270], not '%s'" % name)
     return monitors
 
 
@@ -108,7 +116,7 @@ def Monitors(bus, names):
     logical = []
     placed = []
     x = 0
-    for index, (connector, scale) in enumerate(wanted):
+    for index, (connector, scale, transform) in enumerate(wanted):
         if connector not in modes:
             raise Failure("the shell has no monitor %s with a mode (it has %s)"
                           % (connector, ", ".join(sorted(modes)) or "none"))
@@ -118,8 +126,10 @@ def Monitors(bus, names):
             raise Failure("%s at %dx%d offers no scale %g (it offers %s)"
                           % (connector, width, height, scale,
                              ", ".join("%.10g" % s for s in scales)))
-        logical.append((x, 0, chosen, 0, index == 0, [(connector, modeId, {})]))
-        placed.append((connector, width, height, x, chosen))
+        if transform % 2:
+            width, height = height, width
+        logical.append((x, 0, chosen, transform, index == 0, [(connector, modeId, {})]))
+        placed.append((connector, width, height, x, chosen, transform))
         x += LogicalLength(width, chosen)
 
     if not Applied(bus, placed):
@@ -128,7 +138,7 @@ def Monitors(bus, names):
             raise Failure("the shell shows other monitors than %s" % " ".join(names))
         # Clients get the new outputs and repaint after the change is announced.
         time.sleep(1.5)
-    for connector, width, height, x, scale in placed:
+    for connector, width, height, x, scale, _ in placed:
         print("%s %dx%d %d 0 %.17g" % (connector, width, height, x, scale))
 
 
@@ -148,9 +158,10 @@ def Apply(bus, serial, logical, names):
 
 def Applied(bus, placed):
     _, _, logicalMonitors, _ = CurrentState(bus)
-    shown = sorted((x, y, scale, tuple(m[0] for m in members))
-                   for x, y, scale, _, _, members, _ in logicalMonitors)
-    wanted = sorted((x, 0, scale, (connector,)) for connector, _, _, x, scale in placed)
+    shown = sorted((x, y, scale, transform, tuple(m[0] for m in members))
+                   for x, y, scale, transform, _, members, _ in logicalMonitors)
+    wanted = sorted((x, 0, scale, transform, (connector,))
+                    for connector, _, _, x, scale, transform in placed)
     return shown == wanted
 
 
