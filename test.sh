@@ -9,6 +9,8 @@ scripts/ensure-packages \
     g++-mingw-w64-x86-64 wine64 wine xvfb xserver-xorg-core xserver-xorg-video-dummy \
     sway grim wtype jq kwin-wayland dbus-daemon libglib2.0-bin libgl1-mesa-dri libegl-mesa0 \
     libkf5screen-bin qtwayland5 \
+    gnome-shell mutter dbus pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-plugins-base \
+    gir1.2-gstreamer-1.0 python3-gi \
     x11-apps x11-utils x11-xserver-utils xdotool openbox xcompmgr valgrind weston \
     libx11-dev libxext-dev libxss-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev \
     libwayland-dev wayland-protocols libxkbcommon-dev \
