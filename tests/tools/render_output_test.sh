@@ -8,6 +8,10 @@
 # device, FIFO or system file is ever written. /dev/stdout itself is only
 # written as an unprivileged user, who could not replace it.
 #
+# A file size limit (ulimit -f) and a full disk are errors like any other:
+# one line, status 2, the old file byte for byte as it was under every name
+# it has, no temporary file left.
+#
 # Then SIGINT, SIGTERM and SIGHUP while a large picture is being written:
 # the old file stays as it was and no temporary file is left; with SIGHUP
 # ignored from the start (nohup), SIGHUP changes nothing.
@@ -23,11 +27,13 @@ user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 # name | where | as | size | setup (shell, run in the folder) | target | stdout | status | says | arrives | left
 # where: "-" for a folder in the test's own tree, "ns:SIZE" for a tmpfs of
 #   SIZE over it in a private mount namespace;
-# stdout: file, pipe, tty or closed; arrives: the path (in the folder) or "stdout" or
+# as: root or nobody, with "-f N" for a file size limit of N KiB (ulimit -f);
+# setup: $oldPicture is a small PNG to copy as an old file;
+# stdout: file, pipe, tty, full (/dev/full) or closed; arrives: the path (in the folder) or "stdout" or
 #   "got" (what a reader or listener received) that must hold the picture,
 #   or "-"; stdout must stay empty unless it is where the picture arrives;
 # left: "path type mode owner links what" per entry, ";" between entries;
-#   what: ref (the picture), old (the old content), the target of a link,
+#   what: ref (the picture), old (the old content), oldpng ($oldPicture), the target of a link,
 #   a device's numbers, or "-".
 cases=$(cat <<'EOF'
 new file | - | root | 64x48 | : | t.png | file | 0 | | t.png | t.png file 644 root 1 ref
@@ -54,10 +60,15 @@ character device that is always full (1:7) | ns:1m | root | 64x48 | mknod n c 1 
 block device without a driver (0:0) | ns:1m | root | 64x48 | mknod n b 0 0 | n | file | 2 | No such device or address | - | n block 644 root 1 0:0
 full disk keeps the old file | ns:16k | root | 1920x1080 | echo old >t | t | file | 2 | No space left on device | - | t file 644 root 1 old
 full disk keeps a hard-linked old file | ns:16k | root | 1920x1080 | echo old >t; ln t u | t | file | 2 | No space left on device | - | t file 644 root 2 old; u file 644 root 2 old
+full disk keeps a hard-linked old picture | ns:16k | root | 1920x1080 | cp "$oldPicture" t; ln t u | t | file | 2 | No space left on device | - | t file 644 root 2 oldpng; u file 644 root 2 oldpng
+file size limit keeps a hard-linked old picture | - | root -f 100 | 7680x4320 | cp "$oldPicture" t; ln t u | t | file | 2 | File too large | - | t file 644 root 2 oldpng; u file 644 root 2 oldpng
+file size limit keeps an old picture and leaves no temporary file | - | root -f 100 | 7680x4320 | cp "$oldPicture" t | t | file | 2 | File too large | - | t file 644 root 1 oldpng
+file size limit, a new file leaves nothing | - | root -f 100 | 7680x4320 | : | t.png | file | 2 | File too large | - | 
 - to a pipe | - | root | 64x48 | : | - | pipe | 0 | | stdout | 
 - to a file | - | root | 64x48 | : | - | file | 0 | | stdout | 
 - to a terminal, refused | - | root | 64x48 | : | - | tty | 2 | will not write a PNG to a terminal | - | 
 - with standard output closed | - | root | 64x48 | : | - | closed | 2 | Bad file descriptor | - | 
+- to /dev/full | - | root | 64x48 | : | - | full | 2 | cannot write to standard output: No space left on device | - | 
 /dev/stdout to a pipe | - | nobody | 64x48 | : | /dev/stdout | pipe | 0 | | stdout | 
 /dev/stdout to a file | - | nobody | 64x48 | : | /dev/stdout | file | 0 | | stdout | 
 link to /proc/self/fd/1 to a file | - | root | 64x48 | ln -s /proc/self/fd/1 so | so | file | 0 | | stdout | so link 777 root 1 ->/proc/self/fd/1
@@ -93,6 +104,14 @@ Reference() {
     printf '%s' "$file"
 }
 
+# The old picture some cases start from, rendered once.
+OldPicture() {
+    local file=$work/old-picture.png
+    [ -s "$file" ] || "$render" 32x24 -o "$file" >/dev/null 2>&1 ||
+        { echo "FAIL  cannot render the old picture" >&2; exit 1; }
+    printf '%s' "$file"
+}
+
 # Every entry below FOLDER, one "path type mode owner links what" each,
 # sorted and joined with "; ".
 Describe() {
@@ -111,6 +130,7 @@ Describe() {
             file)
                 if cmp -s "$folder/$path" "$reference"; then what=ref
                 elif printf 'old\n' | cmp -s - "$folder/$path"; then what=old
+                elif cmp -s "$folder/$path" "$work/old-picture.png"; then what=oldpng
                 else what="other($(stat -c %s "$folder/$path") bytes)"
                 fi ;;
             link) what="->$(readlink "$folder/$path")" ;;
@@ -141,9 +161,16 @@ RunCase() {
         mount -t tmpfs -o "size=${where#ns:},mode=0755" quorvel-render-test "$d" || return 1
         [ "$(stat -f -c %T "$d")" = tmpfs ] || { echo "FAIL  $name: no tmpfs over $d"; return 1; }
     fi
-    local run=()
+    local run=() limit=""
+    if [[ $as == *" -f "* ]]; then
+        limit=${as##* -f }
+        as=${as%% -f *}
+    fi
     [ "$as" = nobody ] && run=("${user[@]}")
     run+=("$render" "$size" -o "$target")
+    [ -z "$limit" ] || run=(bash -c 'ulimit -f "$0" && exec "$@"' "$limit" "${run[@]}")
+    local oldPicture
+    oldPicture=$(OldPicture) || return 1
 
     # In this shell, so that the wait below waits for what the setup started.
     local here=$PWD
@@ -154,6 +181,7 @@ RunCase() {
         file) (cd "$d" && exec "${run[@]}" </dev/null >"$out" 2>"$err"); code=$? ;;
         pipe) (cd "$d" && exec "${run[@]}" </dev/null 2>"$err") | cat >"$out"; code=${PIPESTATUS[0]} ;;
         closed) : >"$out"; (cd "$d" && exec "${run[@]}" </dev/null >&- 2>"$err"); code=$? ;;
+        full) : >"$out"; (cd "$d" && exec "${run[@]}" </dev/null >/dev/full 2>"$err"); code=$? ;;
         tty)
             (cd "$d" && exec script -qec "$(printf '%q ' "${run[@]}") 2>$(printf '%q' "$err")" /dev/null \
                 </dev/null >"$out"); code=$? ;;
