@@ -465,8 +465,8 @@ std::string OutputFile::RoomProblem(size_t size, const struct stat& status) cons
 // set when they cannot all be read.
 bool OutputFile::ReadAt(off_t offset, std::vector<char>* bytes) const {
     for (size_t done = 0; done < bytes->size();) {
-        const ssize_t n =
-            pread(fd, bytes->data() + done, bytes->size() - done, offset + static_cast<off_t>(done));
+        const ssize_t n = pread(fd, bytes->data() + done, bytes->size() - done,
+                                offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;

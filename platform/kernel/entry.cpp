@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         return handled;
     }
     OpenStandardStreams();
+    quorvel::platform::ScopeMutexesToDisplaySession();
     // The display opens on the first call that needs it, after WinMain has
     // checked the single-instance guard: a second copy leaves at once
     // without ever connecting to the display.

@@ -283,6 +283,57 @@ TEST_F(AppTest, SecondCopyExitsWhileTheFirstHoldsTheLock) {
     EXPECT_EQ(windows, 1u) << "the copy after the first one ended did not run";
 }
 
+// Two copies started together both find no mutex open; the one that
+// creates it second gets a handle with ERROR_ALREADY_EXISTS (and says in one
+// line that another copy runs). Looking for the mutex takes nothing: the
+// other copy still creates it.
+TEST_F(AppTest, OpenOnlyLooksAndTheSecondCreateFindsTheMutex) {
+    quorvel::headless::Start({{0, 0, 640, 480}}, 32);
+    EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils"), nullptr);
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        close(release[1]);
+        HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils");
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
+        char status = (!other && mutex && GetLastError() == ERROR_SUCCESS) ? 'y' : 'n';
+        ssize_t ignored = write(ready[1], &status, 1);
+        char byte;
+        ignored = read(release[0], &byte, 1);
+        (void)ignored;
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char status = 0;
+    ASSERT_EQ(read(ready[0], &status, 1), 1);
+    EXPECT_EQ(status, 'y') << "the other copy could not create the mutex this copy looked for";
+
+    ::testing::internal::CaptureStderr();
+    HANDLE second = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
+    const DWORD error = GetLastError();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(said,
+              "quorvel: another copy is already showing the pattern on the headless display\n");
+    EXPECT_TRUE(CloseHandle(second));
+
+    close(release[1]);
+    int childStatus = 0;
+    waitpid(child, &childStatus, 0);
+    close(ready[0]);
+    HANDLE again = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "the lock outlived its copy";
+    CloseHandle(again);
+}
+
 // The window procedure before Create has stored the object (as during
 // CreateWindowExA): WM_PAINT only validates (the class brush leaves the
 // window black, no canvas is made) and WM_DESTROY only posts WM_QUIT.
