@@ -68,6 +68,7 @@ full disk keeps a hard-linked old picture | ns:16k | root | 1920x1080 | cp "$old
 file size limit keeps a hard-linked old picture | - | root -f 100 | 7680x4320 | cp "$oldPicture" t; ln t u | t | file | 2 | File too large | - | t file 644 root 2 oldpng; u file 644 root 2 oldpng
 file size limit keeps an old picture and leaves no temporary file | - | root -f 100 | 7680x4320 | cp "$oldPicture" t | t | file | 2 | File too large | - | t file 644 root 1 oldpng
 file size limit, a new file leaves nothing | - | root -f 100 | 7680x4320 | : | t.png | file | 2 | File too large | - | 
+hard-linked file the user may write but not read, refused: its old contents could not be kept | - | nobody | 64x48 | chmod 777 .; echo old >t; chown nobody: t; chmod 200 t; ln t u | t | file | 2 | cannot be read to keep its old contents | - | t file 200 nobody 2 old; u file 200 nobody 2 old
 write error half-way puts a hard-linked old picture back | - | root tear 200 | 1920x1080 | cp "$oldPicture" t; ln t u | t | file | 2 | Input/output error; its old contents were put back | - | t file 644 root 2 oldpng; u file 644 root 2 oldpng
 failed sync after a cut puts the longer old picture back | - | root fsync | 32x24 | cp "$(Reference 1920x1080)" t; ln t u | t | file | 2 | Input/output error; its old contents were put back | - | t file 644 root 2 big; u file 644 root 2 big
 - to a pipe | - | root | 64x48 | : | - | pipe | 0 | | stdout | 
