@@ -111,6 +111,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 0;
     }
     mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+    if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+        // Another copy made it between the check above and this call: two
+        // copies started at the same moment both pass the check, and only
+        // one of them creates the mutex.
+        CloseHandle(mutex);
+        return 0;
+    }
     // No screen saver or display power-off while the pattern is up: a person
     // adjusting a monitor with its own buttons sends the computer no input.
     SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);

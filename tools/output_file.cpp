@@ -6,16 +6,21 @@
 #include <limits.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "kernel/messages.h"
 
 namespace {
 
@@ -35,12 +40,22 @@ extern "C" void RemoveTemporaryAndDie(int signal) {
     raise(signal);
 }
 
-// Catches each cleaned signal that was not ignored at start: under nohup,
-// SIGHUP stays ignored.
+// Removes the temporary file when the process ends through exit() before
+// the file was finished or discarded.
+extern "C" void RemoveTemporaryAtExit() {
+    if (g_haveTemporary) {
+        unlink(g_temporaryPath);
+        g_haveTemporary = 0;
+    }
+}
+
+// Catches each cleaned signal that was not ignored at start (under nohup,
+// SIGHUP stays ignored), and removes the temporary file at exit() as well.
 void CatchSignals() {
     static bool caught = false;
     if (caught) return;
     caught = true;
+    std::atexit(RemoveTemporaryAtExit);
     for (int signal : kCleanedSignals) {
         struct sigaction old = {};
         if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
@@ -166,7 +181,7 @@ OutputFile::~OutputFile() {
 // The one line for a target that cannot be written, with the reason.
 std::string OutputFile::Failure(const std::string& reason) const {
     if (name == "-") return "cannot write to standard output: " + reason;
-    return "cannot write '" + name + "': " + reason;
+    return "cannot write " + quorvel::platform::Quoted(name) + ": " + reason;
 }
 
 // A PNG would only garble a terminal.
@@ -174,11 +189,15 @@ std::string OutputFile::TerminalRefused() const {
     if (name == "-") {
         return "will not write a PNG to a terminal: redirect standard output to a file or a pipe";
     }
-    return "will not write a PNG to the terminal '" + name + "'";
+    return "will not write a PNG to the terminal " + quorvel::platform::Quoted(name);
 }
 
 std::string OutputFile::Open(const std::string& path) {
     name = path;
+    // A file size limit is then a write that fails with EFBIG, which the
+    // program reports and recovers from, not a death by SIGXFSZ that leaves
+    // a torn file or a temporary one behind.
+    signal(SIGXFSZ, SIG_IGN);
     if (path == "-") return OpenDescriptor(STDOUT_FILENO);
     CatchSignals();
     std::string file = path;
@@ -234,15 +253,21 @@ std::string OutputFile::OpenNode(const std::string& node, const struct stat& sta
 
 // An existing regular file: refused when the user may not write it (the
 // kernel's answer to an open for writing, as cp gets it), then replaced by
-// a temporary file with its mode and owner, or written in place.
+// a temporary file with its mode and owner, or written in place. In place,
+// its old contents are read before they are overwritten, to be put back on
+// a failure: a file that cannot be read is then refused.
 std::string OutputFile::OpenRegular(const struct stat& status) {
-    fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    fd = open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool readable = fd >= 0;
+    if (fd < 0 && errno == EACCES) fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Failure(std::strerror(errno));
     mode = Mode::InPlace;
+    const char* const unreadable =
+        "it must be written in place and cannot be read to keep its old contents";
     // Replacing would leave the old picture under its other names.
-    if (status.st_nlink > 1) return "";
+    if (status.st_nlink > 1) return readable ? "" : Failure(unreadable);
     const int error = MakeTemporary(status.st_mode & 07777, &status);
-    if (error == EACCES || error == EPERM) return "";
+    if (error == EACCES || error == EPERM) return readable ? "" : Failure(unreadable);
     return error == 0 ? "" : Failure(std::strerror(error));
 }
 
@@ -343,10 +368,13 @@ std::string OutputFile::WriteReplacing(const PictureWriter& writer) {
     return "";
 }
 
-// Encodes the whole picture first, reserves the disk space it needs, then
-// overwrites the file from its start and cuts off what is left of the old
-// one: a picture that cannot be made or a disk too full for it leaves the
-// file as it was.
+// Encodes the whole picture first, checks that the file size limit and the
+// free space allow it, reserves that space and reads the old contents;
+// then overwrites the file from its start and cuts off what is left of the
+// old one, with SIGINT, SIGTERM and SIGHUP held back meanwhile. A failure
+// before the overwrite leaves the file untouched; one during it puts the
+// old contents back. Only a death that cannot be caught (SIGKILL, a power
+// cut) in the middle leaves a file that is neither picture.
 std::string OutputFile::WriteInPlace(const PictureWriter& writer) {
     char* bytes = nullptr;
     size_t size = 0;
@@ -359,27 +387,120 @@ std::string OutputFile::WriteInPlace(const PictureWriter& writer) {
         written = false;
     }
     const std::unique_ptr<char, decltype(&std::free)> picture(bytes, &std::free);
-    if (!written) return Failure(error);
+    const std::string unchanged = "; the file is unchanged";
+    if (!written) return Failure(error + unchanged);
 
     struct stat status = {};
-    if (fstat(fd, &status) != 0) return Failure(std::strerror(errno));
-    if (static_cast<off_t>(size) > status.st_size &&
+    if (fstat(fd, &status) != 0) return Failure(std::strerror(errno) + unchanged);
+    error = RoomProblem(size, status);
+    if (error.empty() && static_cast<off_t>(size) > status.st_size &&
         fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS) {
-        return Failure(std::strerror(errno));
+        error = std::strerror(errno);
     }
-    for (size_t done = 0; done < size;) {
+    if (!error.empty()) return Failure(error + unchanged);
+    std::vector<char> old(static_cast<size_t>(status.st_size));
+    if (!ReadAt(0, &old)) {
+        return Failure("cannot read its old contents to keep them: " +
+                       std::string(std::strerror(errno)) + unchanged);
+    }
+
+    SignalsHeld held;
+    size_t done = 0;
+    bool cut = false;
+    while (error.empty() && done < size) {
         const ssize_t n = pwrite(fd, bytes + done, size - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Failure(std::strerror(n < 0 ? errno : EIO));
-        done += static_cast<size_t>(n);
+        if (n <= 0) {
+            error = std::strerror(n < 0 ? errno : EIO);
+        } else {
+            done += static_cast<size_t>(n);
+        }
     }
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0 || fsync(fd) != 0) {
-        return Failure(std::strerror(errno));
+    if (error.empty() && size < old.size()) {
+        if (ftruncate(fd, static_cast<off_t>(size)) == 0) {
+            cut = true;
+        } else {
+            error = std::strerror(errno);
+        }
+    }
+    if (error.empty() && fsync(fd) != 0) error = std::strerror(errno);
+    if (!error.empty()) {
+        const std::string putBack = PutBack(old, done, cut ? size : old.size());
+        return Failure(error + (putBack.empty()
+                                    ? "; its old contents were put back"
+                                    : "; its old contents could not be put back: " + putBack));
     }
     const int closing = close(fd);
     fd = -1;
     return closing == 0 ? "" : Failure(std::strerror(errno));
+}
+
+// Why `size` bytes cannot be written over the file of `status` in place:
+// more than the file size limit allows, or than the file system has free
+// beyond what the file already holds; "" when neither.
+std::string OutputFile::RoomProblem(size_t size, const struct stat& status) const {
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size > limit.rlim_cur) {
+        return std::string(std::strerror(EFBIG)) + " (the picture takes " + std::to_string(size) +
+               " bytes, the file size limit is " + std::to_string(limit.rlim_cur) + ")";
+    }
+    const unsigned long long held = static_cast<unsigned long long>(status.st_blocks) * 512;
+    struct statvfs system = {};
+    if (size > held && fstatvfs(fd, &system) == 0) {
+        // Root may use the blocks kept back for it.
+        const unsigned long long blocks = geteuid() == 0 ? system.f_bfree : system.f_bavail;
+        const unsigned long long free = blocks * system.f_frsize;
+        if (size - held > free) {
+            return std::string(std::strerror(ENOSPC)) + " (the picture needs " +
+                   std::to_string(size - held) + " more bytes, " + std::to_string(free) +
+                   " are free)";
+        }
+    }
+    return "";
+}
+
+// Reads `bytes->size()` bytes of the file from `offset`; false with errno
+// set when they cannot all be read.
+bool OutputFile::ReadAt(off_t offset, std::vector<char>* bytes) const {
+    for (size_t done = 0; done < bytes->size();) {
+        const ssize_t n = pread(fd, bytes->data() + done, bytes->size() - done,
+                                offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes `old`, the file's contents before the overwrite, back where they
+// were changed: its first `overwritten` bytes, and from `kept` on (what a
+// cut removed), then gives the file its old length and syncs it. "" when
+// that worked, else the reason.
+std::string OutputFile::PutBack(const std::vector<char>& old, size_t overwritten,
+                                size_t kept) const {
+    const auto writeRange = [&](size_t from, size_t to) {
+        for (size_t done = from; done < to;) {
+            const ssize_t n = pwrite(fd, old.data() + done, to - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = EIO;
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    };
+    const size_t end = old.size();
+    if (!writeRange(0, std::min(overwritten, end)) || !writeRange(std::min(kept, end), end) ||
+        ftruncate(fd, static_cast<off_t>(end)) != 0 || fsync(fd) != 0) {
+        return std::strerror(errno);
+    }
+    return "";
 }
 
 // Closes what is open and removes the temporary file, if any.

@@ -12,9 +12,12 @@
 //                            and where it has other hard links
 //   a file that is not there created the same way, mode 0666 less the umask
 //
-// A regular file the user may not write is refused, as cp refuses it. The
-// temporary file is removed on every failure and on SIGINT, SIGTERM and
-// SIGHUP (those not ignored at start).
+// A regular file the user may not write is refused, as cp refuses it. In
+// place, the file size limit and the free space are checked first and the
+// old contents read, to be put back on any failure (a file that cannot be
+// read is refused there). The temporary file is removed on every failure,
+// at exit() and on SIGINT, SIGTERM and SIGHUP (those not ignored at start);
+// SIGXFSZ is ignored, so a file size limit is a write error like any other.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Writes the whole picture into `file`; false with a one-line reason.
 using PictureWriter = std::function<bool(FILE* file, std::string* error)>;
@@ -39,8 +43,8 @@ public:
     // the message for the user.
     std::string Open(const std::string& path);
     // Writes the picture and puts it in place. "" on success, else the
-    // message for the user; the old file is then as it was wherever a
-    // temporary file or a reserved space could keep it so.
+    // message for the user; a regular file then holds its old contents
+    // (a stream may hold part of the picture, as with any stream).
     std::string Write(const PictureWriter& writer);
 
 private:
@@ -57,6 +61,9 @@ private:
     std::string WriteStream(const PictureWriter& writer);
     std::string WriteReplacing(const PictureWriter& writer);
     std::string WriteInPlace(const PictureWriter& writer);
+    std::string RoomProblem(size_t size, const struct stat& status) const;
+    bool ReadAt(off_t offset, std::vector<char>* bytes) const;
+    std::string PutBack(const std::vector<char>& old, size_t overwritten, size_t kept) const;
     void Discard();
     void RemoveTemporary();
 

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/messages.h"
 #include "pattern_window.h"
 #include "render.h"
 
 namespace {
+
+using quorvel::platform::Quoted;
 
 const int kMaximumSide = 16384;
 
@@ -59,17 +62,17 @@ std::string ParseSize(const std::string& text, int* width, int* height) {
     const size_t x = plain.find_first_of("xX");
     long w = 0;
     long h = 0;
-    if (x == std::string::npos) return "malformed size '" + text + "': expected WIDTHxHEIGHT";
+    if (x == std::string::npos) return "malformed size " + Quoted(text) + ": expected WIDTHxHEIGHT";
     const std::string wText = plain.substr(0, x);
     const std::string hText = plain.substr(x + 1);
     if ((!wText.empty() && wText[0] == '-') || (!hText.empty() && hText[0] == '-'))
-        return "size '" + text + "' is negative: both sides must be 1 to 16384";
+        return "size " + Quoted(text) + " is negative: both sides must be 1 to 16384";
     if (!ParseSide(wText, &w) || !ParseSide(hText, &h))
-        return "malformed size '" + text + "': expected WIDTHxHEIGHT";
+        return "malformed size " + Quoted(text) + ": expected WIDTHxHEIGHT";
     if (w == 0 || h == 0)
-        return "size '" + text + "' has a zero side: both sides must be 1 to 16384";
+        return "size " + Quoted(text) + " has a zero side: both sides must be 1 to 16384";
     if (w > kMaximumSide || h > kMaximumSide)
-        return "size '" + text + "' is too large: both sides must be 1 to 16384";
+        return "size " + Quoted(text) + " is too large: both sides must be 1 to 16384";
     *width = static_cast<int>(w);
     *height = static_cast<int>(h);
     return "";
@@ -88,9 +91,9 @@ void PrintLayout(int width, int height) {
         window.marginRight, window.marginTop, window.marginBottom, window.landscape);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Answers the command line: prints what was asked for, or renders. Returns
+// the exit status.
+int Run(int argc, char** argv) {
     RenderOptions options;
     bool layout = false;
     bool haveSize = false;
@@ -116,13 +119,13 @@ int main(int argc, char** argv) {
             } else if (value == "32" || value == "16" || value == "15" || value == "8") {
                 options.depth = std::atoi(value.c_str());
             } else {
-                return Fail("unsupported depth '" + value + "': use 32, 16, 15 or 8");
+                return Fail("unsupported depth " + Quoted(value) + ": use 32, 16, 15 or 8");
             }
         } else if (!arg.empty() && arg[0] == '-' &&
                    !(arg.size() > 1 && arg[1] >= '0' && arg[1] <= '9')) {
-            return Fail("unknown option '" + arg + "' (see --help)");
+            return Fail("unknown option " + Quoted(arg) + " (see --help)");
         } else if (haveSize) {
-            return Fail("unexpected argument '" + arg + "' (see --help)");
+            return Fail("unexpected argument " + Quoted(arg) + " (see --help)");
         } else {
             const std::string problem = ParseSize(arg, &options.width, &options.height);
             if (!problem.empty()) return Fail(problem);
@@ -142,4 +145,12 @@ int main(int argc, char** argv) {
                          std::to_string(options.height) + ".png";
     }
     return RenderToPng(options);
+}
+
+}  // namespace
+
+// What was printed on standard output is checked at the end, as every path
+// may have printed there.
+int main(int argc, char** argv) {
+    return quorvel::platform::CloseStandardOutput("quorvel-render", Run(argc, argv));
 }

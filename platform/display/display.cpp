@@ -56,6 +56,7 @@ DisplaySession CurrentDisplaySession() {
 void UseDisplay(std::unique_ptr<Display> display) {
     g_display = std::move(display);
     g_selectedByTest = true;
+    ScopeMutexesToDisplaySession();
 }
 
 bool OpenDisplay() {

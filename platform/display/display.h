@@ -103,6 +103,10 @@ bool OpenDisplay();
 // Closes the real display if it was opened (at the end of main()).
 void CloseDisplay();
 
+// Makes the named mutexes the display session's (kernel/mutex_scope.h):
+// called by main() before WinMain, and by UseDisplay.
+void ScopeMutexesToDisplaySession();
+
 // The display of `session`, or null after one line on stderr that says why
 // there is none: display/system.cpp on the desktop, display/web/ in the
 // WebAssembly build.

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/display.h"
 #include "display/session.h"
+#include "kernel/mutex_scope.h"
 
 namespace quorvel::platform {
 
@@ -145,6 +147,21 @@ DisplaySession ChooseDisplaySession() {
         driver = wayland ? "wayland" : x11 ? "x11" : "kmsdrm";
     }
     return SdlSession(driver);
+}
+
+// The session's kind and key, "x11-:1", scope the lock; the line of a
+// second copy names the display as the user did.
+void ScopeMutexesToDisplaySession() {
+    SetMutexScopeSource([] {
+        const DisplaySession session = CurrentDisplaySession();
+        MutexScope scope;
+        scope.key = SessionKindName(session.kind);
+        if (!session.key.empty()) {
+            scope.key += "-" + session.key;
+        }
+        scope.shown = session.shown;
+        return scope;
+    });
 }
 
 const char* SessionKindName(DisplaySession::Kind kind) {

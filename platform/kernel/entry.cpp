@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "kernel/messages.h"
 #include "win32.h"
 
 namespace {
@@ -43,18 +44,19 @@ int HandleArguments(int argc, char** argv) {
             version = true;
         } else {
             const bool option = !argument.empty() && argument[0] == '-';
-            std::fprintf(stderr, "quorvel: %s '%s' (see --help)\n",
-                         option ? "unknown option" : "unexpected argument", argument.c_str());
+            std::fprintf(stderr, "quorvel: %s %s (see --help)\n",
+                         option ? "unknown option" : "unexpected argument",
+                         quorvel::platform::Quoted(argument).c_str());
             return 2;
         }
     }
     if (help) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return quorvel::platform::CloseStandardOutput("quorvel", 0);
     }
     if (version) {
         std::printf("quorvel %s\n", QUORVEL_VERSION);
-        return 0;
+        return quorvel::platform::CloseStandardOutput("quorvel", 0);
     }
     return -1;
 }
@@ -74,11 +76,14 @@ void OpenStandardStreams() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    OpenStandardStreams();
+    // The answers to the arguments go to the standard streams as given: a
+    // closed standard output is then a write error, not /dev/null.
     const int handled = HandleArguments(argc, argv);
     if (handled >= 0) {
         return handled;
     }
+    OpenStandardStreams();
+    quorvel::platform::ScopeMutexesToDisplaySession();
     // The display opens on the first call that needs it, after WinMain has
     // checked the single-instance guard: a second copy leaves at once
     // without ever connecting to the display.

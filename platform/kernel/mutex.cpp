@@ -1,15 +1,16 @@
-// KERNEL: the named mutex as a per-display lock file.
+// KERNEL: the named mutex as a lock file per display session.
 //
-// A named mutex is an flock(2) on a file named after it and the display
-// session in the user's runtime directory ($XDG_RUNTIME_DIR, else a private
-// directory under the temporary directory): as a Windows named mutex belongs
-// to one session, copies on two X displays do not meet. The kernel drops the
-// lock when the process ends, however it ends, so a crashed copy never leaves
-// a stale guard. Only its existence matters to the program: OpenMutexA
-// succeeds while another process holds the lock; the process that takes it
+// A named mutex is a lock on a file named after it and its scope, the
+// display session (mutex_scope.h), in the user's runtime directory
+// ($XDG_RUNTIME_DIR, else a private directory under the temporary
+// directory). The lock is an open file description lock (F_OFD_SETLK): it
+// belongs to the handle, not the process, like flock, and it can be looked
+// at without taking it (F_OFD_GETLK). The kernel drops it when the process
+// ends, however it ends, so a crashed copy never leaves a stale guard.
+// CreateMutexA takes the lock, or reports ERROR_ALREADY_EXISTS when another
+// handle holds it; OpenMutexA only looks. The handle that took the lock
 // keeps it until CloseHandle.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,17 +20,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 
-#include "display/session.h"
+#include "kernel/mutex_scope.h"
 #include "win32.h"
 
 namespace {
 
 // A mutex handle: the lock file it holds, or -1 for a handle to a mutex that
-// another process holds.
+// another handle holds.
 struct MutexHandle {
     std::string name;
     int fd;
@@ -37,15 +37,21 @@ struct MutexHandle {
 
 std::set<MutexHandle*> g_handles;
 
-// Locks taken by OpenMutexA (which found no other holder) that the next
-// CreateMutexA of the same name hands out.
-std::map<std::string, int> g_takenLocks;
+quorvel::platform::MutexScopeSource g_scopeSource = nullptr;
 
-// Refusals already reported: OpenMutexA and CreateMutexA both try the
+// Refusals already reported: OpenMutexA and CreateMutexA both reach for the
 // lock, but the user hears of a refused place once.
 std::set<std::string> g_reported;
 
-enum class LockResult { Taken, HeldElsewhere, Unavailable };
+enum class LockResult { Taken, HeldElsewhere, Free, Unavailable };
+
+// What to do with the lock file: take its lock, or only look whether
+// another handle holds it.
+enum class LockUse { Take, Look };
+
+quorvel::platform::MutexScope CurrentScope() {
+    return g_scopeSource ? g_scopeSource() : quorvel::platform::MutexScope();
+}
 
 // True when `path` is a real directory of ours that no one else can write.
 // Sets `why` when it is not.
@@ -114,14 +120,13 @@ std::string Encoded(const std::string& text) {
     return result;
 }
 
-// The lock file's name for a mutex name in a display session:
+// The lock file's name for a mutex name in a scope:
 // "Quorvel_Utils@x11-%3A1.lock" for the X display :1. A name too long for
 // the file system keeps its start and ends in a hash of the whole.
-std::string LockFileName(const std::string& name,
-                         const quorvel::platform::DisplaySession& session) {
-    std::string file = Encoded(name) + "@" + quorvel::platform::SessionKindName(session.kind);
-    if (!session.key.empty()) {
-        file += "-" + Encoded(session.key);
+std::string LockFileName(const std::string& name, const quorvel::platform::MutexScope& scope) {
+    std::string file = Encoded(name);
+    if (!scope.key.empty()) {
+        file += "@" + Encoded(scope.key);
     }
     constexpr size_t kLongest = NAME_MAX - 5 - 17;  // room for "~" + 16 hex digits + ".lock"
     if (file.size() > kLongest) {
@@ -145,9 +150,19 @@ void Refuse(const std::string& what, const std::string& why) {
     }
 }
 
-// Tries to take the lock of `name` in `session`; on Taken, `fd` holds it.
-LockResult TakeLock(const std::string& name, const quorvel::platform::DisplaySession& session,
-                    int& fd) {
+// The lock of the whole file.
+struct flock WholeFile() {
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return whole;
+}
+
+// Takes the lock of `name` in `scope` (on Taken, `fd` holds it), or only
+// looks whether another handle holds it (Free or HeldElsewhere, making no
+// file).
+LockResult UseLock(const std::string& name, const quorvel::platform::MutexScope& scope, LockUse use,
+                   int& fd) {
     fd = -1;
     std::string tried;
     std::string why;
@@ -156,8 +171,12 @@ LockResult TakeLock(const std::string& name, const quorvel::platform::DisplaySes
         Refuse(tried, why);
         return LockResult::Unavailable;
     }
-    std::string path = directory + "/" + LockFileName(name, session);
-    int file = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::string path = directory + "/" + LockFileName(name, scope);
+    const int flags = use == LockUse::Take ? O_CREAT | O_RDWR : O_RDONLY;
+    int file = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0 && use == LockUse::Look && errno == ENOENT) {
+        return LockResult::Free;
+    }
     if (file < 0) {
         Refuse(path, std::strerror(errno));
         return LockResult::Unavailable;
@@ -168,13 +187,24 @@ LockResult TakeLock(const std::string& name, const quorvel::platform::DisplaySes
         Refuse(path, "it is not a plain file of ours");
         return LockResult::Unavailable;
     }
-    while (flock(file, LOCK_EX | LOCK_NB) != 0) {
+    struct flock whole = WholeFile();
+    if (use == LockUse::Look) {
+        const bool looked = fcntl(file, F_OFD_GETLK, &whole) == 0;
+        const int error = errno;
+        close(file);
+        if (!looked) {
+            Refuse(path, std::strerror(error));
+            return LockResult::Unavailable;
+        }
+        return whole.l_type == F_UNLCK ? LockResult::Free : LockResult::HeldElsewhere;
+    }
+    while (fcntl(file, F_OFD_SETLK, &whole) != 0) {
         int error = errno;
         if (error == EINTR) {
             continue;
         }
         close(file);
-        if (error == EWOULDBLOCK) {
+        if (error == EAGAIN || error == EACCES) {
             return LockResult::HeldElsewhere;
         }
         Refuse(path, std::strerror(error));
@@ -182,6 +212,16 @@ LockResult TakeLock(const std::string& name, const quorvel::platform::DisplaySes
     }
     fd = file;
     return LockResult::Taken;
+}
+
+// The one line of a copy that finds another one showing the pattern.
+void SayAnotherCopy(const quorvel::platform::MutexScope& scope) {
+    if (scope.shown.empty()) {
+        std::fprintf(stderr, "quorvel: another copy is already showing the pattern\n");
+    } else {
+        std::fprintf(stderr, "quorvel: another copy is already showing the pattern on %s\n",
+                     scope.shown.c_str());
+    }
 }
 
 // A new handle for the mutex `name` holding `fd` (-1: held elsewhere).
@@ -193,57 +233,54 @@ HANDLE NewHandle(const std::string& name, int fd) {
 
 }  // namespace
 
-// A handle when another process holds the lock (that copy is running, and
-// one line on stderr says so); else null, having taken the lock for the
-// CreateMutexA that follows. The lock is the display session's, which is
-// known from the environment before the display is opened.
+namespace quorvel::platform {
+
+void SetMutexScopeSource(MutexScopeSource source) {
+    g_scopeSource = source;
+}
+
+}  // namespace quorvel::platform
+
+// A handle when another handle holds the lock (that copy is running, and one
+// line on stderr says so); else null. Only looks: the lock stays free for
+// CreateMutexA.
 HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
     if (!name || !name[0]) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::string key = name;
-    if (g_takenLocks.count(key)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    quorvel::platform::DisplaySession session = quorvel::platform::CurrentDisplaySession();
+    const quorvel::platform::MutexScope scope = CurrentScope();
     int fd;
-    switch (TakeLock(key, session, fd)) {
+    switch (UseLock(name, scope, LockUse::Look, fd)) {
     case LockResult::HeldElsewhere:
-        std::fprintf(stderr, "quorvel: another copy is already showing the pattern on %s\n",
-                     session.shown.c_str());
+        SayAnotherCopy(scope);
         SetLastError(ERROR_SUCCESS);
-        return NewHandle(key, -1);
-    case LockResult::Taken:
-        g_takenLocks[key] = fd;
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
+        return NewHandle(name, -1);
+    case LockResult::Free:
+    case LockResult::Taken: SetLastError(ERROR_FILE_NOT_FOUND); return nullptr;
     case LockResult::Unavailable: break;
     }
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
 }
 
-// The handle holding the lock of `name`; ERROR_ALREADY_EXISTS with a handle
-// when another process holds it; null when no lock can be had.
+// The handle holding the lock of `name`; a handle with ERROR_ALREADY_EXISTS
+// when another handle holds it (and one line on stderr says another copy
+// runs); null when no lock can be had.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
     if (!name || !name[0]) {
         SetLastError(ERROR_SUCCESS);
         return NewHandle(std::string(), -1);
     }
-    std::string key = name;
-    auto taken = g_takenLocks.find(key);
-    if (taken != g_takenLocks.end()) {
-        int fd = taken->second;
-        g_takenLocks.erase(taken);
-        SetLastError(ERROR_SUCCESS);
-        return NewHandle(key, fd);
-    }
+    const quorvel::platform::MutexScope scope = CurrentScope();
     int fd;
-    switch (TakeLock(key, quorvel::platform::CurrentDisplaySession(), fd)) {
-    case LockResult::Taken: SetLastError(ERROR_SUCCESS); return NewHandle(key, fd);
-    case LockResult::HeldElsewhere: SetLastError(ERROR_ALREADY_EXISTS); return NewHandle(key, -1);
+    switch (UseLock(name, scope, LockUse::Take, fd)) {
+    case LockResult::Taken: SetLastError(ERROR_SUCCESS); return NewHandle(name, fd);
+    case LockResult::HeldElsewhere:
+        SayAnotherCopy(scope);
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return NewHandle(name, -1);
+    case LockResult::Free:
     case LockResult::Unavailable: break;
     }
     SetLastError(ERROR_ACCESS_DENIED);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/mutex_scope.h"
 #include "pattern_window.h"
 #include "startup.h"
 #include "temp_folder.h"
@@ -281,6 +282,116 @@ TEST_F(AppTest, SecondCopyExitsWhileTheFirstHoldsTheLock) {
               }),
               0);
     EXPECT_EQ(windows, 1u) << "the copy after the first one ended did not run";
+}
+
+// Two copies started together both find no mutex open; the one that
+// creates it second gets a handle with ERROR_ALREADY_EXISTS (and says in one
+// line that another copy runs). Looking for the mutex takes nothing: the
+// other copy still creates it.
+TEST_F(AppTest, OpenOnlyLooksAndTheSecondCreateFindsTheMutex) {
+    quorvel::headless::Start({{0, 0, 640, 480}}, 32);
+    EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils"), nullptr);
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        close(release[1]);
+        HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils");
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
+        char status = (!other && mutex && GetLastError() == ERROR_SUCCESS) ? 'y' : 'n';
+        ssize_t ignored = write(ready[1], &status, 1);
+        char byte;
+        ignored = read(release[0], &byte, 1);
+        (void)ignored;
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char status = 0;
+    ASSERT_EQ(read(ready[0], &status, 1), 1);
+    EXPECT_EQ(status, 'y') << "the other copy could not create the mutex this copy looked for";
+
+    ::testing::internal::CaptureStderr();
+    HANDLE second = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
+    const DWORD error = GetLastError();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(said,
+              "quorvel: another copy is already showing the pattern on the headless display\n");
+    EXPECT_TRUE(CloseHandle(second));
+
+    close(release[1]);
+    int childStatus = 0;
+    waitpid(child, &childStatus, 0);
+    close(ready[0]);
+    HANDLE again = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "the lock outlived its copy";
+    CloseHandle(again);
+}
+
+// The mutexes' scope for a copy that looks in one scope and creates in
+// another: its check finds nothing, its CreateMutexA finds the mutex, as
+// when another copy creates it between the two calls.
+int g_scopeCalls = 0;
+quorvel::platform::MutexScope LookHereCreateThere() {
+    return {g_scopeCalls++ == 0 ? "here" : "there", "the headless display"};
+}
+quorvel::platform::MutexScope There() {
+    return {"there", "the headless display"};
+}
+
+// Two copies started together, the other one a moment ahead: this one's
+// check finds no mutex, the other one creates it, and this one's
+// CreateMutexA reports ERROR_ALREADY_EXISTS: WinMain ends with 0, showing
+// nothing.
+TEST_F(AppTest, CopyWhoseCreateFindsTheMutexEnds) {
+    quorvel::headless::Start({{0, 0, 640, 480}}, 32);
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        close(release[1]);
+        quorvel::platform::SetMutexScopeSource(There);
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
+        char status = (mutex && GetLastError() == ERROR_SUCCESS) ? 'y' : 'n';
+        ssize_t ignored = write(ready[1], &status, 1);
+        char byte;
+        ignored = read(release[0], &byte, 1);
+        (void)ignored;
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char status = 0;
+    ASSERT_EQ(read(ready[0], &status, 1), 1);
+    ASSERT_EQ(status, 'y') << "the other copy could not create the mutex";
+
+    g_scopeCalls = 0;
+    quorvel::platform::SetMutexScopeSource(LookHereCreateThere);
+    ::testing::internal::CaptureStderr();
+    const int result = Run([] { PostQuitMessage(0); });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(g_scopeCalls, 2) << "WinMain did not look, then create";
+    EXPECT_EQ(idleCalls, 0) << "the copy ran a message loop";
+    EXPECT_TRUE(quorvel::headless::Windows().empty());
+    EXPECT_EQ(said,
+              "quorvel: another copy is already showing the pattern on the headless display\n");
+
+    close(release[1]);
+    int childStatus = 0;
+    waitpid(child, &childStatus, 0);
+    close(ready[0]);
 }
 
 // The window procedure before Create has stored the object (as during

@@ -2,7 +2,9 @@
 # The Windows executable under Wine on a private Xvfb (1024x768, no window
 # manager): one window exactly covering the screen with the pattern of its
 # size, a second copy that exits at once with status 0 leaving the window
-# alone, and status 0 with every window gone after Esc and after a click.
+# alone, and status 0 with every window gone after Esc and after a click;
+# then 30 copies released at the same moment in the one prefix: exactly one
+# shows its window, the 29 others exit with status 0.
 #   wine_smoke_test.sh MINGW_BUILD_DIR     (empty: skipped)
 source "$(dirname "$0")/../lib/rig.sh"
 
@@ -58,4 +60,47 @@ fi
 if StartCovering click; then
     EndWith click click
 fi
+
+# 30 copies, each waiting on a FIFO until all are started; the wineserver
+# is started first and kept (-p), so that they meet it and each other at
+# once. The copy that runs never ends by itself: the run is over when all
+# but one have ended (or a deadline has passed, which a second runner
+# causes).
+copies=30
+wineserver -p
+fifo=$g_rigDir/start
+mkfifo "$fifo"
+exec 3<>"$fifo"  # read-write: opening never blocks, a late reader still gets its line
+pids=()
+for i in $(seq 1 "$copies"); do
+    StartProgram "race-$i" bash -c 'read -r _ <"$0" && exec "$@"' "$fifo" wine "$exe"
+    pids+=("$g_lastPid")
+done
+sleep 0.5
+printf '\n%.0s' $(seq 1 "$copies") >&3
+exec 3>&-
+deadline=$(($(NowMs) + 120000))
+while :; do
+    running=()
+    for pid in "${pids[@]}"; do
+        [ -e "$g_rigDir/status-$pid" ] || running+=("$pid")
+    done
+    [ "${#running[@]}" -le 1 ] || [ "$(NowMs)" -ge "$deadline" ] && break
+    sleep 0.2
+done
+[ "${#running[@]}" -eq 1 ] || Check "race: ${#running[@]} copies still run, expected exactly one"
+for i in "${!pids[@]}"; do
+    pid=${pids[$i]}
+    [ -e "$g_rigDir/status-$pid" ] || continue
+    WaitForExit "$pid" 5
+    [ "$g_exitStatus" = 0 ] ||
+        Check "race: copy $((i + 1)) ended with status $g_exitStatus ($(tail -2 "$g_outputDir/race-$((i + 1)).log"))"
+done
+windows=$(WaitForWindows Quorvel 1 30)
+[ "$(echo "$windows" | grep -c .)" -eq 1 ] || Check "race: windows shown: ${windows:-none}, expected one"
+if [ "${#running[@]}" -eq 1 ]; then
+    g_pid=${running[0]}
+    EndWith race escape
+fi
+Log "race: $((copies - ${#running[@]})) of $copies copies exited with status 0, ${#running[@]} ran"
 Finish

@@ -152,7 +152,8 @@ for row in "${silent[@]}"; do
     g_lastPid=$waiting
     g_lastLog=$waitingLog
     ExpectEnd "$assignments" 1 "$line"
-    flock -n "$lock" true || Check "$assignments: the lock is still held after the program gave up"
+    grep -q ":$(stat -c %i "$lock") " /proc/locks &&
+        Check "$assignments: the lock is still held after the program gave up"
     StartInEnvironment true "${variables[@]}"
     ExpectEnd "$assignments, a new copy afterwards" 1 "$line"
     echo "   $assignments: $line; a second copy meanwhile left, a new one afterwards tried again"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The single-instance guard, one per display session, on private Xvfbs:
-# - 20 copies released at the same moment: exactly one shows a window, every
+# - 30 copies released at the same moment: exactly one shows a window, every
 #   other one exits with status 0 within 1 s, saying in exactly one line on
 #   stderr that another copy is already showing the pattern on its display;
 # - :N, :N.0 and unix:N are one session: a copy on one of them makes copies
@@ -46,22 +46,32 @@ ExpectSecondCopyLine() {
         Fail "$3: stderr is '$(cat "$1")', expected exactly '$expected'"
 }
 
+# True when someone holds a lock on file $1 (any kind: flock, POSIX, open
+# file description), as the kernel lists them.
+IsLocked() {
+    local device inode
+    read -r device inode < <(stat -c '%d %i' "$1") || return 1
+    local where
+    where=$(printf '%02x:%02x:%s' $(((device >> 8) & 0xfff)) $(((device & 0xff) | ((device >> 12) & 0xfff00))) "$inode")
+    grep -q " $where " /proc/locks
+}
+
 StartXvfb
 LOCK_NAME=$(LockName "$g_display")
 
-echo "-- 20 copies at once"
+echo "-- 30 copies at once"
 NewRuntimeDir
 fifo=$g_rigDir/start
 mkfifo "$fifo"
 exec 3<>"$fifo"  # read-write, so opening it never blocks and late readers still get their line
 pids=()
-for i in $(seq 1 20); do
+for i in $(seq 1 30); do
     StartLinuxProgram "race-$i" bash -c 'read -r _ <"$0" && exec "$@"' "$fifo"
     pids+=("$g_lastPid")
 done
 sleep 0.3  # every copy waits on the fifo by now; a late one still finds its line
 released=$(NowMs)
-printf '\n%.0s' $(seq 1 20) >&3
+printf '\n%.0s' $(seq 1 30) >&3
 mostWindows=0
 while [ "$(NowMs)" -lt $((released + 1000)) ]; do
     shown=$(CountWindows "$g_title")
@@ -86,11 +96,12 @@ done
 WaitForWindows "$g_title" 1 5 >/dev/null ||
     Fail "race: the surviving copy shows $(CountWindows "$g_title") windows, expected 1"
 [ "$mostWindows" -le 1 ] || Fail "race: $mostWindows windows were shown at one moment"
+IsLocked "$g_runtimeDir/$LOCK_NAME" || Fail "race: the lock file is not locked while the survivor runs"
 DISPLAY=$g_display xdotool key Escape
 WaitForExit "${running[0]}" 2 || Fail "race: Esc did not end the surviving copy"
 [ "$g_exitStatus" -eq 0 ] || Fail "race: the surviving copy ended with $(DescribeStatus "$g_exitStatus")"
 [ -e "$g_runtimeDir/$LOCK_NAME" ] || Fail "race: no lock file at $LOCK_NAME; is the lock name right?"
-echo "   one window, 19 copies exited with status 0"
+echo "   one window, 29 copies exited with status 0"
 
 echo "-- one session: :N, :N.0 and unix:N"
 NewRuntimeDir
@@ -167,7 +178,7 @@ ln -s "$target" "$g_runtimeDir/$LOCK_NAME"
 # While the copy runs, the target must not be locked by it either.
 StartLinuxProgram symlink
 if WaitForWindows "$g_title" 1 3 >/dev/null; then
-    flock -n "$target" true || Fail "symlink: the program locked the symlink's target"
+    ! IsLocked "$target" || Fail "symlink: the program locked the symlink's target"
     DISPLAY=$g_display xdotool key Escape
 fi
 WaitForExit "$g_lastPid" 3 || Fail "symlink: the program neither showed a window nor ended"

@@ -8,26 +8,36 @@
 # device, FIFO or system file is ever written. /dev/stdout itself is only
 # written as an unprivileged user, who could not replace it.
 #
+# A file size limit (ulimit -f) and a full disk are errors like any other:
+# one line, status 2, the old file byte for byte as it was under every name
+# it has, no temporary file left.
+#
 # Then SIGINT, SIGTERM and SIGHUP while a large picture is being written:
 # the old file stays as it was and no temporary file is left; with SIGHUP
 # ignored from the start (nohup), SIGHUP changes nothing.
 #
-#   render_output_test.sh QUORVEL_RENDER SOCKET_SINK
+#   render_output_test.sh QUORVEL_RENDER SOCKET_SINK FAILING_WRITES
 set -u
 umask 022
 
-render=$(realpath "${1:?usage: render_output_test.sh QUORVEL_RENDER SOCKET_SINK}")
-sink=$(realpath "${2:?usage: render_output_test.sh QUORVEL_RENDER SOCKET_SINK}")
+render=$(realpath "${1:?usage: render_output_test.sh QUORVEL_RENDER SOCKET_SINK FAILING_WRITES}")
+sink=$(realpath "${2:?usage: render_output_test.sh QUORVEL_RENDER SOCKET_SINK FAILING_WRITES}")
+failingWrites=$(realpath "${3:?usage: render_output_test.sh QUORVEL_RENDER SOCKET_SINK FAILING_WRITES}")
 user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 
 # name | where | as | size | setup (shell, run in the folder) | target | stdout | status | says | arrives | left
 # where: "-" for a folder in the test's own tree, "ns:SIZE" for a tmpfs of
 #   SIZE over it in a private mount namespace;
-# stdout: file, pipe, tty or closed; arrives: the path (in the folder) or "stdout" or
+# as: root or nobody, then "-f N" for a file size limit of N KiB (ulimit -f),
+#   "tear N" for a write error after N bytes of the in-place write, "fsync"
+#   for a failing sync (FAILING_WRITES preloaded);
+# setup: $oldPicture is a small PNG to copy as an old file;
+# stdout: file, pipe, tty, full (/dev/full) or closed; arrives: the path (in the folder) or "stdout" or
 #   "got" (what a reader or listener received) that must hold the picture,
 #   or "-"; stdout must stay empty unless it is where the picture arrives;
 # left: "path type mode owner links what" per entry, ";" between entries;
-#   what: ref (the picture), old (the old content), the target of a link,
+#   what: ref (the picture), old (the old content), oldpng ($oldPicture), big
+#   (the 1920x1080 picture), the target of a link,
 #   a device's numbers, or "-".
 cases=$(cat <<'EOF'
 new file | - | root | 64x48 | : | t.png | file | 0 | | t.png | t.png file 644 root 1 ref
@@ -54,10 +64,18 @@ character device that is always full (1:7) | ns:1m | root | 64x48 | mknod n c 1 
 block device without a driver (0:0) | ns:1m | root | 64x48 | mknod n b 0 0 | n | file | 2 | No such device or address | - | n block 644 root 1 0:0
 full disk keeps the old file | ns:16k | root | 1920x1080 | echo old >t | t | file | 2 | No space left on device | - | t file 644 root 1 old
 full disk keeps a hard-linked old file | ns:16k | root | 1920x1080 | echo old >t; ln t u | t | file | 2 | No space left on device | - | t file 644 root 2 old; u file 644 root 2 old
+full disk keeps a hard-linked old picture | ns:16k | root | 1920x1080 | cp "$oldPicture" t; ln t u | t | file | 2 | No space left on device | - | t file 644 root 2 oldpng; u file 644 root 2 oldpng
+file size limit keeps a hard-linked old picture | - | root -f 100 | 7680x4320 | cp "$oldPicture" t; ln t u | t | file | 2 | File too large | - | t file 644 root 2 oldpng; u file 644 root 2 oldpng
+file size limit keeps an old picture and leaves no temporary file | - | root -f 100 | 7680x4320 | cp "$oldPicture" t | t | file | 2 | File too large | - | t file 644 root 1 oldpng
+file size limit, a new file leaves nothing | - | root -f 100 | 7680x4320 | : | t.png | file | 2 | File too large | - | 
+hard-linked file the user may write but not read, refused: its old contents could not be kept | - | nobody | 64x48 | chmod 777 .; echo old >t; chown nobody: t; chmod 200 t; ln t u | t | file | 2 | cannot be read to keep its old contents | - | t file 200 nobody 2 old; u file 200 nobody 2 old
+write error half-way puts a hard-linked old picture back | - | root tear 200 | 1920x1080 | cp "$oldPicture" t; ln t u | t | file | 2 | Input/output error; its old contents were put back | - | t file 644 root 2 oldpng; u file 644 root 2 oldpng
+failed sync after a cut puts the longer old picture back | - | root fsync | 32x24 | cp "$(Reference 1920x1080)" t; ln t u | t | file | 2 | Input/output error; its old contents were put back | - | t file 644 root 2 big; u file 644 root 2 big
 - to a pipe | - | root | 64x48 | : | - | pipe | 0 | | stdout | 
 - to a file | - | root | 64x48 | : | - | file | 0 | | stdout | 
 - to a terminal, refused | - | root | 64x48 | : | - | tty | 2 | will not write a PNG to a terminal | - | 
 - with standard output closed | - | root | 64x48 | : | - | closed | 2 | Bad file descriptor | - | 
+- to /dev/full | - | root | 64x48 | : | - | full | 2 | cannot write to standard output: No space left on device | - | 
 /dev/stdout to a pipe | - | nobody | 64x48 | : | /dev/stdout | pipe | 0 | | stdout | 
 /dev/stdout to a file | - | nobody | 64x48 | : | /dev/stdout | file | 0 | | stdout | 
 link to /proc/self/fd/1 to a file | - | root | 64x48 | ln -s /proc/self/fd/1 so | so | file | 0 | | stdout | so link 777 root 1 ->/proc/self/fd/1
@@ -93,6 +111,14 @@ Reference() {
     printf '%s' "$file"
 }
 
+# The old picture some cases start from, rendered once.
+OldPicture() {
+    local file=$work/old-picture.png
+    [ -s "$file" ] || "$render" 32x24 -o "$file" >/dev/null 2>&1 ||
+        { echo "FAIL  cannot render the old picture" >&2; exit 1; }
+    printf '%s' "$file"
+}
+
 # Every entry below FOLDER, one "path type mode owner links what" each,
 # sorted and joined with "; ".
 Describe() {
@@ -111,6 +137,8 @@ Describe() {
             file)
                 if cmp -s "$folder/$path" "$reference"; then what=ref
                 elif printf 'old\n' | cmp -s - "$folder/$path"; then what=old
+                elif cmp -s "$folder/$path" "$work/old-picture.png"; then what=oldpng
+                elif cmp -s "$folder/$path" "$work/reference-1920x1080.png"; then what=big
                 else what="other($(stat -c %s "$folder/$path") bytes)"
                 fi ;;
             link) what="->$(readlink "$folder/$path")" ;;
@@ -141,9 +169,24 @@ RunCase() {
         mount -t tmpfs -o "size=${where#ns:},mode=0755" quorvel-render-test "$d" || return 1
         [ "$(stat -f -c %T "$d")" = tmpfs ] || { echo "FAIL  $name: no tmpfs over $d"; return 1; }
     fi
-    local run=()
+    local run=() faults=() words i
+    read -r -a words <<<"$as"
+    as=${words[0]}
     [ "$as" = nobody ] && run=("${user[@]}")
     run+=("$render" "$size" -o "$target")
+    for ((i = 1; i < ${#words[@]}; i++)); do
+        case ${words[i]} in
+            -f) run=(bash -c 'ulimit -f "$0" && exec "$@"' "${words[++i]}" "${run[@]}") ;;
+            tear) faults+=(QUORVEL_TEST_TEAR_AFTER="${words[++i]}") ;;
+            fsync) faults+=(QUORVEL_TEST_FAIL_FSYNC=1) ;;
+        esac
+    done
+    # Preloaded before a sanitizer's runtime, which then must not insist on
+    # coming first.
+    [ "${#faults[@]}" -eq 0 ] || run=(env LD_PRELOAD="$failingWrites"
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "${faults[@]}" "${run[@]}")
+    local oldPicture
+    oldPicture=$(OldPicture) || return 1
 
     # In this shell, so that the wait below waits for what the setup started.
     local here=$PWD
@@ -154,6 +197,7 @@ RunCase() {
         file) (cd "$d" && exec "${run[@]}" </dev/null >"$out" 2>"$err"); code=$? ;;
         pipe) (cd "$d" && exec "${run[@]}" </dev/null 2>"$err") | cat >"$out"; code=${PIPESTATUS[0]} ;;
         closed) : >"$out"; (cd "$d" && exec "${run[@]}" </dev/null >&- 2>"$err"); code=$? ;;
+        full) : >"$out"; (cd "$d" && exec "${run[@]}" </dev/null >/dev/full 2>"$err"); code=$? ;;
         tty)
             (cd "$d" && exec script -qec "$(printf '%q ' "${run[@]}") 2>$(printf '%q' "$err")" /dev/null \
                 </dev/null >"$out"); code=$? ;;
@@ -232,10 +276,10 @@ RunSignalCase() {
 
 # Inside the private mount namespace: one case, then the namespace and its
 # tmpfs go.
-if [ "${3:-}" = --inside ]; then
-    work=$4
+if [ "${4:-}" = --inside ]; then
+    work=$5
     mount --make-rprivate / || exit 1
-    RunCase "$5"
+    RunCase "$6"
     exit
 fi
 
@@ -254,7 +298,7 @@ while IFS= read -r line; do
     if [ "$where" = - ]; then
         RunCase "$line" || failures=$((failures + 1))
     else
-        unshare -m "$BASH" "$0" "$render" "$sink" --inside "$work" "$line" || failures=$((failures + 1))
+        unshare -m "$BASH" "$0" "$render" "$sink" "$failingWrites" --inside "$work" "$line" || failures=$((failures + 1))
     fi
 done <<<"$cases"
 while IFS= read -r line; do

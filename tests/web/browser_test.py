@@ -201,8 +201,8 @@ def CheckRequests(run, page, server, case):
 # Fails the case unless the page's text comes to name the screen's size (in
 # device pixels, or in the CSS pixels the browser gives, beside the scale) and the scale (as a
 # factor or in per cent) within 5 s.
-def CheckStartPage(run, page, case, scale):
-    device = [str(v) for v in SCREEN]
+def CheckStartPage(run, page, case, scale, screen=SCREEN):
+    device = [str(v) for v in screen]
     css = [str(v) for v in page.Eval("[screen.width, screen.height]")]
     factors = ["%g" % scale, "%g" % (scale * 100)]
     try:
@@ -215,7 +215,7 @@ def CheckStartPage(run, page, case, scale):
     except cdp.CdpError:
         text = page.Eval("document.body.innerText")
         run.Fail(case, "the page does not state the screen %dx%d at scale %g: %r"
-                 % (SCREEN + (scale, " ".join(text.split()))))
+                 % (tuple(screen) + (scale, " ".join(text.split()))))
 
 
 # From now on, records the page's visible text with what is true at that
@@ -244,7 +244,7 @@ def WatchText(page):
 # one CSS pixel, or in CSS pixels) or, while the pattern shows, the frame on
 # the canvas. First waits until two frames have been drawn, so that every
 # measurement of a new size has been made.
-def CheckTexts(run, page, case):
+def CheckTexts(run, page, case, screen=SCREEN):
     page.Eval("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
     wrong = []
     for seen in page.Eval("window.quorvelTestTexts"):
@@ -255,7 +255,7 @@ def CheckTexts(run, page, case):
             size = (int(match.group(1)), int(match.group(2)))
             before = re.findall(r"\w+", text[:match.start()].lower())
             if before[-1:] == ["screen"]:
-                true = size == SCREEN or size == tuple(seen["screen"])
+                true = size == tuple(screen) or size == tuple(seen["screen"])
             else:
                 true = (size == tuple(viewport)
                         or all(abs(v - w * ratio) <= ratio for v, w in zip(size, viewport))
@@ -403,19 +403,44 @@ def CheckNotOneToOne(run, page, scale, viewport):
 # states the screen and scale, and names no size that is not true (the
 # screen's device size is not the browser's CSS size times the scale).
 FRACTIONAL_SCALES = (1.1, 1.75)
+# A screen whose CSS size times the scale is whole and still not its device
+# size: 5760x3240 at 1.75 is 3291.4x1851.4 CSS px, which the browser gives as
+# 3292x1852, and those times 1.75 make 5761x3241. The same checks, with the
+# page's texts in full screen and back in the window as well.
+ROUNDED_SCREEN = (5760, 3240)
+ROUNDED_SCALE = 1.75
 
 
 def RunFractional(run, server, log):
-    for scale in FRACTIONAL_SCALES:
-        with cdp.Browser(scale=scale, screen=SCREEN, log_path=log, scratch=run.out) as browser:
+    screens = [(scale, SCREEN) for scale in FRACTIONAL_SCALES] + [(ROUNDED_SCALE, ROUNDED_SCREEN)]
+    for scale, screen in screens:
+        with cdp.Browser(scale=scale, screen=screen, log_path=log, scratch=run.out) as browser:
             page = cdp.Page(browser, server.url)
             case = "scale%g-800x600" % scale
+            if screen != SCREEN:
+                case = "scale%g-screen%dx%d-800x600" % ((scale,) + screen)
             Open(page, server, (800, 600))
             WatchText(page)
             CheckPattern(run, page, case)
-            CheckStartPage(run, page, case + "-start-page", scale)
-            CheckTexts(run, page, case + "-text")
+            CheckStartPage(run, page, case + "-start-page", scale, screen)
+            CheckTexts(run, page, case + "-text", screen)
             CheckRequests(run, page, server, case)
+            if screen == SCREEN:
+                continue
+            # The browser's own window, which full screen can resize.
+            page.Call("Emulation.clearDeviceMetricsOverride")
+            Click(page)
+            page.WaitFor("!!document.fullscreenElement", "a click to ask for full screen", timeout=10)
+            # Headless Chromium makes a full-screen window a little larger
+            # than the screen: the pattern of the canvas's size.
+            CheckPattern(run, page, case + "-fullscreen", whole=True)
+            page.Key("Escape", "Escape", 27)
+            try:
+                page.WaitFor("!document.fullscreenElement", "Esc to leave full screen", timeout=10)
+            except cdp.CdpError as error:
+                run.Fail(case + "-fullscreen", str(error))
+            CheckPattern(run, page, case + "-back")
+            CheckTexts(run, page, case + "-fullscreen-text", screen)
 
 
 # The faults the driver must catch, on the fixture at scale 2, each opened

@@ -194,4 +194,8 @@ std::unique_ptr<Display> MakeSessionDisplay(const DisplaySession&) {
     return std::make_unique<WebDisplay>();
 }
 
+// A page's named mutexes live in the page (kernel/web/mutex.cpp): it is
+// their one scope.
+void ScopeMutexesToDisplaySession() {}
+
 }  // namespace quorvel::platform
