@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds every configuration (the web page, Linux, Linux with AddressSanitizer
 # and UndefinedBehaviorSanitizer, Windows cross-build) and runs every test.
 set -euo pipefail

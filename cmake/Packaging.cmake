@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation of the desktop files and the CPack packages.
 #
 # Linux: manual pages, the desktop entry and the icon in the hicolor theme

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help shown over a screen on request.
 #include "pattern_window.h"
 

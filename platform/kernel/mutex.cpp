@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KERNEL: the named mutex as a per-display lock file.
 //
 // A named mutex is an flock(2) on a file named after it and the display

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The rig of the shell tests, sourced by the scripts of tests/process and
 # tests/hardening and the Wine runs of tests/app and tests/res: private X
 # servers (StartXvfb, StartXorgDummy and StopServer of xserver.sh beside

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package and the Windows zip and proves them:
 #   - a staged install (DESTDIR) of each build tree holds exactly the expected
 #     files, and the Windows tree none of the Linux-only ones;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The documents say what the programs do. For quorvel and quorvel-render:
 # the options that --help lists are exactly those of the manual page's
 # OPTIONS and those the README's section on the program names; the exit

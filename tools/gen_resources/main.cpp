@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gen_resources OUTDIR: draws the two emblem bitmaps and the icon into OUTDIR.
 #include <cerrno>
 #include <cstdio>
