@@ -14,7 +14,8 @@ scripts/ensure-packages \
     libx11-dev libxext-dev libxss-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev \
     libwayland-dev wayland-protocols libxkbcommon-dev \
     dpkg-dev file unzip groff-base man-db desktop-file-utils util-linux mount bsdutils \
-    emscripten chromium
+    emscripten chromium \
+    python3 git lintian appstream debhelper binutils
 
 jobs=$(nproc)
 root=$(pwd)

@@ -428,3 +428,18 @@ ComparePattern() {
         *) Check "$name: comparison failed" ;;
     esac
 }
+
+# Runs the check `name`: passes when the command succeeds. Its output goes to
+# a log in the output folder (g_lastCheckLog), whose end a failure shows.
+Expect() {
+    local name=$1
+    shift
+    g_lastCheckLog=$g_outputDir/check-$(tr -c 'A-Za-z0-9' '_' <<<"$name" | head -c 100).log
+    if "$@" >"$g_lastCheckLog" 2>&1; then
+        echo "PASS  $name"
+        return 0
+    fi
+    Check "$name"
+    tail -n 15 "$g_lastCheckLog" | sed 's/^/      | /' >&2
+    return 1
+}
