@@ -419,63 +419,46 @@ file_exists_on_system() {
     [ -e "$1" ] || [ -L "$1" ]
 }
 
-# Starts a private Xvfb; sets DISPLAY_NUMBER. On failure the reason is in
+# Starts a private Xvfb (g_display). On failure the reason is in
 # $work/logs/xvfb.log.
 start_xserver() {
     XvfbLaunch 800x600x24 || { echo "$g_xError" >"$work/logs/xvfb.log"; return 1; }
-    DISPLAY_NUMBER=${g_display#:}
 }
 
-# shows_window_and_ends_on_esc PID WINDOW_SECONDS EXIT_SECONDS: the program
-# of background process PID shows a window named Quorvel within
-# WINDOW_SECONDS, and after a real key press of Esc (XTEST, to the focused
-# window, as a user's would be) ends within EXIT_SECONDS with status 0. A
-# program that fails this is killed.
+# The program StartProgram started last shows a window titled Quorvel on
+# g_display within `seconds`, and a real key press of Esc (XTEST, to the
+# focused window, as a user's would be) ends it within `exitSeconds` with
+# status 0. A program that fails this is killed.
 shows_window_and_ends_on_esc() {
-    local pid=$1 windowSeconds=$2 exitSeconds=$3 status
-    if ! DISPLAY=":$DISPLAY_NUMBER" timeout "$windowSeconds" xdotool search --sync --onlyvisible \
-            --name '^Quorvel$' >"$work/window" 2>&1; then
-        echo "no window named Quorvel appeared"
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-        return 1
-    fi
-    DISPLAY=":$DISPLAY_NUMBER" xdotool key Escape
-    for _ in $(seq 1 $((exitSeconds * 10))); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "still running after Esc"
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-        return 1
-    fi
-    wait "$pid"
-    status=$?
-    [ "$status" -eq 0 ] || { echo "exit status $status"; return 1; }
+    local seconds=$1 exitSeconds=$2
+    WaitForWindows "$g_title" 1 "$seconds" >/dev/null ||
+        { echo "no window named Quorvel appeared: $(cat "$g_lastLog")"; return 1; }
+    DISPLAY=$g_display xdotool key Escape
+    WaitForExit "$g_lastPid" "$exitSeconds" || { echo "still running $exitSeconds s after Esc"; return 1; }
+    [ "$g_exitStatus" = 0 ] || { echo "Esc ended it with $(DescribeStatus "$g_exitStatus"): $(cat "$g_lastLog")"; return 1; }
 }
 
 # The installed quorvel shows its window and exits with status 0 on Esc.
 quorvel_starts_and_ends() {
-    (cd "$work" && exec env -i HOME="$work" PATH=/usr/bin:/bin DISPLAY=":$DISPLAY_NUMBER" \
-        XDG_RUNTIME_DIR="$work/runtime" quorvel) &
-    shows_window_and_ends_on_esc $! 20 10
+    NewRuntimeDir
+    StartProgram installed-quorvel env -i -C "$work" HOME="$work" PATH=/usr/bin:/bin DISPLAY="$g_display" \
+        XDG_RUNTIME_DIR="$g_runtimeDir" quorvel
+    shows_window_and_ends_on_esc 20 10
 }
 
 # quorvel.exe, as unpacked from the zip, shows its window under Wine in a
 # fresh prefix and exits with status 0 on Esc.
 windows_exe_starts_and_ends() {
-    local exe=$1
-    wine_prefix="$work/wine"
-    g_winePrefixes+=("$wine_prefix")
-    in_wine() { WINEPREFIX="$wine_prefix" WINEDEBUG=-all DISPLAY=":$DISPLAY_NUMBER" "$@"; }
-    if ! in_wine timeout 120 wineboot -i >"$work/logs/wineboot.log" 2>&1; then
-        echo "wineboot -i failed"
+    local exe=$1 prefix=$work/wine
+    g_winePrefixes+=("$prefix")
+    if ! WINEPREFIX=$prefix WINEDEBUG=-all DISPLAY=$g_display timeout 120 wineboot -i \
+            >"$work/logs/wineboot.log" 2>&1; then
+        echo "wineboot -i failed: $(tail -n 3 "$work/logs/wineboot.log")"
         return 1
     fi
-    (cd "$(dirname "$exe")" && in_wine wine "$exe") &
-    shows_window_and_ends_on_esc $! 60 15
+    StartProgram wine-quorvel env -C "$(dirname "$exe")" WINEPREFIX="$prefix" WINEDEBUG=-all \
+        DISPLAY="$g_display" wine "$exe"
+    shows_window_and_ends_on_esc 60 15
 }
 
 source_dir=$(cd "$here/../.." && pwd)
@@ -724,8 +707,7 @@ if [ "$mingw_ok" -eq 1 ]; then
                     if start_xserver; then
                         Expect "quorvel.exe from the zip shows its window under Wine and ends on Esc with status 0" \
                             windows_exe_starts_and_ends "$work/unzipped/$top/quorvel.exe"
-                        WINEPREFIX="$wine_prefix" wineserver -k >/dev/null 2>&1
-                        wine_prefix=
+                        WINEPREFIX="$work/wine" wineserver -k >/dev/null 2>&1
                         StopServer
                     else
                         { Check "start a private X server to run quorvel.exe"; tail -n 15 "$work/logs/xvfb.log" | sed 's/^/      | /' >&2; }
