@@ -322,11 +322,12 @@ binaries_hardened() {
     return $fault
 }
 
-# lintian finds no error and no warning, and of its informational tags only
-# those of lintian-accepted.txt.
+# lintian finds no error and no warning in the .debs given, and of its
+# informational tags only those of lintian-accepted.txt. A package of
+# debugging symbols goes with its package, whose documentation it shares.
 lintian_clean() {
-    local deb=$1 tags unexpected
-    tags=$(lintian -I --tag-display-limit 0 "$deb" 2>/dev/null | grep -E '^[EWIXP]: ')
+    local tags unexpected
+    tags=$(lintian -I --tag-display-limit 0 "$@" 2>/dev/null | grep -E '^[EWIXP]: ')
     echo "${tags:-lintian has nothing to say}"
     unexpected=$(grep -vxF -f <(grep -v '^#' "$here/lintian-accepted.txt" | sed 's/^/I: quorvel: /') <<<"$tags")
     [ -z "$unexpected" ] || { echo "not accepted: $unexpected"; return 1; }
@@ -341,7 +342,9 @@ deb_files() {
 # installed size.
 debs_agree() {
     local field fault=0
-    compare_lists <(deb_files "$1") <(deb_files "$2") || fault=1
+    deb_files "$1" >"$work/first-deb-files.txt"
+    deb_files "$2" >"$work/second-deb-files.txt"
+    compare_lists "$work/first-deb-files.txt" "$work/second-deb-files.txt" || fault=1
     for field in Package Version Architecture Maintainer Section Priority Depends Recommends Description; do
         [ "$(dpkg-deb -f "$1" "$field")" = "$(dpkg-deb -f "$2" "$field")" ] ||
             { echo "$field: '$(dpkg-deb -f "$1" "$field")' against '$(dpkg-deb -f "$2" "$field")'"; fault=1; }
@@ -655,8 +658,10 @@ Expect "dpkg-buildpackage -us -uc -b builds the .deb from a clone" \
     sh -c 'cd "$1" && exec dpkg-buildpackage -us -uc -b -j"$2"' sh "$clone" "$jobs"
 dh_deb=$(ls "$work"/source/quorvel_"$version"_*.deb 2>/dev/null | head -n 1)
 if [ -n "$dh_deb" ]; then
-    Expect "lintian on the dpkg-buildpackage .deb: no error, no warning, no unexpected information" \
-        lintian_clean "$dh_deb"
+    # With its package of debugging symbols, which dh_strip makes.
+    dbgsym_deb=$(ls "$work"/source/quorvel-dbgsym_"$version"_*.deb 2>/dev/null | head -n 1)
+    Expect "lintian on the dpkg-buildpackage .debs: no error, no warning, no unexpected information" \
+        lintian_clean "$dh_deb" ${dbgsym_deb:+"$dbgsym_deb"}
     sed 's/^/      /' "$g_lastCheckLog"
     dpkg-deb -x "$dh_deb" "$work/dh-deb"
     Expect "the dpkg-buildpackage binaries are hardened and stripped" binaries_hardened "$work/dh-deb"
