@@ -8,7 +8,7 @@
 #     ones;
 #   - the manual pages (with this version), the desktop entry, the icons, the
 #     DEP-5 copyright, the Debian changelog and the AppStream entry
-#     (appstreamcli validate, metainfo_agrees.py) are well formed;
+#     (appstreamcli validate) are well formed (package_files.py parses them);
 #   - the staged install holds the web page of the web build tree that the
 #     Linux tree names (QUORVEL_WEB_BUILD_DIR), byte for byte, and the page
 #     names no address outside its own folder;
@@ -48,13 +48,16 @@ for dir in "$linux_dir" "$mingw_dir"; do
         exit 2
     fi
 done
-for tool in cmake cpack dpkg dpkg-deb dpkg-query unzip gzip groff od flock; do
+for tool in cmake cpack dpkg dpkg-deb dpkg-query dpkg-buildpackage dpkg-parsechangelog unzip gzip groff flock \
+        lintian appstreamcli readelf /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "error: '$tool' is needed and not installed" >&2; exit 2; }
 done
 
 source "$(dirname "$0")/../lib/rig.sh"
 
 here=$(cd "$(dirname "$0")" && pwd)
+# The parsers of the files, in Debian's Python (not one earlier in the PATH).
+files_check=("/usr/bin/python3" "$here/package_files.py")
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$linux_dir/CMakeCache.txt")
@@ -79,24 +82,6 @@ trap 'PackageCleanup; RigCleanup' EXIT
 # The files of a staged install, one relative path a line.
 list_files() {
     (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
-}
-
-# Width and height from a PNG's IHDR, and its colour type, as "W H TYPE".
-png_header() {
-    [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = "89504e470d0a1a0a" ] || return 1
-    local w h t
-    w=$(od -An -tu1 -j16 -N4 "$1" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
-    h=$(od -An -tu1 -j20 -N4 "$1" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
-    t=$(od -An -tu1 -j25 -N1 "$1" | tr -d ' ')
-    echo "$w $h $t"
-}
-
-# expect_png FILE W H: the file is a PNG of that size.
-expect_png() {
-    local header
-    header=$(png_header "$1") || { echo "$1 is not a PNG"; return 1; }
-    set -- "$1" "$2" "$3" $header
-    [ "$4" = "$2" ] && [ "$5" = "$3" ] || { echo "$1 is $4x$5, expected $2x$3"; return 1; }
 }
 
 # web_page_is INSTALLED BUILT: each file of the page is the built one.
@@ -166,15 +151,6 @@ desktop_entry_valid() {
     done
     grep -qE '^Comment=.+' "$file" || { echo "no Comment"; return 1; }
     [ -x "$bin_dir/quorvel" ] || { echo "Exec program not installed beside it"; return 1; }
-}
-
-# The staged hicolor icons: RGBA PNGs of their directory's size.
-icons_valid() {
-    local root=$1 size header
-    for size in 32 64 128 256; do
-        header=$(png_header "$root/${size}x${size}/apps/quorvel.png") || { echo "${size}: not a PNG"; return 1; }
-        [ "$header" = "$size $size 6" ] || { echo "${size}x${size}: width height type = $header"; return 1; }
-    done
 }
 
 # as_root_dpkg ARGS...: dpkg as root, waiting while another package
@@ -270,21 +246,6 @@ readme_names_licence() {
         { echo "the section names neither the MIT licence nor LICENSE: $section"; return 1; }
 }
 
-# A machine-readable Debian copyright file (DEP-5) whose licence text is
-# that of LICENSE.
-copyright_is_dep5() {
-    local file=$1 licence=$2 stanza
-    [ "$(head -n 1 "$file")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
-        { echo "no DEP-5 Format line"; return 1; }
-    for stanza in 'Files: *' 'License: MIT'; do
-        grep -qxF "$stanza" "$file" || { echo "no '$stanza'"; return 1; }
-    done
-    grep -qE '^Copyright: [0-9]{4} Quorvel contributors$' "$file" || { echo "no Copyright line"; return 1; }
-    # The last stanza's text, without its indent and with "." as empty lines.
-    diff <(tac "$file" | sed '/^License: MIT$/q' | tac | tail -n +2 | sed 's/^ //; s/^\.$//') \
-        <(sed -n '/^Permission/,$p' "$licence") || { echo "the licence text differs from LICENSE"; return 1; }
-}
-
 # The compressed changelog is a Debian changelog whose last entry is this
 # version.
 changelog_names_version() {
@@ -292,16 +253,6 @@ changelog_names_version() {
     gzip -dc "$1" >"$text" || return 1
     found=$(dpkg-parsechangelog -l "$text" -S Version) || return 1
     [ "$found" = "$version" ] || { echo "the changelog's version is $found, not $version"; return 1; }
-}
-
-# The manual pages' title lines name this version and a month and year.
-man_page_versioned() {
-    local page title
-    for page; do
-        title=$(gzip -dc "$page" | grep '^\.TH ')
-        grep -qE "^\.TH [A-Z-]+ 1 \"[A-Z][a-z]+ [0-9]{4}\" \"Quorvel $version\"" <<<"$title" ||
-            { echo "$(basename "$page"): title line $title"; return 1; }
-    done
 }
 
 # The programs and the module of an unpacked package are hardened and
@@ -402,21 +353,6 @@ packing_refuses_without_shlibdeps() {
     cmake -DCPACK_GENERATOR=DEB -P "$script" || { echo "refuses with dpkg-shlibdeps present"; return 1; }
 }
 
-# Windows line ends on every line, and this version named.
-windows_readme_valid() {
-    local lines crlf
-    lines=$(wc -l <"$1")
-    crlf=$(grep -c $'\r$' "$1")
-    [ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ] || { echo "$crlf of $lines lines end in CR LF"; return 1; }
-    grep -qF "$version" "$1" || { echo "version $version not named"; return 1; }
-}
-
-# The licence, as LICENSE with Windows line ends on every line.
-windows_licence_valid() {
-    [ "$(grep -c $'\r$' "$1")" -eq "$(wc -l <"$1")" ] || { echo "not every line ends in CR LF"; return 1; }
-    tr -d '\r' <"$1" | cmp - "$2"
-}
-
 # file_exists_on_system PATH: any kind of file, or a dangling link.
 file_exists_on_system() {
     [ -e "$1" ] || [ -L "$1" ]
@@ -501,17 +437,17 @@ if [ "$linux_ok" -eq 1 ]; then
         Expect "quorvel-render(1) describes every option of --help" \
             man_page_covers_help "$stage/usr/bin/quorvel-render" "$stage/usr/share/man/man1/quorvel-render.1.gz"
         Expect "desktop entry (desktop-file-validate says nothing)" desktop_entry_valid "$stage/usr/share/applications/quorvel.desktop" "$stage/usr/bin"
-        Expect "hicolor icons 32, 64, 128 and 256 pixels, RGBA" icons_valid "$stage/usr/share/icons/hicolor"
-        Expect "the manual pages name version $version" man_page_versioned \
+        Expect "hicolor icons 32, 64, 128 and 256 pixels, RGBA" "${files_check[@]}" icons "$stage/usr/share/icons/hicolor"
+        Expect "the manual pages name version $version" "${files_check[@]}" man-title "$version" \
             "$stage/usr/share/man/man1/quorvel.1.gz" "$stage/usr/share/man/man1/quorvel-render.1.gz"
         Expect "the copyright file is DEP-5 with the text of LICENSE" \
-            copyright_is_dep5 "$stage/usr/share/doc/quorvel/copyright" "$source_dir/LICENSE"
+            "${files_check[@]}" copyright "$stage/usr/share/doc/quorvel/copyright" "$source_dir/LICENSE"
         Expect "changelog.gz is a Debian changelog of version $version" \
             changelog_names_version "$stage/usr/share/doc/quorvel/changelog.gz"
         Expect "appstreamcli validate passes on the AppStream entry" \
             sh -c 'appstreamcli validate --no-net --explain "$1"/*.metainfo.xml' sh "$stage/usr/share/metainfo"
         Expect "the AppStream entry agrees with the desktop entry, the programs and the README" \
-            /usr/bin/python3 "$here/metainfo_agrees.py" "$stage" "$source_dir" "$version"
+            "${files_check[@]}" metainfo "$stage" "$source_dir" "$version"
         if [ -z "$web_dir" ]; then
             Check "the package holds the web page: $linux_dir names no web build tree (configure it with -DQUORVEL_WEB_BUILD_DIR=..., as test.sh does)"
         else
@@ -591,7 +527,7 @@ if [ -n "$deb" ]; then
             Expect "quorvel-render is on the PATH" test "$(in_path sh -c 'command -v quorvel-render')" = /usr/bin/quorvel-render
             Expect "quorvel-render --help" sh -c "cd '$run' && env -i PATH=/usr/bin:/bin quorvel-render --help | grep -q '^usage: quorvel-render'"
             Expect "quorvel-render 64x48 -o tmp.png" in_path quorvel-render 64x48 -o tmp.png
-            Expect "tmp.png is a 64x48 PNG" expect_png "$run/tmp.png" 64 48
+            Expect "tmp.png is a 64x48 PNG" "${files_check[@]}" png "$run/tmp.png" 64 48
             Expect "quorvel-render 64x48 writes quorvel-64x48.png" \
                 sh -c "cd '$run' && env -i PATH=/usr/bin:/bin quorvel-render 64x48 && test -s quorvel-64x48.png"
             Expect "quorvel --version and quorvel-render --version name $version" \
@@ -705,9 +641,9 @@ if [ "$mingw_ok" -eq 1 ]; then
                 Expect "quorvel.exe needs no DLL beyond Windows' own" sh -c \
                     "! x86_64-w64-mingw32-objdump -p '$work/unzipped/$top/quorvel.exe' | grep 'DLL Name' | grep -qiv 'kernel32\|user32\|gdi32\|msvcrt\|advapi32\|api-ms-win'"
                 Expect "README.txt has Windows line ends and names version $version" \
-                    windows_readme_valid "$work/unzipped/$top/README.txt"
+                    "${files_check[@]}" windows-text "$work/unzipped/$top/README.txt" "$version"
                 Expect "LICENSE.txt is LICENSE with Windows line ends" \
-                    windows_licence_valid "$work/unzipped/$top/LICENSE.txt" "$source_dir/LICENSE"
+                    "${files_check[@]}" windows-text "$work/unzipped/$top/LICENSE.txt" --same-as "$source_dir/LICENSE"
                 if command -v wine >/dev/null && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
                     if start_xserver; then
                         Expect "quorvel.exe from the zip shows its window under Wine and ends on Esc with status 0" \
