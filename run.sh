@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Quorvel for Linux with the package preset, which builds only what
 # ships (build/package/app/quorvel, and quorvel-render in
 # build/package/tools), and shows the test pattern on every monitor of the

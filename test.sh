@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds every configuration (the web page, Linux, Linux with AddressSanitizer
 # and UndefinedBehaviorSanitizer, Windows cross-build) and runs every test.
 set -euo pipefail
@@ -15,7 +16,8 @@ scripts/ensure-packages \
     libx11-dev libxext-dev libxss-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev \
     libwayland-dev wayland-protocols libxkbcommon-dev \
     dpkg-dev file unzip groff-base man-db desktop-file-utils util-linux mount bsdutils \
-    emscripten chromium clang-format
+    emscripten chromium clang-format \
+    python3 git lintian appstream debhelper binutils
 
 jobs=$(nproc)
 root=$(pwd)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PatternWindow's window side: creating and placing the window, its class,
 // its procedure and closing it.
 #include "pattern_window.h"

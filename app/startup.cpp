@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WinMain: the single-instance guard, one pattern window per monitor, the
 // message loop and the teardown.
 #include "startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and shutdown: the functions WinMain calls and the program's globals.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DFILE=F -DBENCHMARK=NAME -P check_json.cmake: F is Google
 # Benchmark's JSON output, and it holds a run of NAME with a positive time.
 # CMake's own JSON parser reads it, so anything that is not JSON fails.

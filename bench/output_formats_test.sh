@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # render_bench speaks Google Benchmark: --benchmark_format=json and csv give
 # the library's JSON and CSV on stdout with the summary on stderr, the
 # console format gives the library's table followed by the summary, and

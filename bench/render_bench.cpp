@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Render benchmark: the first paint of one pattern window (layout, canvas,
 // the six layers and the copy to the window) and a repaint (the copy alone),
 // each beside the cheapest code that touches the same bytes, measured in the

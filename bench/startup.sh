@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up benchmark: on a private Xorg dummy-driver server with three
 # monitors (1920x1080, 1080x1920 and 3840x2160 side by side), times the Linux
 # program from exec until every monitor shows its finished pattern, beside

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The rounds and the summary of the X start-up benchmark (bench/startup.sh).
 
   startup_rounds.py run --watch PROGRAM --rounds N --warmup N --log FILE COMMANDS -- WATCH_OPTIONS...

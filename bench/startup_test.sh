@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The X start-up benchmark runs to its summary: one round each of the floor
 # and the program on two small monitors (one turned), without and with
 # openbox. The program must show its picture on both monitors, cover them

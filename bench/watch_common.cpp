@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "watch_common.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the start-up watchers share: the clock, the expected pictures, and
 // starting the program under watch.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* wayland-fill: the floor of the Wayland start-up benchmark, the least a
  * Wayland client can do to cover every output: one fullscreen xdg_toplevel
  * per wl_output, each given one wl_shm buffer of the output's device size

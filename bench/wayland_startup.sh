@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Wayland start-up benchmark: on a private sway (headless backend, pixman
 # renderer, run as nobody as the process tests run it) with two outputs,
 # times the Linux program from exec until every output shows its finished

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Wayland start-up benchmark runs to its summary: one round each of the
 # program and the floor on two small outputs (one at scale 2), timed and
 # measured, and the three summary lines in their format. No figure is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wayland-startup-watch: times a Wayland client from exec until every
 // output of a wlroots compositor shows its finished picture, and reports the
 // client's peak RSS.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Web start-up benchmark: in headless Chromium at scale 1, the time from
 navigation to the finished pattern on the web page, at 1920x1080 and
 3840x2160, beside the floor (bench/web/floor.html: one putImageData of a

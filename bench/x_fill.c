@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* x-fill: the floor of the X start-up benchmark, the cheapest full-screen
  * X paint: one override-redirect window over the whole root, filled with
  * one XFillRectangle of one colour on its first Expose, given the input

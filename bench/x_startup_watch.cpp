@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x-startup-watch: times an X program from exec until every monitor shows
 // its finished picture, then measures what the program costs while idle, how
 // long it takes to end on Esc, and its peak RSS.

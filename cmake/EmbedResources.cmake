@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Embeds the resources that a resource script lists into a C++ source, so that the
 # Linux build carries the same strings, icon, bitmaps and manifest as the Windows
 # executable. The .rc stays the single list: its STRINGTABLE entries, its ICON and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # quorvel_wayland_protocols(TARGET XML...): generates the client header and
 # code of each Wayland protocol file with wayland-scanner at build time and
 # adds them to TARGET (with their folder on its include path). A relative

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ico_to_png: turns the program's Windows icon into the PNG files that Linux
 // desktops take from the hicolor icon theme.
 //

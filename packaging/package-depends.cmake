@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack between the staged install and the packing: the Debian
 # package's Depends and Recommends, from dpkg-shlibdeps. The programs'
 # libraries are Depends; the libraries of the display modules that only some

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack between the staged install and the packing: makes every
 # directory of the package rwxr-xr-x. Install creates directories through the
 # umask of whoever builds the package, and a private umask (077) would

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack before it makes a package. The Debian package's dependencies
 # come from dpkg-shlibdeps (package dpkg-dev), which package-depends.cmake
 # runs on the programs and the module; without it, CPack would make a

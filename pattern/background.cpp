@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer 1: the black field with a white one-pixel frame.
 #include "pattern_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The off-screen canvas of a pattern window: built and drawn on the first
 // paint, copied to the window on every paint, freed with the window.
 #include "pattern_window.h"

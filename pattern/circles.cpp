@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer 3: corner circles, the centre ring, the grey centre disc with the
 // large emblem, and grey discs with the small emblem in the corner circles.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer 6: the eight colour bars and the four swatch strips beside the
 // stripe block.
 #include "pattern_geometry.h"

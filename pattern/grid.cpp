@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer 2: the white one-pixel grid lines, edge to edge across the canvas.
 #include "pattern_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help shown over a screen on request: the keys, the screen shown and
 // what to look for on it, and the monitor's size, scale and native mode.
 // Drawn on the window's DC after the canvas, never into the canvas, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ComputeLayout: the grid of equal cells that every layer places its shapes on.
 #include "pattern_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Grid arithmetic shared by several layers: grid lines, the band index of the
 // stripe block and swatch strips, and the edges of the eight-step runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PatternWindow: the object behind one covered monitor. Its window side
 // (creation, window class, window procedure, closing) lives in app/; its
 // pattern side (layout, canvas, palette and the six drawing layers) in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer 5: the rising and falling grey runs and the red, green, blue and grey
 // ramps. Every colour is palette-relative, so on a palette display each level
 // lands on its own entry of the ramp palette.

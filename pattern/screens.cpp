@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of test screens.
 #include "screens.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test screens, in the order the keys step through them. The first is
 // the pattern the program starts on.
 #pragma once

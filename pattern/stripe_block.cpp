@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer 4: the white-framed band of alternating one-pixel stripes.
 #include "pattern_geometry.h"
 

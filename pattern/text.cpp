@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Glyphs of the help font, copied cell by cell: on Windows and on our own
 // layer the same bitmap and the same SRCCOPY blits give the same pixels.
 #include "text.h"

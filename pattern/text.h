@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from the help font, a bitmap resource of fixed cells: printable
 // ASCII, one row of cells in character order.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource numbers shared by quorvel.rc and the program.
 #pragma once
 

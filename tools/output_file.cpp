@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OutputFile: quorvel-render's target, opened before the render and written
 // after it (see output_file.h for what happens to each kind of target).
 #include "output_file.h"

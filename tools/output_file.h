@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where quorvel-render's PNG goes, and how it gets there without destroying
 // what it writes over.
 //

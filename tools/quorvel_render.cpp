@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorvel-render: preview and export of the test pattern for any window size.
 //
 //   quorvel-render WIDTHxHEIGHT [--depth 32|16|15|8] [-o FILE.png|-]

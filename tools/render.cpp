@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RenderToPng: shows one pattern window on the headless display, paints it
 // the way the program does and writes what the screen shows as a PNG.
 #include "render.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorvel-render: renders the pattern of one window the way the screen shows it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which display the process uses: headless once a test selected it, else
 // the session's own (MakeSessionDisplay), opened on first use; and the ways
 // the platform layer ends the process on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display contract, both ways. What a display provides: its monitors
 // (rectangles in device pixels, Windows coordinates) and depth, a surface
 // for each shown window and its presentation, waiting for input, keeping the

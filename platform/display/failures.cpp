@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a display could not be opened, found by trying its socket ourselves;
 // the capture of what libraries print meanwhile; the deadline for a display
 // that never answers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one key map of every display: key names, as X11 keysyms and SDL name
 // them, to the virtual keys of Windows.
 #include <strings.h>

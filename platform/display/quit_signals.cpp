@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quit signals' self-pipe (quit_signals.h).
 #include "display/quit_signals.h"
 

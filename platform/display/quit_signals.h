@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGTERM, SIGINT and SIGHUP as input: a self-pipe that a display's wait in
 // poll() watches beside its connection, so that a signal ends the program in
 // order (WM_QUIT, status 0) without timers or wake-ups while idle.

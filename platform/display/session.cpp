@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which display session the program will use, from the environment alone:
 // the single-instance lock is taken for it before anything connects.
 #include <sys/stat.h>

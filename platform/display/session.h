@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display session the program will use, decided from the environment
 // before anything connects, and the reasons a display could not be opened.
 // The single-instance lock is per session (kernel), and the displays name

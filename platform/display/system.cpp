@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display of a desktop session: ours on Wayland and X, SDL2 on the
 // console.
 #include <cstdio>

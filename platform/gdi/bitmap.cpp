@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device-dependent bitmaps: creation at the display's depth, GetObjectA,
 // GetDIBits read-back, and LoadBitmapA from the embedded resources.
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deferred drawing: calls into a large bitmap are kept and drawn when its
 // pixels are first needed (a blit from it, GetPixel, GetDIBits, a call that
 // cannot be kept), in horizontal bands of rows, each band taking every call

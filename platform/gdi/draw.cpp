@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing calls: each turns the DC's pen, brush and position into
 // raster calls on the DC's pixels.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GDI objects and device contexts: the handle table, stock objects, DC
 // creation and selection, pens and brushes, the display depth.
 #include <unordered_map>

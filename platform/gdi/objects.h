@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GDI's object table: every pen, brush, bitmap, palette and DC lives
 // here behind a handle that is checked on each use, so a stale or wrong
 // handle makes a call fail instead of touching freed memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour at the display's depth: the system palette of an 8-bit display,
 // logical palettes and their realisation, and how a COLORREF becomes a pixel.
 #include <cstring>

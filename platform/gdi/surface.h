@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam between the window layer (user/, display) and the GDI: a window's
 // pixels are either a Surface owned by the display, which BeginPaint/GetDC's
 // DC draws into, or kept by the display itself (on X, in the server), which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 subset that Quorvel's app/ and pattern/ code calls, for Linux
 // and the web page (WebAssembly).
 //

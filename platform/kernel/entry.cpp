@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main() of the Linux program: answers --help and --version, refuses any
 // other argument, then runs WinMain as Windows' start-up code would and
 // exits with its result.

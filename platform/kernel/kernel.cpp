@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KERNEL: the version query, the module handle and the thread's last error.
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quoting of arguments in messages, and the check of standard output at
 // exit (see messages.h).
 #include "kernel/messages.h"

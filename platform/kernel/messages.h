@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the programs print about their own command line and standard
 // output: an argument shown safely inside a one-line message, and the check
 // that what was printed really reached standard output.

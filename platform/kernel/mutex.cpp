@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KERNEL: the named mutex as a lock file per display session.
 //
 // A named mutex is a lock on a file named after it and its scope, the

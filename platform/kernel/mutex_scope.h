@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scope of the named mutexes. A Windows named mutex belongs to the
 // session it was made in; ours belongs to the display session the program
 // shows on, so that copies on two X displays do not meet. The kernel knows

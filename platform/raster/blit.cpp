@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rectangle copies between pixmaps, clipped at both ends.
 #include <algorithm>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour at depths other than BGRx8888: the levels a 16-bit screen shows,
 // and pixels packed into a screen's own layout for presentation.
 #include "pixmap.h"

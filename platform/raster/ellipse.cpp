@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ellipses inscribed in a box: the outline is a closed 8-connected curve
 // traced one step at a time through the pixel grid, the inside is what lies
 // between its left and right halves on each row. Wide pens cover a band

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rectangle fills and spans: clip once, then fill whole rows.
 #include <algorithm>
 #include <cstdint>

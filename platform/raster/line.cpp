@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One-pixel lines by Bresenham's algorithm, the end point left out.
 #include <algorithm>
 #include <cstdint>

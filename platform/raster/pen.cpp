@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wide pens and the outline of rectangles.
 #include <algorithm>
 #include <cstdint>

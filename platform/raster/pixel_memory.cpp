@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory for pixel buffers: bitmaps, canvases and window surfaces.
 #include <cstdint>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raster core: pixel buffers and the primitives that draw into them.
 // It knows nothing of DCs or handles; the GDI files turn DC state into these
 // calls. Coordinates are pixels; rectangles exclude their right and bottom.

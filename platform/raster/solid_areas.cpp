@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture told as solid rectangles: for a display that keeps a window's
 // pixels itself, fills cost a few bytes where rows of pixels cost four per
 // pixel.

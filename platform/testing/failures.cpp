@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pending failures armed by tests, one counter pair per failing call.
 #include "testing/failures.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure switch behind quorvel::testing::FailCall: the calls that can be
 // made to fail ask here before doing their work.
 #pragma once

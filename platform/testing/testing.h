@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Controls of the Linux platform layer for tests and for quorvel-render:
 // the headless display, screen read-back, input injection, the live GDI
 // object count and the failure switch. Not part of the Win32 subset.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resources of res/quorvel.rc, embedded into the Linux build.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USER: screen size and monitors in Windows coordinates, their scale and
 // display configuration (each monitor's preferred mode), and the resources
 // embedded from res/quorvel.rc (strings, icons, the standard cursor).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USER: window classes, windows, z-order and focus, the message queue and
 // painting, over the display of display.h.
 //

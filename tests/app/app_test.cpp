@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program in-process on the headless display: WinMain with an idle
 // handler that looks at the screen and then presses Esc or clicks.
 #include <gtest/gtest.h>

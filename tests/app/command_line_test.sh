@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux program's command line: --help and -h print the usage, --version
 # the version, both with status 0 and without opening a display or taking
 # the single-instance lock; any other argument gets one line on stderr and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows executable under Wine on a private Xvfb (1024x768, no window
 # manager): one window exactly covering the screen with the pattern of its
 # size, a second copy that exits at once with status 0 leaving the window

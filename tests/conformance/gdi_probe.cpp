@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GDI probe: draws a fixed set of scenes into memory DCs and writes each
 // scene's pixels to a file. The same source builds against <windows.h> (run
 // under Wine, it records the reference) and against our own GDI, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compares two GDI probe dumps, the reference (Wine) and ours, scene by scene.
 //
 // Every pixel must match. The residual on the outlines of ellipses (pixels

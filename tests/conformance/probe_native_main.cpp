@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GDI probe over our own GDI: selects a headless display of the depth
 // given on the command line, then draws and writes the same scenes as the
 // Windows build does under Wine.

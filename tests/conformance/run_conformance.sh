@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # One GDI conformance run: the Windows probe under Wine at an X depth, our
 # probe at the matching depth, and the comparison of the two dumps.
 # Usage: run_conformance.sh MINGW_BUILD_DIR X_DEPTH BITS NATIVE_PROBE COMPARE OUTPUT_DIR

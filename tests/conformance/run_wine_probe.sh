@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the Windows GDI probe under Wine on a private Xvfb of the given depth
 # and writes its dump. Usage: run_wine_probe.sh PROBE_EXE DEPTH OUTPUT
 # DEPTH is the X depth: 24 (Wine reports 32 bits per pixel) or 8.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Not enough memory for a monitor's pattern, on a private 3840x2160 Xvfb
 # with a white root window, under an address-space limit (ulimit -v) chosen
 # from the program's own peak on a small screen:

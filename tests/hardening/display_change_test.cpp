@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program (WinMain, in a child of its own per case) on the headless
 // display while the monitors change under it: a new mode, a turn to
 // portrait, a monitor added or removed, another primary, a clone, a new

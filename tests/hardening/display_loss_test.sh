@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program on a private Xvfb survives the end of its display and of itself:
 # - the X server dies under it: it exits within 2 s, by itself, not by a
 #   signal (no hang, no crash, no core dump);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The SDL display is a module that only a session using SDL loads. On a
 # private Xvfb:
 #   - an X start maps neither libSDL2 nor the module, and an SDL start maps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failure paths of the whole program, driven for real with the platform's
 // failure switch on the headless display: WinMain runs in-process (in a child
 // of its own per case), the idle handler looks at the screen after start-up,

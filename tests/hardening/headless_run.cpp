@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Support for the in-process hardening tests; see headless_run.h.
 #include "headless_run.h"
 

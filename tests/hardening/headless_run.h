@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Support for the in-process hardening tests: the whole program (WinMain) on
 // the headless display, driven by a script of idle steps, with its screen
 // compared against quorvel-render's picture of the same size and depth.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorvel-render across a seeded sweep of hostile window sizes, 1 x 1 to
 // 16384 x 16384: short sides 1 to 12, primes, extreme aspect ratios, both
 // depths. Each render must end with status 0 and print nothing (so no

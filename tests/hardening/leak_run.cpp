@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole headless run for the leak checker: three monitors (one portrait,
 // one left of the primary), every window painted, a repaint, then Esc. Exits
 // 0 when WinMain returned 0, every window showed its pattern and no window and

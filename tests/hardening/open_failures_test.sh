@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every way the display can fail to open gives exactly one line on stderr
 # that names the display as the user set it and the real cause, and status
 # 1, never a hang:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The single-instance guard, one per display session, on private Xvfbs:
 # - 30 copies released at the same moment: exactly one shows a window, every
 #   other one exits with status 0 within 1 s, saying in exactly one line on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unix sockets that stand in for a display, for the failure tests:
 //   socket-stub silent PATH   listens at PATH, accepts every connection and
 //                             never answers; prints "ready" once it listens

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program started with some of fds 0-2 closed, on a private Xvfb, with
 # the Xlib and the SDL display: it opens /dev/null on each closed one before
 # anything else, so that neither the instance lock file nor the X

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent statement of the grid layout, written from the rules rather
 // than from the production code: the test compares the two over many sizes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Grid layout: common screen sizes with their layouts computed by hand, the
 // tiny-window rule and invariants over a broad sweep of sizes, checked
 // against a reference written independently.

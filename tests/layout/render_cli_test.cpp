@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorvel-render's command line: the --layout line and every kind of bad input.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The rig of the shell tests, sourced by the scripts of tests/process and
 # tests/hardening and the Wine runs of tests/app and tests/res: private X
 # servers (StartXvfb, StartXorgDummy and StopServer of xserver.sh beside
@@ -426,4 +427,19 @@ ComparePattern() {
         1) Check "$name: the screen differs from quorvel-render ${width}x${height} --depth $depth${g_compareBits:+ (top bits $g_compareBits)}" ;;
         *) Check "$name: comparison failed" ;;
     esac
+}
+
+# Runs the check `name`: passes when the command succeeds. Its output goes to
+# a log in the output folder (g_lastCheckLog), whose end a failure shows.
+Expect() {
+    local name=$1
+    shift
+    g_lastCheckLog=$g_outputDir/check-$(tr -c 'A-Za-z0-9' '_' <<<"$name" | head -c 100).log
+    if "$@" >"$g_lastCheckLog" 2>&1; then
+        echo "PASS  $name"
+        return 0
+    fi
+    Check "$name"
+    tail -n 15 "$g_lastCheckLog" | sed 's/^/      | /' >&2
+    return 1
 }

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Private X servers for tests and benchmarks: Xvfb of a given geometry, or
 # Xorg with the dummy driver and monitors placed by xrandr. Sourced (bash),
 # not run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ico_to_png, the build step that makes the hicolor PNGs from the Windows
 // icon: pixels, transparency and enlargement of every icon depth it reads,
 // and a clear refusal of every malformed icon.

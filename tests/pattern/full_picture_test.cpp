@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole canvases against the reference model, and the ellipses by their own
 // properties.
 #include <algorithm>

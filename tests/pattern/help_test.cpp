@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help: text from the help font equals the font bitmap's cells at every
 // depth; the panel is drawn over the window when asked and gone after; it
 // names the screen, the monitor's size, scale and native mode; it fits any

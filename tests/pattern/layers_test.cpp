@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The geometry of each layer: areas of the rendered screen that must be one
 // colour, each at a size that shows its rule (margins, odd cell counts,
 // portrait, clipping at the frame, 8 bits per pixel); and the invariants of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The canvas's life: first paint, repaints, failures, the ramp palette and
 // the release; and what each layer leaves in the DC.
 #include "reference_model.h"

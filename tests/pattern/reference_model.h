@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent model of the finished pattern: for each pixel, the colour
 // that the topmost layer covering it gives, decided by predicates on the
 // pixel's position. Ellipse outlines are left out (`excluded`): their exact

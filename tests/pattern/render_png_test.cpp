@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorvel-render's PNG: what the screen shows, written whole or not at all.
 #include <png.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendered_window.h"
 
 namespace pattern_test {

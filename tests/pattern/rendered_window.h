@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pattern window shown on the headless display through the program's own
 // path (Create, ShowWindow, UpdateWindow), and pixel comparison helpers.
 #pragma once

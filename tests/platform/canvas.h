@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for the GDI: a memory DC over a fresh bitmap, its pixels read
 // back through GetDIBits, and pictures written as text.
 #pragma once

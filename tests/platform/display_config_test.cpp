@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each monitor's scale and preferred mode through the Win32 calls that the
 // help uses: MonitorFromWindow, GetDpiForMonitor and the display
 // configuration (GetDisplayConfigBufferSizes, QueryDisplayConfig,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display session that the environment names, before anything
 // connects: which backend and SDL driver, and the key that the instance
 // lock is per. Display names that reach one session must give one key.

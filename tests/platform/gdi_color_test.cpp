@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour: PALETTERGB and plain RGB at 8 bits per pixel, palettes and their
 // realisation into the system palette; the colour bits kept at 16 bits.
 #include "canvas.h"

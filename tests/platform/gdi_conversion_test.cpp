@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour paths the program's own painting does not take: BitBlt between
 // 32-bit and 8-bit bitmaps, the system-colour brushes (HBRUSH)(COLOR_* + 1),
 // and realising more colours than the system palette has free slots.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deferred drawing: a large bitmap keeps its drawing calls and draws them
 // in bands of rows (on worker threads) when its pixels are read. Whatever
 // the bands, the pixels are those of drawing every call at once, also where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GDI objects and handles: selection, deletion, stale handles, the live
 // count, the failure switch, bitmaps and their read-back, LoadBitmapA.
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window DCs over a display that keeps the window's pixels itself (a
 // PixelSink, as on X): fills and blits reach it as the same pixels that a
 // window DC over pixels of ours gets; every other drawing call fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel rules of the drawing calls. Pictures marked "as Wine draws it" were
 // measured from the Windows build under Wine; the others follow from the
 // rules themselves (end points left out, right and bottom excluded, ...).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one key map of the displays: the names X11 keysyms and SDL give a key
 // lead to the same virtual key; keys the program has no use for give 0.
 #include <gtest/gtest.h>

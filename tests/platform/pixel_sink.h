@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for window DCs over a display that keeps the window's pixels
 // itself: a PixelSink that lands fills and puts in pixels of its own.
 #pragma once

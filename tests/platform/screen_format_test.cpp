@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixels at other screen depths: the levels a 16-bit screen shows, pixels
 // packed into a screen's own layout, and which X screens the Xlib display
 // shows and at what depth the GDI then draws; the fourth byte of pixels

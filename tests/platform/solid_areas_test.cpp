@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture told as solid areas: the background, the fills and the pixel
 // rectangles of a plan give back every pixel of the area, whatever the
 // picture, and the fills and pixel rectangles never overlap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Wayland display's arithmetic without a compositor: how a buffer of an
 // output's device size is shown at each scale (buffer scale or viewport, and
 // whether one buffer pixel lands on one device pixel), where a surface point

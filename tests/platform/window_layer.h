@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for the window layer: a headless display of two monitors
 // side by side (64 x 48 and 32 x 48), window classes whose procedure records
 // what it receives, windows made and destroyed per test, and the message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux window layer under the program: message order, dead handles,
 // classes, painting and erasing, z-order and input, monitors, strings, and
 // the instance lock's directory rules.

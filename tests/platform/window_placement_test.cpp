@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where windows are and which is on top: SetWindowPos moves, sizes and
 // restacks them (the program follows display changes with it), ShowWindow
 // and the SWP show flags hide and show them. Checked by what the screen

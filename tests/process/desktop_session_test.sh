@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program in a desktop session where other programs run too.
 #
 #   desktop_session_test.sh keyboard none|openbox|compositing

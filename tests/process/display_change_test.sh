@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program while the monitors change under it, on an Xorg dummy server:
 # after each change every monitor the server lists is covered by exactly one
 # window at its rectangle (two monitors on one rectangle, a clone, by one),

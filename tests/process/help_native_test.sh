@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The help and the native-mode check on real X servers.
 #
 #   help_native_test.sh native   Xorg (dummy driver) whose outputs name a

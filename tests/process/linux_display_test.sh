@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux program on real X servers: on Xvfb (one 1024x768 screen) or on an
 # Xorg dummy server with three monitors, 1920x1080 (primary), 1080x1920 and
 # 3840x2160: without a window manager the primary at the origin with the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The screenshot path itself: xwd dumps of private Xvfb servers at depth 24
 # (TrueColor, 32 bits per pixel), depth 8 (PseudoColor with a colormap) and
 # depths 15, 16 (16 bits per pixel) and 30 (10 bits a channel), including

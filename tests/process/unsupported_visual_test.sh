@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux program on X screens whose default visual the Xlib display does
 # not show (Xorg with the dummy driver, its screen's default visual set in
 # the configuration): it makes no window and ends by itself with status 1

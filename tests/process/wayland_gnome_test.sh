@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux program in a Wayland session on a private GNOME Shell
 # (lib/gnome.sh: headless, two virtual monitors of 1920x1080 and 1280x1024
 # device pixels, scales set through the shell's display configuration):

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux program through our own Wayland display on Weston's headless
 # backend with the pixman renderer (lib/weston.sh), a compositor with no
 # wl_seat at all: no keyboard, no pointer, no activation, so the program

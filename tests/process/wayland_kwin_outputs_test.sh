@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux program in a Wayland session on a private KWin compositor with
 # two virtual outputs whose settings change while it runs (kscreen-doctor
 # through KWin's output-management protocol): an output disabled (its

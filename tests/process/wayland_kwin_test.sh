@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux program in a Wayland session on private KWin compositors
 # (lib/kwin.sh: the virtual backend, which offers wp_fractional_scale_v1
 # and wp_viewporter): at output scales 1, 1.25, 1.5 and 2, and on two

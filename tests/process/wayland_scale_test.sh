@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux program on a private Weston compositor (lib/weston.sh: the X11
 # backend in a private Xvfb, whose X window shows the output in device
 # pixels) at output scales 1 and 2:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux program through our own Wayland display (native) or SDL2's
 # Wayland driver (sdl) on private Weston compositors (lib/weston.sh):
 # - the compositor dies (SIGKILL, SIGTERM): one line on stderr saying the

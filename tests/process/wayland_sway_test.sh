@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux program in a Wayland session on private sway compositors
 # (lib/sway.sh: the headless backend, pixman renderer, outputs set with
 # swaymsg), one group of cases per run:

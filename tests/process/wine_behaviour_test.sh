@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows executable's behaviour under Wine on one screen (Xvfb
 # 1024x768): its window covers the screen exactly and shows the pattern; a
 # second copy started while it runs exits at once with status 0 and changes

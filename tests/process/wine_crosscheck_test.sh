@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-check of the Windows build with our Linux renders: quorvel.exe under
 # Wine, full screen on a private Xvfb of each given size, must show exactly
 # what quorvel-render draws for that size and depth. Differences are allowed

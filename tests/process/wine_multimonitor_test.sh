@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows executable under Wine on an Xorg dummy server with several
 # monitors and no window manager: one window per monitor at exactly its
 # rectangle, each with the pattern of its own size; Esc, or a left click on a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The X server library (tests/lib/xserver.sh) that every process test,
 # hardening test, package check and benchmark starts its servers with:
 # - ten scripts starting Xvfb at the same moment, with stale lock files on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resource table embedded into the Linux build: every resource of quorvel.rc,
 // byte for byte as the committed files hold it and as a resource compiler stores it.
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator remakes the committed files exactly, and both build steps that
 // read the resources fail with one clear line on bad input.
 #include <string>

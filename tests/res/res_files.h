@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the committed resource files in tests: bytes, little-endian fields, pixels.
 #pragma once
 

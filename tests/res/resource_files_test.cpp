@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The committed emblem bitmaps, icon and manifest: formats, colours and pictures.
 #include <array>
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // resource_probe.exe: loads every resource of quorvel.rc through the Windows loader,
 // as the program does, and prints what it finds, one "name value..." per line, for
 // the Wine test to compare. Linked with quorvel.rc.

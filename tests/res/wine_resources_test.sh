@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The resources of quorvel.rc as the Windows loader finds them: resource_probe.exe,
 # made by the Windows build with quorvel.rc linked in, runs under Wine, loads each
 # resource by number as the program does, and prints what it got.

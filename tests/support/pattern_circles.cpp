@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ellipses of the pattern's circles layer; see pattern_circles.h.
 #include "pattern_circles.h"
 

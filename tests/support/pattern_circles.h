@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ellipses of the pattern's circles layer, worked out from a window's
 // grid and the small emblem's width: the one copy that the reference model
 // of the pattern tests and the mask of screen-compare both use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture comparisons of pixels.h as GoogleTest assertions:
 // EXPECT_TRUE(SamePixels(...)) fails with the first bad pixel, its actual
 // and its expected colour.

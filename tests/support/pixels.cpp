@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures in the tests and their comparison; see pixels.h.
 #include "pixels.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures in the tests and their comparison: pixel for pixel, naming the
 // first bad pixel with its actual and expected colours.
 #pragma once

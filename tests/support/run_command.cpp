@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs run by the tests; see run_command.h.
 #include "run_command.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs run by the tests: quorvel-render, the build tools, the resource
 // compiler. No shell: the arguments go to the program as they are.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary folders of the tests; see temp_folder.h.
 #include "temp_folder.h"
 

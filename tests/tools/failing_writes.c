@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into quorvel-render by its output test: makes the in-place
  * write of a file fail half-way, as a disk that reports an error would.
  *   QUORVEL_TEST_TEAR_AFTER=N  the first pwrite() writes at most N bytes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorvel_png: pictures it writes decode with libpng's own simplified reader
 // to the same bytes; every colour type, depth and interlacing it reads comes
 // out as the expected 0xAARRGGBB pixels; bad files and bad sizes are refused

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # quorvel-render -o on every kind of target, as root and as an unprivileged
 # user. Each case gives the exit status, the one line on stderr, where the
 # bytes must arrive (equal to a render into a new file) and what must be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // socket_sink: the far end of a Unix stream socket, for the tests of
 // quorvel-render's targets.
 //

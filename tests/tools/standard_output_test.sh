@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What quorvel and quorvel-render print, and where it goes wrong:
 # - a write error on standard output (/dev/full, a closed descriptor) is one
 #   line "PROGRAM: write error: REASON" on stderr and status 2, as coreutils

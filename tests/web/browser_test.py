@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The web page in headless Chromium, checked pixel for pixel.
 
 usage: browser_test.py SITE --render QUORVEL_RENDER --compare SCREEN_COMPARE

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A small driver for headless Chromium over the DevTools protocol.
 
 Chromium is started with --remote-debugging-pipe: it reads NUL-terminated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two emblems: "LCD", a rule and "monitor" in red on silver, drawn from vector
 // shapes and smoothed with three edge tones chosen by how much of each pixel is ink.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help font: the printable ASCII characters as one row of fixed cells,
 // each drawn from a 5 x 9 design (7 rows above the base line, 2 below) with
 // every design pixel doubled in both directions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon: a monitor showing a small copy of the test pattern.
 #pragma once
 

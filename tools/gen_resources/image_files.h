@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image types the generator draws and the Windows file formats it writes them in.
 #pragma once
 

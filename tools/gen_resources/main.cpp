@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gen_resources OUTDIR: draws the two emblem bitmaps, the icon and the help font into OUTDIR.
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG writing and reading over libpng. libpng reports errors by longjmp; the
 // setjmp of each stage sits in a function of its own that holds only plain
 // locals, so no C++ object is ever jumped over, and everything with a

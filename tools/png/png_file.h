@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG files for the host tools and the tests: 8-bit RGB or RGBA pictures
 // written from 0xAARRGGBB pixels, and any PNG read into 0xAARRGGBB pixels.
 // Every failure comes back as false with a one-line reason (no path, no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless display's controls for tests and quorvel-render: start it,
 // read the screen back, set the idle handler. Input injection lives with
 // the windows (user.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless display: monitors and depth given by the test, window pixels
 // in memory, input pushed by the test (quorvel::headless in testing.h).
 #include <cstdlib>

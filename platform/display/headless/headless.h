@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Between the headless display and its controls (testing.h).
 #pragma once
 

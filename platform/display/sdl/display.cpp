@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL2 display. On X11 each shown window is a borderless override-
 // redirect window at its monitor's exact rectangle whose pixels are the SDL
 // window surface (XShm, no scaling). Elsewhere (Wayland, KMSDRM) it is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens the SDL display module when a session chooses SDL. The module is
 // found beside the program itself, through /proc/self/exe, and never through
 // the current folder or a search path the user sets.

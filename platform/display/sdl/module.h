@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL display is a module of its own, quorvel-display-sdl.so, opened
 // with dlopen only when the session uses SDL: an X session then loads
 // neither the module nor SDL2 and the libraries SDL links.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether SDL's Wayland connection broke: libwayland records the error that
 // ended it, and SDL then only reports SDL_QUIT, as for a normal quit.
 #include "display/sdl/wayland_loss.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether SDL's Wayland connection broke (kept apart from the SDL display
 // because SDL_syswm.h brings Xlib's headers, whose names clash with our
 // Win32 subset's).

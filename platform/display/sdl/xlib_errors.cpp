@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Xlib protocol errors that must not end the program. Kept apart from the
 // SDL display because Xlib's headers and our Win32 subset share names.
 #include "display/sdl/xlib_errors.h"

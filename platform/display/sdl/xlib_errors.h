@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Xlib protocol errors that must not end the program (X11 only).
 #pragma once
 

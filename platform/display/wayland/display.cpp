@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Wayland display. Each shown window is an xdg_toplevel made full-screen
 // on its output, whose pixels are a wl_shm buffer (BGRx8888, XRGB8888 for
 // the compositor) in memfd memory: window DCs draw straight into the buffer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Wayland display: libwayland-client without SDL, one full-screen
 // toplevel per output at one pattern pixel per device pixel.
 #pragma once

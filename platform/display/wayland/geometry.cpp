@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Wayland display's arithmetic (geometry.h): pure, and tested without a
 // compositor.
 #include "display/wayland/geometry.h"

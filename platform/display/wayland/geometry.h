@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arithmetic of the Wayland display, apart from any connection: how a
 // window of an output's device size is handed to a scaling compositor so
 // that one buffer pixel lands on one device pixel, where a point on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser display of the WebAssembly build: the page's one canvas is
 // the one monitor, sized in device pixels as the page measured it, and the
 // program's one window is shown on it. The page (index.html) hands the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Xlib display. Each shown window is an override-redirect window at its
 // monitor's exact rectangle, raised and given the keyboard, whose pixels
 // live in the server alone: BGRx8888 for the GDI on a TrueColor screen,

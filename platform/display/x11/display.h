@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Xlib display: X11 without SDL, for the fastest start and exit there.
 #pragma once
 

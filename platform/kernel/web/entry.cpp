@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main() of the web page's program: runs WinMain as Windows' start-up code
 // would, then tells the page that the program ended, so that it goes back
 // to its start. Each run is a new instance of the module: a new process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KERNEL in a web page: named mutexes that live in the page. One page runs
 // one copy of the program, so a name is held while a handle of this page
 // holds it, and by no one else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The named mutexes of the web page (platform/kernel/web/mutex.cpp), built
 // here for Linux on their own: a name is held while a handle of the page
 // holds it, and free again once its last handle is closed, so the page can

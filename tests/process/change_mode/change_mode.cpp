@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // change-mode.exe WIDTH HEIGHT [DEVICE]: a Windows program that sets a
 // display's mode with ChangeDisplaySettingsExA (DEVICE such as
 // \\.\DISPLAY2; the primary when left out), for the test of the pattern

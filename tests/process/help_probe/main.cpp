@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // help-probe: what the display configuration says of each monitor, then the
 // help over the pattern on every monitor, until Esc or a click. Built for
 // Windows (run under Wine) and over our own layer, so that a test compares

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The behaviour checks that the Windows executable under Wine and the Linux
 # program share: one window per monitor at exactly its rectangle showing the
 # pattern of its size, a second copy that exits at once and changes nothing,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Private GNOME Shell sessions for the Wayland tests, sourced after
 # tests/lib/rig.sh: gnome-shell's headless Wayland mode (no GPU, no X,
 # virtual monitors Meta-0, Meta-1, ...), with a session bus and a stand-in

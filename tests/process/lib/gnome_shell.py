@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """GNOME Shell's D-Bus interfaces for the process tests (lib/gnome.sh).
 
 Runs on the session bus that DBUS_SESSION_BUS_ADDRESS names, as the user

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Private KWin compositors for the Wayland tests, sourced after
 # tests/lib/rig.sh: KWin's virtual backend (no GPU, no input devices), the
 # one compositor here with the fractional-scale protocol, with a D-Bus

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Private sway compositors for the Wayland tests, sourced after
 # tests/lib/rig.sh: sway's headless backend with the pixman renderer (no
 # GPU, no input devices), a configuration of the test's own without

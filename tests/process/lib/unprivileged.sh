@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The unprivileged user that the Wayland tests run compositors and their
 # clients as, sourced after tests/lib/rig.sh: sway refuses root, and no
 # compositor of a test needs it. Commands run as that user through setpriv

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Private Weston compositors for the Wayland tests, sourced after
 # tests/lib/rig.sh, in a runtime folder and configuration folder of the
 # test's own:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The comparison, its mask, and the pattern's ellipses and palette areas.
 #include "compare.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel comparison of a screen area with an expected image, with a mask that
 // sets apart ellipse outlines (counted separately) and skipped areas.
 #pragma once

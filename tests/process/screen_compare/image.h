@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Images of the screen comparison: 8-bit RGB pixels, XWD and PNG files.
 #pragma once
 

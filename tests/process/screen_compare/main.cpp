@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // screen-compare: compares an area of a screen dump with an expected PNG,
 // pixel for pixel.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG files of the screen comparison, as 8-bit RGB images.
 #include <cerrno>
 #include <cstdio>

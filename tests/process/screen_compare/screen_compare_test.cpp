@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of screen-compare's parts: XWD decoding of every layout xwd writes,
 // the outline and skip mask, the pattern geometry it masks, and PNG files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X window dump decoding. The header and colormap are stored most
 // significant byte first; the pixels in the byte order the header names.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x-idle-state: prints what the X server's idle machinery is doing, for the
 // tests that keep the screen awake: "saver on|off|disabled" from the
 // MIT-SCREEN-SAVER extension, then "dpms on|standby|suspend|off" or

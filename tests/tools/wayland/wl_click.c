@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* wl-click: a left click on a Wayland compositor that offers wlroots'
  * virtual pointer protocol (sway), for tests of programs that end on a
  * click. A compositor without input devices has no pointer on its seat;
