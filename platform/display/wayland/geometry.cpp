@@ -35,9 +35,8 @@ std::vector<int> LayOutAxis(const std::vector<OutputPlace>& outputs, Start start
                             Length length) {
     std::vector<size_t> order(outputs.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return start(outputs[a]) < start(outputs[b]);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return start(outputs[a]) < start(outputs[b]); });
     std::vector<int> position(outputs.size(), 0);
     for (size_t i = 0; i < order.size(); ++i) {
         const OutputPlace& output = outputs[order[i]];
@@ -65,9 +64,9 @@ SurfaceScale ChooseSurfaceScale(const OutputScaling& output) {
     int scale120 = output.preferred120 > 0 ? output.preferred120 : integer * 120;
     // A compositor that rounds a fractional scale up for wl_output and has no
     // fractional-scale protocol still configures the output's logical size.
-    const bool unknownFraction = output.preferred120 <= 0 && configured &&
-                                 (output.configuredWidth * integer != width ||
-                                  output.configuredHeight * integer != height);
+    const bool unknownFraction =
+        output.preferred120 <= 0 && configured &&
+        (output.configuredWidth * integer != width || output.configuredHeight * integer != height);
     if (!unknownFraction && scale120 == 120) {
         return result;
     }
@@ -83,8 +82,15 @@ SurfaceScale ChooseSurfaceScale(const OutputScaling& output) {
     if (output.viewporter) {
         result.viewport = true;
         if (unknownFraction) {
+            // The compositor scales the configured size by a fraction it does
+            // not tell. Only where one scale takes both axes to the device
+            // size can every buffer pixel land on one device pixel; a logical
+            // size the compositor rounded (1366 at 1.75 is 780.57) squeezes
+            // the buffer by a column or a row.
             result.logicalWidth = output.configuredWidth;
             result.logicalHeight = output.configuredHeight;
+            result.exact = static_cast<long long>(width) * output.configuredHeight ==
+                           static_cast<long long>(height) * output.configuredWidth;
             return result;
         }
         const int logicalWidth = LogicalOf(width, scale120);

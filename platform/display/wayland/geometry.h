@@ -13,13 +13,13 @@ namespace quorvel::platform {
 
 // What a compositor tells of an output and of one surface on it.
 struct OutputScaling {
-    int width = 0;               // the output's size in device pixels
+    int width = 0;  // the output's size in device pixels
     int height = 0;
-    int outputScale = 1;         // wl_output.scale (an integer; a fractional scale is rounded up)
-    int preferred120 = 0;        // wp_fractional_scale_v1's preferred scale in 120ths; 0: none
-    int configuredWidth = 0;     // the xdg_toplevel's configured size (logical); 0: none
+    int outputScale = 1;      // wl_output.scale (an integer; a fractional scale is rounded up)
+    int preferred120 = 0;     // wp_fractional_scale_v1's preferred scale in 120ths; 0: none
+    int configuredWidth = 0;  // the xdg_toplevel's configured size (logical); 0: none
     int configuredHeight = 0;
-    bool viewporter = false;     // the compositor has wp_viewporter
+    bool viewporter = false;  // the compositor has wp_viewporter
 };
 
 // How a buffer of the device size is shown: at `bufferScale` (the surface is
@@ -29,7 +29,7 @@ struct OutputScaling {
 struct SurfaceScale {
     int bufferScale = 1;
     bool viewport = false;
-    int logicalWidth = 0;   // the surface's size in the compositor's coordinates
+    int logicalWidth = 0;  // the surface's size in the compositor's coordinates
     int logicalHeight = 0;
     bool exact = true;
 };
@@ -38,8 +38,9 @@ struct SurfaceScale {
 // size: the buffer scale. Otherwise, with the viewporter, the viewport at
 // the logical size: for a fractional scale the size whose product with it,
 // rounded half away from zero (as wp_fractional_scale_v1 prescribes), is the
-// device size; without a known fractional scale, the configured size. Without
-// the viewporter: the output's integer scale, and not exact.
+// device size; without a known fractional scale, the configured size, exact
+// only when the device size is the configured size times one scale on both
+// axes. Without the viewporter: the output's integer scale, and not exact.
 SurfaceScale ChooseSurfaceScale(const OutputScaling& output);
 
 // The device pixel under `position`, a surface coordinate along an axis
