@@ -122,6 +122,32 @@ TEST(WaylandGeometryTest, SurfacePointsFallOnDevicePixels) {
     }
 }
 
+TEST(WaylandGeometryTest, MonitorsReportTheirOutputsScale) {
+    struct ScaleOfCase {
+        const char* what;
+        int width, height, logicalWidth, logicalHeight, integerScale, preferred120;
+        double expected;
+    };
+    const ScaleOfCase cases[] = {
+        {"nothing but wl_output's scale", 2560, 1440, 0, 0, 2, 0, 2.0},
+        {"no scale at all", 1920, 1080, 0, 0, 0, 0, 1.0},
+        {"xdg-output at 150 %", 1920, 1080, 1280, 720, 2, 0, 1.5},
+        {"xdg-output at 125 %", 1600, 900, 1280, 720, 2, 0, 1.25},
+        // 1366 / 780: the logical size was cut, so the ratio is near 1.75.
+        {"xdg-output, a cut logical size", 1366, 768, 780, 438, 2, 0, 1366.0 / 780},
+        {"a portrait output: the longer side", 1080, 1920, 720, 1280, 2, 0, 1.5},
+        {"the fractional protocol's 175 %", 1920, 1080, 1097, 617, 2, 210, 1.75},
+        {"the protocol's scale over xdg-output", 1920, 1080, 1280, 720, 2, 150, 1.25},
+    };
+    for (const ScaleOfCase& c : cases) {
+        EXPECT_DOUBLE_EQ(quorvel::platform::OutputScaleOf(c.width, c.height, c.logicalWidth,
+                                                          c.logicalHeight, c.integerScale,
+                                                          c.preferred120),
+                         c.expected)
+            << c.what;
+    }
+}
+
 std::string Text(const RECT& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) +
            "," + std::to_string(r.bottom);

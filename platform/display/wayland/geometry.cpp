@@ -110,6 +110,18 @@ SurfaceScale ChooseSurfaceScale(const OutputScaling& output) {
     return result;
 }
 
+double OutputScaleOf(int width, int height, int logicalWidth, int logicalHeight, int integerScale,
+                     int preferred120) {
+    if (preferred120 > 0) {
+        return preferred120 / 120.0;
+    }
+    if (logicalWidth > 0 && logicalHeight > 0) {
+        return width >= height ? static_cast<double>(width) / logicalWidth
+                               : static_cast<double>(height) / logicalHeight;
+    }
+    return std::max(1, integerScale);
+}
+
 int SurfaceToDevice(double position, int logical, int device) {
     if (logical <= 0 || device <= 0) {
         return 0;

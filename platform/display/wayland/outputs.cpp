@@ -92,21 +92,6 @@ void DestroyOutputObjects(Output& output) {
     }
 }
 
-// The scale the desktop gives `output`: the fractional one a window on it
-// was given, else the one its logical size tells, else its integer scale.
-double ScaleOf(const Output& output) {
-    if (output.preferred120 > 0) {
-        return output.preferred120 / 120.0;
-    }
-    if (output.logicalWidth > 0 && output.logicalHeight > 0) {
-        // The longer side tells the scale more precisely.
-        return output.Width() >= output.Height()
-                   ? static_cast<double>(output.Width()) / output.logicalWidth
-                   : static_cast<double>(output.Height()) / output.logicalHeight;
-    }
-    return output.scale;
-}
-
 }  // namespace
 
 void AddOutput(Connection& c, wl_registry* registry, uint32_t name, uint32_t version) {
@@ -193,7 +178,8 @@ std::vector<MonitorArea> ReadMonitors(const Connection& c, std::vector<uint32_t>
     for (const RECT& rect : LayOutOutputs(places)) {
         const Output& output = *shown[monitors.size()];
         MonitorArea monitor{rect, monitors.empty()};
-        monitor.scale = ScaleOf(output);
+        monitor.scale = OutputScaleOf(output.Width(), output.Height(), output.logicalWidth,
+                                      output.logicalHeight, output.scale, output.preferred120);
         // The preferred mode as the monitor shows it: turned with the output.
         const bool turned = output.transform & 1;
         monitor.nativeWidth = turned ? output.preferredHeight : output.preferredWidth;
