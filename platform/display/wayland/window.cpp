@@ -278,9 +278,9 @@ bool WaylandWindow::ApplyScale() {
     scaling.preferred120 = preferred120;
     scaling.configuredWidth = configuredWidth;
     scaling.configuredHeight = configuredHeight;
-    // Whether the window is its output as the compositor shows it now; a
-    // window left from before a mode change (the program replaces it) is
-    // neither warned about nor taken for the output.
+    // Whether the window is its output as the compositor shows it now: a
+    // window left from before a mode change (the program replaces it) is not
+    // warned about.
     bool settled = false;
     if (Output* output = c.OutputNamed(outputName)) {
         scaling.outputScale = output->scale;
@@ -290,10 +290,13 @@ bool WaylandWindow::ApplyScale() {
             scaling.configuredWidth = output->logicalWidth;
             scaling.configuredHeight = output->logicalHeight;
         }
+        // Where the configured size tells the scale, it must be the
+        // output's logical size as well.
+        const bool sizeAgrees = preferred120 > 0 || output->logicalWidth <= 0 ||
+                                (scaling.configuredWidth == output->logicalWidth &&
+                                 scaling.configuredHeight == output->logicalHeight);
         settled =
-            output->Width() == surface.width && output->Height() == surface.height &&
-            (output->logicalWidth <= 0 || (scaling.configuredWidth == output->logicalWidth &&
-                                           scaling.configuredHeight == output->logicalHeight));
+            output->Width() == surface.width && output->Height() == surface.height && sizeAgrees;
     }
     scaling.viewporter = viewport != nullptr;
     SurfaceScale chosen = ChooseSurfaceScale(scaling);
