@@ -4,6 +4,7 @@
 // the platform layer ends the process on its own.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,10 @@ void UseDisplay(std::unique_ptr<Display> display) {
 
 bool OpenDisplay() {
     if (!g_display) {
+        // A write to a closed connection (X server, compositor) must come
+        // back as an error that the display reports as a lost connection,
+        // not kill the process with SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
         g_display = MakeSessionDisplay(CurrentDisplaySession());
         if (g_display) {
             SetDisplayBitsPerPixel(g_display->BitsPerPixel());

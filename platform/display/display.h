@@ -83,10 +83,11 @@ public:
     // coordinates; never empty). Null if the display cannot show it.
     virtual std::unique_ptr<DisplayWindow> ShowWindow(HWND window, const RECT& rect,
                                                       const char* title, bool topmost) = 0;
-    // Blocks until input arrives and appends it to `events`. Returns false
-    // when no input can come any more (headless, after the idle handler),
-    // so the caller stops rather than hang.
-    virtual bool WaitForInput(std::vector<DisplayEvent>& events) = 0;
+    // Blocks until input arrives and appends it to `events`, or until
+    // `timeoutMs` passed (-1: no limit), then returns true with no events
+    // appended. Returns false when no input can come any more (headless,
+    // after the idle handler), so the caller stops rather than hang.
+    virtual bool WaitForInput(std::vector<DisplayEvent>& events, int timeoutMs) = 0;
     // While `awake`, no screen saver or display power-off starts; false
     // gives the screen back to the user's settings.
     virtual void KeepAwake(bool awake) { (void)awake; }

@@ -633,7 +633,7 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
             return TRUE;
         }
         std::vector<DisplayEvent> events;
-        bool more = CurrentDisplay().WaitForInput(events);
+        bool more = CurrentDisplay().WaitForInput(events, -1);
         QueueDisplayEvents(events);
         if (!more && g_posted.empty() && !g_quitPending && g_input.empty() && !WindowToPaint()) {
             EndProcess(

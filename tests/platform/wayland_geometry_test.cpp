@@ -50,6 +50,29 @@ TEST(WaylandGeometryTest, ShowsTheDeviceSizeBufferAtEveryScale) {
          {2, false, 960, 540, false}},
         {"150 %, preferred, no viewporter", {1920, 1080, 2, 180, 0, 0, false},
          {2, false, 960, 540, false}},
+        // No fractional protocol, and a logical size the compositor cut from a
+        // device size that is no whole multiple of the scale (sway 1.7):
+        // 1366 / 1.75 = 780.57 is configured as 780, and 780 x 1.75 = 1365
+        // device columns cannot show 1366 buffer columns one to one.
+        {"175 % of 1366x768 without the protocol", {1366, 768, 2, 0, 780, 438, true},
+         {1, true, 780, 438, false}},
+        {"300 % of 1366x768 without the protocol", {1366, 768, 3, 0, 455, 256, true},
+         {1, true, 455, 256, false}},
+        {"150 % of 2560x1440 without the protocol", {2560, 1440, 2, 0, 1706, 960, true},
+         {1, true, 1706, 960, false}},
+        {"175 % of 2560x1440 without the protocol", {2560, 1440, 2, 0, 1462, 822, true},
+         {1, true, 1462, 822, false}},
+        {"300 % of 2560x1440 without the protocol", {2560, 1440, 3, 0, 853, 480, true},
+         {1, true, 853, 480, false}},
+        {"200 % of 1023x767 without the protocol", {1023, 767, 2, 0, 511, 383, true},
+         {1, true, 511, 383, false}},
+        // One scale takes both configured lengths to the device size.
+        {"125 % of 1600x900 without the protocol", {1600, 900, 2, 0, 1280, 720, true},
+         {1, true, 1280, 720, true}},
+        {"230.77 % of 1920x1080 without the protocol", {1920, 1080, 3, 0, 832, 468, true},
+         {1, true, 832, 468, true}},
+        {"175.34 % of 1280x1024 without the protocol", {1280, 1024, 2, 0, 730, 584, true},
+         {1, true, 730, 584, true}},
         // An odd device size that an integer scale does not divide.
         {"scale 2, odd width", {1367, 768, 2, 0, 0, 0, true}, {1, true, 683, 384, false}},
         {"scale 2, odd width, no viewporter", {1367, 768, 2, 0, 0, 0, false},
@@ -67,6 +90,12 @@ TEST(WaylandGeometryTest, ShowsTheDeviceSizeBufferAtEveryScale) {
             const double scale = c.output.preferred120 / 120.0;
             EXPECT_EQ(std::round(got.logicalWidth * scale), c.output.width) << c.what;
             EXPECT_EQ(std::round(got.logicalHeight * scale), c.output.height) << c.what;
+        }
+        if (got.exact && got.viewport && c.output.preferred120 == 0) {
+            // One scale maps both logical lengths to the device lengths.
+            EXPECT_EQ(static_cast<long long>(got.logicalWidth) * c.output.height,
+                      static_cast<long long>(got.logicalHeight) * c.output.width)
+                << c.what;
         }
         if (got.exact && !got.viewport) {
             EXPECT_EQ(got.logicalWidth * got.bufferScale, c.output.width) << c.what;
@@ -91,6 +120,32 @@ TEST(WaylandGeometryTest, SurfacePointsFallOnDevicePixels) {
     for (const PointCase& c : cases) {
         EXPECT_EQ(SurfaceToDevice(c.position, c.logical, c.device), c.expected)
             << c.position << " of " << c.logical << " on " << c.device;
+    }
+}
+
+TEST(WaylandGeometryTest, MonitorsReportTheirOutputsScale) {
+    struct ScaleOfCase {
+        const char* what;
+        int width, height, logicalWidth, logicalHeight, integerScale, preferred120;
+        double expected;
+    };
+    const ScaleOfCase cases[] = {
+        {"nothing but wl_output's scale", 2560, 1440, 0, 0, 2, 0, 2.0},
+        {"no scale at all", 1920, 1080, 0, 0, 0, 0, 1.0},
+        {"xdg-output at 150 %", 1920, 1080, 1280, 720, 2, 0, 1.5},
+        {"xdg-output at 125 %", 1600, 900, 1280, 720, 2, 0, 1.25},
+        // 1366 / 780: the logical size was cut, so the ratio is near 1.75.
+        {"xdg-output, a cut logical size", 1366, 768, 780, 438, 2, 0, 1366.0 / 780},
+        {"a portrait output: the longer side", 1080, 1920, 720, 1280, 2, 0, 1.5},
+        {"the fractional protocol's 175 %", 1920, 1080, 1097, 617, 2, 210, 1.75},
+        {"the protocol's scale over xdg-output", 1920, 1080, 1280, 720, 2, 150, 1.25},
+    };
+    for (const ScaleOfCase& c : cases) {
+        EXPECT_DOUBLE_EQ(quorvel::platform::OutputScaleOf(c.width, c.height, c.logicalWidth,
+                                                          c.logicalHeight, c.integerScale,
+                                                          c.preferred120),
+                         c.expected)
+            << c.what;
     }
 }
 

@@ -17,14 +17,23 @@
 # - session: a second copy leaves at once with status 0 and one line while
 #   the first stays; the compositor killed: one line and status 1; with
 #   DISPLAY set as well (a private Xvfb) it still shows the pattern on the
-#   Wayland outputs; started with fds 0-2 closed it shows the pattern and
-#   Esc ends it with 0;
+#   Wayland outputs; under a file-size limit below a window's pixels (which
+#   live in a memfd) one line says the window has none, and SIGTERM ends it
+#   with 0; started with fds 0-2 closed it shows the pattern and Esc ends it
+#   with 0;
 # - changes: an output's mode and scale changed (to and from fractional
 #   scales) and an output added while it runs: one window per output, and
 #   every output's screenshot follows. (sway 1.7 keeps a disabled output's
 #   wl_output and has no "unplug", so no client can see an output go.)
 #
-# usage: wayland_sway_test.sh pixels|endings|session|changes
+# - scales: on outputs whose device size is no whole multiple of their
+#   scale (1023x767 at 2, 1366x768 at 1.75 and 3, 2560x1440 at 1.5, 1.75
+#   and 3), where no client can be shown one to one, one line says lines will
+#   be blurred, the pattern is still shown and Esc ends it with status 0; at
+#   2560x1440 at 1.25 and 1280x1024 at 2 the output equals quorvel-render and
+#   the program says nothing;
+#
+# usage: wayland_sway_test.sh pixels|endings|session|scales|changes
 source "$(dirname "$0")/../lib/rig.sh"
 RequireProgram quorvel "${QUORVEL_LINUX:-}"
 RequireProgram quorvel-render "${QUORVEL_RENDER:-}"
@@ -138,6 +147,25 @@ session)
     ExpectEnd "with DISPLAY set: Esc" "$g_pid" with-display 5 0 ""
     StopSway
 
+    Log "a file-size limit below a window's pixels"
+    # The limit (ulimit -f) holds for the memfd of a window's pixels too:
+    # reserving them fails, and that is the one line of a window without
+    # pixels, not a signal.
+    StartSway 1280x720@1
+    StartOnSway file-limit bash -c 'ulimit -f 1000 && exec "$@"' limit
+    pid=$g_lastPid
+    line="quorvel: cannot make the pixels of a 1280x720 window: File too large"
+    deadline=$(($(NowMs) + 10000))
+    until [ "$(cat "$g_lastLog")" = "$line" ] || [ -e "$g_rigDir/status-$pid" ] ||
+        [ "$(NowMs)" -ge "$deadline" ]; do
+        sleep 0.05
+    done
+    if StillRunning "file-size limit" "$pid" file-limit; then
+        kill -TERM "$pid"
+    fi
+    ExpectEnd "file-size limit: SIGTERM" "$pid" file-limit 5 0 "$line"
+    StopSway
+
     Log "fds 0-2 closed"
     StartSway 1280x720@1 800x600@2
     g_closedStreams=1
@@ -151,6 +179,59 @@ session)
     g_closedStreams=0
     ExpectEnd "fds closed: Esc" "$g_pid" closed-streams 5 0 ""
     StopSway
+    ;;
+scales)
+    # An output whose device size is no whole multiple of its scale: sway
+    # 1.7 cuts its logical size, and no client can be shown one pixel to one
+    # there. One line says so; the pattern is still shown (squeezed by a
+    # column or a row: most of its pixels still match) and Esc still ends it.
+    # Where one scale maps the logical size to the device size, no word.
+    warning="quorvel: the compositor scales this %s output and offers no way to show it one pixel to one, so lines will be blurred; set the output's scale to 1 for a sharp pattern"
+    # Output | one to one
+    rows=(
+        "1023x767@2|no"
+        "1366x768@1.75|no"
+        "1366x768@3|no"
+        "2560x1440@1.5|no"
+        "2560x1440@1.75|no"
+        "2560x1440@3|no"
+        "2560x1440@1.25|yes"
+        "1280x1024@2|yes"
+    )
+    for row in "${rows[@]}"; do
+        IFS='|' read -r output exact <<<"$row"
+        size=${output%@*}
+        what="output $output"
+        name=scales-${output//[@.]/_}
+        Log "$what"
+        StartSway "$output"
+        StartOnSway "$name"
+        pid=$g_lastPid
+        if WaitForSwayWindows "$what" "$pid" && StillRunning "$what" "$pid" "$name"; then
+            if [ "$exact" = yes ]; then
+                CompareOutputs "$what"
+                expected=""
+            else
+                # shellcheck disable=SC2059
+                expected=$(printf "$warning" "$size")
+                # sway's screenshot is the squeezed picture, a column or a
+                # row short: compared with that much of quorvel-render, under
+                # a quarter of its pixels differ (a black screen: a third).
+                GrabOutput HEADLESS-1 "$g_rigDir/$name.png"
+                report=$("$SCREEN_COMPARE" "$(RenderExpected "$size" 32)" "$g_rigDir/$name.png" \
+                    --name "$name") || true
+                echo "$report"
+                read -r area differing < <(sed -nE \
+                    's/^[^:]*: ([0-9]+x[0-9]+) at \(0, 0\): ([0-9]+) differing pixels.*/\1 \2/p' <<<"$report")
+                pixels=$((${area%x*} * ${area#*x}))
+                [ -n "$differing" ] && [ "$differing" -lt $((pixels / 4)) ] ||
+                    Check "$what: the pattern is not shown (${differing:-no} of $pixels pixels differ)"
+            fi
+            TypeKeys -k Escape
+        fi
+        ExpectEnd "$what: Esc" "$pid" "$name" 5 0 "${expected:-}"
+        StopSway
+    done
     ;;
 changes)
     StartSway 1280x720@1 800x600@2
@@ -180,7 +261,7 @@ changes)
     StopSway
     ;;
 *)
-    Fail "usage: wayland_sway_test.sh pixels|endings|session|changes"
+    Fail "usage: wayland_sway_test.sh pixels|endings|session|scales|changes"
     ;;
 esac
 

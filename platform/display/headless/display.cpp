@@ -52,7 +52,7 @@ public:
 
     // Runs the test's idle handler, which pushes input or posts messages
     // straight into the window layer's queues. Nothing else can ever come.
-    bool WaitForInput(std::vector<DisplayEvent>&) override {
+    bool WaitForInput(std::vector<DisplayEvent>&, int) override {
         RunIdleHandler();
         return false;
     }

@@ -231,7 +231,7 @@ public:
     }
 
     // Blocks in SDL_WaitEvent, then takes every event already queued.
-    bool WaitForInput(std::vector<DisplayEvent>& events) override {
+    bool WaitForInput(std::vector<DisplayEvent>& events, int) override {
         SDL_Event event;
         if (!SDL_WaitEvent(&event)) {
             std::fprintf(stderr, "quorvel: lost the display: %s\n", SDL_GetError());

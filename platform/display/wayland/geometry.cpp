@@ -83,8 +83,15 @@ SurfaceScale ChooseSurfaceScale(const OutputScaling& output) {
     if (output.viewporter) {
         result.viewport = true;
         if (unknownFraction) {
+            // The compositor scales the configured size by a fraction it does
+            // not tell. Only where one scale takes both axes to the device
+            // size can every buffer pixel land on one device pixel; a logical
+            // size the compositor rounded (1366 at 1.75 is 780.57) squeezes
+            // the buffer by a column or a row.
             result.logicalWidth = output.configuredWidth;
             result.logicalHeight = output.configuredHeight;
+            result.exact = static_cast<long long>(width) * output.configuredHeight ==
+                           static_cast<long long>(height) * output.configuredWidth;
             return result;
         }
         const int logicalWidth = LogicalOf(width, scale120);
@@ -102,6 +109,18 @@ SurfaceScale ChooseSurfaceScale(const OutputScaling& output) {
     result.logicalWidth = width / result.bufferScale;
     result.logicalHeight = height / result.bufferScale;
     return result;
+}
+
+double OutputScaleOf(int width, int height, int logicalWidth, int logicalHeight, int integerScale,
+                     int preferred120) {
+    if (preferred120 > 0) {
+        return preferred120 / 120.0;
+    }
+    if (logicalWidth > 0 && logicalHeight > 0) {
+        return width >= height ? static_cast<double>(width) / logicalWidth
+                               : static_cast<double>(height) / logicalHeight;
+    }
+    return std::max(1, integerScale);
 }
 
 int SurfaceToDevice(double position, int logical, int device) {

@@ -39,9 +39,18 @@ struct SurfaceScale {
 // size: the buffer scale. Otherwise, with the viewporter, the viewport at
 // the logical size: for a fractional scale the size whose product with it,
 // rounded half away from zero (as wp_fractional_scale_v1 prescribes), is the
-// device size; without a known fractional scale, the configured size. Without
-// the viewporter: the output's integer scale, and not exact.
+// device size; without a known fractional scale, the configured size, exact
+// only when the device size is the configured size times one scale on both
+// axes. Without the viewporter: the output's integer scale, and not exact.
 SurfaceScale ChooseSurfaceScale(const OutputScaling& output);
+
+// The scale an output's monitor reports (MonitorArea::scale): the
+// fractional scale a surface on it was given (`preferred120`, in 120ths; 0:
+// none), else what its device size over its logical size tells (the longer
+// side, the more precisely; `logicalWidth` 0: not known), else its integer
+// scale. `width` and `height` are device pixels as the surface sees them.
+double OutputScaleOf(int width, int height, int logicalWidth, int logicalHeight, int integerScale,
+                     int preferred120);
 
 // The device pixel under `position`, a surface coordinate along an axis
 // whose logical length is `logical` and device length `device`; kept inside

@@ -146,7 +146,7 @@ public:
     }
 
     // Waits for the page's next event, then takes every queued one.
-    bool WaitForInput(std::vector<DisplayEvent>& events) override {
+    bool WaitForInput(std::vector<DisplayEvent>& events, int) override {
         PageWaitForEvent();
         int fields[3];
         char name[32];

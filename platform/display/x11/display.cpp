@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +30,7 @@
 
 #include "display/quit_signals.h"
 #include "display/session.h"
+#include "display/shared.h"
 #include "gdi/surface.h"
 #include "raster/pixmap.h"
 
@@ -71,10 +71,6 @@ int ProtocolError(::Display* x, XErrorEvent* error) {
     std::fprintf(stderr, "quorvel: the X server refused request %d: %s\n",
                  static_cast<int>(error->request_code), text);
     return 0;
-}
-
-DisplayEvent Event(DisplayEvent::Kind kind, HWND window) {
-    return DisplayEvent{kind, window, 0, {0, 0}, {0, 0, 0, 0}};
 }
 
 // What the event loop knows of a shown window.
@@ -322,7 +318,6 @@ private:
 };
 
 std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin);
-bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b);
 int SelectMonitorChanges(::Display* x);
 
 enum AtomIndex {
@@ -423,7 +418,7 @@ public:
 
     // Takes every event Xlib has queued or can read; when there is none,
     // sleeps in poll() until the server or a signal says something.
-    bool WaitForInput(std::vector<DisplayEvent>& events) override {
+    bool WaitForInput(std::vector<DisplayEvent>& events, int) override {
         ::Display* x = connection->x;
         for (;;) {
             while (XPending(x) > 0) {
@@ -440,7 +435,7 @@ public:
                 FollowMonitors(events);
             }
             if (QuitSignalled(wakeRead)) {
-                events.push_back(Event(DisplayEvent::Kind::Quit, nullptr));
+                events.push_back(MakeEvent(DisplayEvent::Kind::Quit, nullptr));
             }
             if (!keyboardTaken && !connection->windows.empty()) {
                 TakeKeyboard();
@@ -461,7 +456,7 @@ public:
             pollfd fds[2] = {{ConnectionNumber(x), POLLIN, 0}, {wakeRead, POLLIN, 0}};
             if (poll(fds, 2, timeout) < 0 && errno != EINTR) {
                 std::fprintf(stderr, "quorvel: cannot wait for input: %s\n", std::strerror(errno));
-                events.push_back(Event(DisplayEvent::Kind::Quit, nullptr));
+                events.push_back(MakeEvent(DisplayEvent::Kind::Quit, nullptr));
                 return true;
             }
         }
@@ -507,7 +502,7 @@ private:
                             entry.second.rect.top + origin.y);
             }
         }
-        events.push_back(Event(DisplayEvent::Kind::DisplayChange, nullptr));
+        events.push_back(MakeEvent(DisplayEvent::Kind::DisplayChange, nullptr));
     }
 
     // Raises a pattern window that another window came to cover (without a
@@ -547,7 +542,7 @@ private:
             HWND hwnd = WindowOf(event.xkey.window);
             if (hwnd || event.xkey.window == DefaultRootWindow(connection->x)) {
                 if (int key = VirtualKeyOfName(XKeysymToString(XLookupKeysym(&event.xkey, 0)))) {
-                    events.push_back(Event(DisplayEvent::Kind::Key, hwnd));
+                    events.push_back(MakeEvent(DisplayEvent::Kind::Key, hwnd));
                     events.back().virtualKey = key;
                     events.back().alt = (event.xkey.state & Mod1Mask) != 0;
                 }
@@ -557,7 +552,7 @@ private:
         case ButtonPress:
             if (event.xbutton.button == Button1) {
                 if (HWND hwnd = WindowOf(event.xbutton.window)) {
-                    events.push_back(Event(DisplayEvent::Kind::Click, hwnd));
+                    events.push_back(MakeEvent(DisplayEvent::Kind::Click, hwnd));
                     events.back().point = POINT{event.xbutton.x, event.xbutton.y};
                 }
             }
@@ -568,7 +563,7 @@ private:
             auto found = connection->windows.find(event.xexpose.window);
             if (found != connection->windows.end() &&
                 event.xexpose.serial >= found->second.presentedSerial) {
-                events.push_back(Event(DisplayEvent::Kind::Expose, found->second.hwnd));
+                events.push_back(MakeEvent(DisplayEvent::Kind::Expose, found->second.hwnd));
                 events.back().area =
                     RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                          event.xexpose.y + event.xexpose.height};
@@ -681,16 +676,6 @@ std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin) {
     return monitors;
 }
 
-bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](const MonitorArea& m, const MonitorArea& n) {
-                          return m.primary == n.primary && m.rect.left == n.rect.left &&
-                                 m.rect.top == n.rect.top && m.rect.right == n.rect.right &&
-                                 m.rect.bottom == n.rect.bottom;
-                      });
-}
-
 // Asks the server for RandR's screen, CRTC and output change events; their
 // first event number, or -1 when the server has no RandR.
 int SelectMonitorChanges(::Display* x) {
@@ -737,19 +722,7 @@ const char* VisualClassName(int visualClass) {
 // line; what Xlib prints meanwhile (the server's reason for a refusal)
 // becomes part of that line.
 ::Display* ConnectX11() {
-    DisplaySession session = CurrentDisplaySession();
-    std::string why;
-    {
-        StderrCapture capture;
-        if (::Display* x = XOpenDisplay(session.shown.c_str())) {
-            capture.Replay();
-            return x;
-        }
-        // Tried while the capture still holds its descriptors, as Xlib was.
-        why = WhyX11Failed(session.shown, capture.Text());
-    }
-    std::fprintf(stderr, "quorvel: cannot open %s: %s\n", session.title.c_str(), why.c_str());
-    return nullptr;
+    return ConnectCapturingStderr(CurrentDisplaySession(), XOpenDisplay, WhyX11Failed);
 }
 
 }  // namespace
@@ -813,9 +786,6 @@ std::unique_ptr<Display> MakeX11Display() {
     }
     XSetIOErrorHandler(ConnectionLost);
     XSetErrorHandler(ProtocolError);
-    // A write to a closed X connection must come back as an error (and so to
-    // ConnectionLost), not kill the process with SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
 
     XGCValues values{};
     values.graphics_exposures = False;

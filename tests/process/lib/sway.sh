@@ -57,9 +57,16 @@ LogicalLength() {
     }' || Fail "$1 device pixels at scale $2 are no whole number of logical pixels"
 }
 
+# The logical length sway 1.7 gives `device` pixels at `scale`: cut to a
+# whole number where it is none (1366 at 1.75: 780).
+CutLogicalLength() {
+    awk -v device="$1" -v scale="$2" 'BEGIN { print int(device / scale) }'
+}
+
 # Sets the outputs HEADLESS-1.. of the sway started last to the modes
 # "WIDTHxHEIGHT@SCALE" given, side by side (logical positions), enabled,
-# disables the outputs beyond them, and records them in g_swayOutputs.
+# disables the outputs beyond them, and records them in g_swayOutputs. A
+# size that is no whole multiple of its scale is set as a custom mode.
 g_swayOutputTotal=0
 PlaceSwayOutputs() {
     local index=0 x=0 mode size scale width
@@ -68,8 +75,8 @@ PlaceSwayOutputs() {
         index=$((index + 1))
         size=${mode%@*}
         scale=${mode#*@}
-        width=$(LogicalLength "${size%x*}" "$scale") || exit 1
-        SwayMsg output "HEADLESS-$index" enable mode "$size" scale "$scale" position "$x" 0
+        width=$(CutLogicalLength "${size%x*}" "$scale")
+        SwayMsg -- output "HEADLESS-$index" enable mode --custom "$size" scale "$scale" position "$x" 0
         g_swayOutputs+="HEADLESS-$index $mode $x 0"$'\n'
         x=$((x + width))
     done
