@@ -1,4 +1,4 @@
-// KERNEL: the version query, the module handle and the thread's last error.
+// KERNEL: the version query and the thread's last error.
 #include <cstdint>
 
 #include "win32.h"
@@ -21,16 +21,6 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info) {
     info->dwPlatformId = 2;  // VER_PLATFORM_WIN32_NT
     info->szCSDVersion[0] = '\0';
     return TRUE;
-}
-
-// The program's own module (the only one): a fixed instance value that the
-// resource calls accept.
-HMODULE GetModuleHandleA(LPCSTR moduleName) {
-    if (moduleName) {
-        g_lastError = ERROR_FILE_NOT_FOUND;
-        return nullptr;
-    }
-    return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
 }
 
 DWORD GetLastError() {

@@ -175,5 +175,87 @@ TEST_F(DisplayConfigTest, RefusesShortBuffersAndUnknownRequests) {
     EXPECT_EQ(DisplayConfigGetDeviceInfo(nullptr), ERROR_INVALID_PARAMETER);
 }
 
+// The calls the help looks up at run time: found by module and name as on
+// Windows (module names without regard to case, ".dll" understood; function
+// names exactly), and they answer as the calls themselves do.
+TEST_F(DisplayConfigTest, ModulesGiveTheCallsByName) {
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    HMODULE shcore = LoadLibraryExA("shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    ASSERT_NE(user32, nullptr);
+    ASSERT_NE(shcore, nullptr);
+    EXPECT_NE(user32, shcore);
+    EXPECT_NE(user32, GetModuleHandleA(nullptr));
+
+    struct ModuleCase {
+        const char* name;
+        HMODULE expected;
+    };
+    const ModuleCase modules[] = {
+        {"user32.dll", user32},  {"USER32.DLL", user32}, {"user32", user32},
+        {"shcore.dll", shcore},  {"SHCore", shcore},     {"user32.", nullptr},
+        {"user32.exe", nullptr}, {"user3", nullptr},     {"user32.dl", nullptr},
+        {"nosuch.dll", nullptr}, {"", nullptr},
+    };
+    for (const ModuleCase& c : modules) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(GetModuleHandleA(c.name), c.expected) << c.name;
+        EXPECT_EQ(LoadLibraryExA(c.name, nullptr, 0), c.expected) << c.name;
+        if (c.expected == nullptr) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND)) << c.name;
+        }
+    }
+    EXPECT_EQ(LoadLibraryExA("shcore.dll", reinterpret_cast<HANDLE>(1), 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+    struct ProcCase {
+        HMODULE module;
+        const char* name;
+        bool found;
+        DWORD error;  // where not found
+    };
+    const HMODULE unknown = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x1230000));
+    const ProcCase procs[] = {
+        {user32, "GetDisplayConfigBufferSizes", true, 0},
+        {user32, "QueryDisplayConfig", true, 0},
+        {user32, "DisplayConfigGetDeviceInfo", true, 0},
+        {shcore, "GetDpiForMonitor", true, 0},
+        {user32, "querydisplayconfig", false, ERROR_PROC_NOT_FOUND},
+        {user32, "GetDpiForMonitor", false, ERROR_PROC_NOT_FOUND},
+        {shcore, "QueryDisplayConfig", false, ERROR_PROC_NOT_FOUND},
+        {user32, MAKEINTRESOURCEA(1), false, ERROR_PROC_NOT_FOUND},
+        {GetModuleHandleA(nullptr), "WinMain", false, ERROR_PROC_NOT_FOUND},
+        {unknown, "GetDpiForMonitor", false, ERROR_MOD_NOT_FOUND},
+        {nullptr, "GetDpiForMonitor", false, ERROR_PROC_NOT_FOUND},  // the program's
+    };
+    for (const ProcCase& c : procs) {
+        const char* name = IS_INTRESOURCE(c.name) ? "an ordinal" : c.name;
+        SetLastError(ERROR_SUCCESS);
+        FARPROC proc = GetProcAddress(c.module, c.name);
+        EXPECT_EQ(proc != nullptr, c.found) << name;
+        if (!c.found) {
+            EXPECT_EQ(GetLastError(), c.error) << name;
+        }
+    }
+
+    typedef HRESULT (*DpiCall)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
+    typedef LONG (*SizesCall)(UINT32, UINT32*, UINT32*);
+    auto dpi = reinterpret_cast<DpiCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")));
+    auto sizes = reinterpret_cast<SizesCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDisplayConfigBufferSizes")));
+    ASSERT_NE(dpi, nullptr);
+    ASSERT_NE(sizes, nullptr);
+    UINT x = 0;
+    UINT y = 0;
+    HMONITOR first = MonitorFromWindow(MakeWindow({0, 0, 8, 8}), MONITOR_DEFAULTTONULL);
+    EXPECT_EQ(dpi(first, MDT_EFFECTIVE_DPI, &x, &y), S_OK);
+    EXPECT_EQ(x, 144u);
+    UINT32 pathCount = 0;
+    UINT32 modeCount = 0;
+    EXPECT_EQ(sizes(QDC_ONLY_ACTIVE_PATHS, &pathCount, &modeCount), ERROR_SUCCESS);
+    EXPECT_EQ(pathCount, 3u);
+    EXPECT_EQ(modeCount, 6u);
+}
+
 }  // namespace
 }  // namespace quorvel::window_test
