@@ -43,6 +43,20 @@ void ReportMonitorsOffNativeMode(const std::vector<MonitorArea>& monitors) {
 
 }  // namespace
 
+bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!EqualRect(&a[i].rect, &b[i].rect) || a[i].primary != b[i].primary ||
+            a[i].scale != b[i].scale || a[i].nativeWidth != b[i].nativeWidth ||
+            a[i].nativeHeight != b[i].nativeHeight) {
+            return false;
+        }
+    }
+    return true;
+}
+
 DisplaySession CurrentDisplaySession() {
     if (g_selectedByTest) {
         DisplaySession session;

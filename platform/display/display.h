@@ -34,6 +34,12 @@ struct MonitorArea {
     int nativeHeight = 0;
 };
 
+// True when both lists hold the same monitors in the same order: the same
+// rectangles, primary, scale and native mode. A display that reads its
+// monitors again reports a change when this is false, so that a new
+// preferred mode or scale alone reaches the help too.
+bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b);
+
 // Input that a display reports; the window layer turns it into messages.
 // DisplayChange: the monitors or the depth changed; Monitors() and
 // BitsPerPixel() already answer with the new ones.

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "display/display.h"
 #include "testing.h"
 #include "window_layer.h"
 
@@ -255,6 +256,35 @@ TEST_F(DisplayConfigTest, ModulesGiveTheCallsByName) {
     EXPECT_EQ(sizes(QDC_ONLY_ACTIVE_PATHS, &pathCount, &modeCount), ERROR_SUCCESS);
     EXPECT_EQ(pathCount, 3u);
     EXPECT_EQ(modeCount, 6u);
+}
+
+// The displays follow a monitor list that changed in anything the program
+// shows: its place, which is primary, its scale or its preferred mode (a
+// different monitor on the same output at the same mode).
+TEST(MonitorLists, DifferInAnyOfEachMonitorsFacts) {
+    using quorvel::platform::MonitorArea;
+    const MonitorArea first = {{0, 0, 1024, 768}, true, 1.0, 1280, 1024};
+    const MonitorArea second = {{1024, 0, 1824, 600}, false, 1.5, 0, 0};
+    struct Case {
+        const char* what;
+        MonitorArea changed;  // in place of the first
+    };
+    const Case cases[] = {
+        {"the place", {{0, 0, 1024, 767}, true, 1.0, 1280, 1024}},
+        {"the primary", {{0, 0, 1024, 768}, false, 1.0, 1280, 1024}},
+        {"the scale", {{0, 0, 1024, 768}, true, 1.25, 1280, 1024}},
+        {"the native width", {{0, 0, 1024, 768}, true, 1.0, 1920, 1024}},
+        {"the native height", {{0, 0, 1024, 768}, true, 1.0, 1280, 1080}},
+        {"no native mode now", {{0, 0, 1024, 768}, true, 1.0, 0, 0}},
+    };
+    const std::vector<MonitorArea> before = {first, second};
+    EXPECT_TRUE(quorvel::platform::SameMonitors(before, {first, second}));
+    EXPECT_FALSE(quorvel::platform::SameMonitors(before, {first}));
+    EXPECT_FALSE(quorvel::platform::SameMonitors(before, {second, first}));
+    for (const Case& c : cases) {
+        EXPECT_FALSE(quorvel::platform::SameMonitors(before, {c.changed, second})) << c.what;
+        EXPECT_FALSE(quorvel::platform::SameMonitors({c.changed, second}, before)) << c.what;
+    }
 }
 
 }  // namespace

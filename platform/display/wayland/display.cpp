@@ -931,18 +931,6 @@ std::vector<MonitorArea> ReadMonitors(const Connection& c, std::vector<uint32_t>
     return monitors;
 }
 
-bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (!EqualRect(&a[i].rect, &b[i].rect) || a[i].primary != b[i].primary) {
-            return false;
-        }
-    }
-    return true;
-}
-
 class WaylandDisplay : public Display {
 public:
     WaylandDisplay(std::shared_ptr<Connection> connection, int wakeRead)

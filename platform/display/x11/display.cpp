@@ -321,7 +321,6 @@ private:
 };
 
 std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin);
-bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b);
 int SelectMonitorChanges(::Display* x);
 
 enum AtomIndex {
@@ -678,16 +677,6 @@ std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin) {
         monitors[i].primary = i == 0;
     }
     return monitors;
-}
-
-bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](const MonitorArea& m, const MonitorArea& n) {
-                          return m.primary == n.primary && m.rect.left == n.rect.left &&
-                                 m.rect.top == n.rect.top && m.rect.right == n.rect.right &&
-                                 m.rect.bottom == n.rect.bottom;
-                      });
 }
 
 // Asks the server for RandR's screen, CRTC and output change events; their
