@@ -12,6 +12,56 @@
 
 namespace {
 
+// Calls that only newer systems have (the display configuration since
+// Windows 7, GetDpiForMonitor since Windows 8.1), looked up at run time so
+// that the program still starts without them. A call not found is null,
+// and the help then leaves out what it would have told.
+typedef LONG(WINAPI* GetDisplayConfigBufferSizesCall)(UINT32 flags, UINT32* pathCount,
+                                                      UINT32* modeCount);
+typedef LONG(WINAPI* QueryDisplayConfigCall)(UINT32 flags, UINT32* pathCount,
+                                             DISPLAYCONFIG_PATH_INFO* paths, UINT32* modeCount,
+                                             DISPLAYCONFIG_MODE_INFO* modes,
+                                             DISPLAYCONFIG_TOPOLOGY_ID* topology);
+typedef LONG(WINAPI* DisplayConfigGetDeviceInfoCall)(DISPLAYCONFIG_DEVICE_INFO_HEADER* request);
+typedef HRESULT(WINAPI* GetDpiForMonitorCall)(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* dpiX,
+                                              UINT* dpiY);
+
+struct MonitorCalls {
+    GetDisplayConfigBufferSizesCall getDisplayConfigBufferSizes;
+    QueryDisplayConfigCall queryDisplayConfig;
+    DisplayConfigGetDeviceInfoCall displayConfigGetDeviceInfo;
+    GetDpiForMonitorCall getDpiForMonitor;
+};
+
+// `name` of `module` (null where the module is), as a `Call`. Through
+// void (*)(), which converts to and from any function type without a
+// warning.
+template <typename Call>
+Call Find(HMODULE module, const char* name) {
+    if (module == NULL) return NULL;
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// Looked up once. user32 is loaded with the program; shcore is loaded here,
+// from the system's folder alone (never a file of that name beside the
+// program), and kept. Systems that cannot search that way (before Windows 8
+// without its update) have no shcore either.
+const MonitorCalls& Calls() {
+    static const MonitorCalls calls = [] {
+        HMODULE user32 = GetModuleHandleA("user32.dll");
+        HMODULE shcore = LoadLibraryExA("shcore.dll", NULL, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        MonitorCalls found;
+        found.getDisplayConfigBufferSizes =
+            Find<GetDisplayConfigBufferSizesCall>(user32, "GetDisplayConfigBufferSizes");
+        found.queryDisplayConfig = Find<QueryDisplayConfigCall>(user32, "QueryDisplayConfig");
+        found.displayConfigGetDeviceInfo =
+            Find<DisplayConfigGetDeviceInfoCall>(user32, "DisplayConfigGetDeviceInfo");
+        found.getDpiForMonitor = Find<GetDpiForMonitorCall>(shcore, "GetDpiForMonitor");
+        return found;
+    }();
+    return calls;
+}
+
 // The frame's width and the space between it and the text, in pixels.
 const int32_t kFrame = 2;
 const int32_t kPadding = 10;
@@ -44,21 +94,26 @@ struct MonitorFacts {
 // `area` (the window's rectangle: it covers its monitor), turned as the path
 // turns it. Left at 0 x 0 where no path matches or the target names none.
 void ReadNativeMode(const RECT& area, MonitorFacts* facts) {
+    const MonitorCalls& calls = Calls();
+    if (calls.getDisplayConfigBufferSizes == NULL || calls.queryDisplayConfig == NULL ||
+        calls.displayConfigGetDeviceInfo == NULL) {
+        return;
+    }
     const UINT32 kMostPaths = 32;
     const UINT32 kMostModes = 96;
     DISPLAYCONFIG_PATH_INFO paths[kMostPaths];
     DISPLAYCONFIG_MODE_INFO modes[kMostModes];
     UINT32 pathCount = 0;
     UINT32 modeCount = 0;
-    if (GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &pathCount, &modeCount) !=
+    if (calls.getDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &pathCount, &modeCount) !=
             ERROR_SUCCESS ||
         pathCount > kMostPaths || modeCount > kMostModes) {
         return;
     }
     pathCount = kMostPaths;
     modeCount = kMostModes;
-    if (QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &pathCount, paths, &modeCount, modes, NULL) !=
-        ERROR_SUCCESS) {
+    if (calls.queryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &pathCount, paths, &modeCount, modes,
+                                 NULL) != ERROR_SUCCESS) {
         return;
     }
     for (UINT32 i = 0; i < pathCount && i < kMostPaths; ++i) {
@@ -79,7 +134,7 @@ void ReadNativeMode(const RECT& area, MonitorFacts* facts) {
         preferred.header.size = sizeof(preferred);
         preferred.header.adapterId = path.targetInfo.adapterId;
         preferred.header.id = path.targetInfo.id;
-        if (DisplayConfigGetDeviceInfo(&preferred.header) != ERROR_SUCCESS ||
+        if (calls.displayConfigGetDeviceInfo(&preferred.header) != ERROR_SUCCESS ||
             preferred.width == 0 || preferred.height == 0 || preferred.width > 65536 ||
             preferred.height > 65536) {
             return;
@@ -101,8 +156,10 @@ MonitorFacts ReadMonitorFacts(HWND window, int32_t width, int32_t height) {
     HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONULL);
     UINT dpiX = 0;
     UINT dpiY = 0;
-    if (monitor != NULL && GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY) == S_OK &&
-        dpiX > 0 && dpiX < 96 * 64) {
+    GetDpiForMonitorCall getDpiForMonitor = Calls().getDpiForMonitor;
+    if (monitor != NULL && getDpiForMonitor != NULL &&
+        getDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY) == S_OK && dpiX > 0 &&
+        dpiX < 96 * 64) {
         facts.scalePercent = static_cast<int32_t>((dpiX * 100 + 48) / 96);
     }
     RECT area = {};

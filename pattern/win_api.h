@@ -12,7 +12,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// GetDpiForMonitor.
+// MONITOR_DPI_TYPE, for GetDpiForMonitor (looked up at run time).
 #include <shellscalingapi.h>
 #else
 #include "win32.h"

@@ -25,7 +25,9 @@ inline bool SameRect(const RECT& a, const RECT& b) {
 }
 
 // True when both lists hold the same monitors in the same order: the same
-// rectangles, primary, scale and preferred mode.
+// rectangles, primary, scale and preferred mode. A display that reads its
+// monitors again reports a change when this is false, so that a new
+// preferred mode or scale alone reaches the help too.
 bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b);
 
 // Why connecting to the display `name` failed, from `said`, what the client

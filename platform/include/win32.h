@@ -30,6 +30,7 @@ typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef intptr_t LONG_PTR;
+typedef intptr_t INT_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t UINT_PTR;
 typedef uintptr_t DWORD_PTR;
@@ -223,6 +224,8 @@ typedef const RECT* LPCRECT;
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_SUPPORTED 50
 #define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_MOD_NOT_FOUND 126
+#define ERROR_PROC_NOT_FOUND 127
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_ALREADY_EXISTS 183
@@ -354,6 +357,14 @@ typedef enum {
     DISPLAYCONFIG_ROTATION_ROTATE270 = 4,
     DISPLAYCONFIG_ROTATION_FORCE_UINT32 = 0xFFFFFFFF
 } DISPLAYCONFIG_ROTATION;
+
+typedef enum {
+    DISPLAYCONFIG_TOPOLOGY_INTERNAL = 0x00000001,
+    DISPLAYCONFIG_TOPOLOGY_CLONE = 0x00000002,
+    DISPLAYCONFIG_TOPOLOGY_EXTEND = 0x00000004,
+    DISPLAYCONFIG_TOPOLOGY_EXTERNAL = 0x00000008,
+    DISPLAYCONFIG_TOPOLOGY_FORCE_UINT32 = 0xFFFFFFFF
+} DISPLAYCONFIG_TOPOLOGY_ID;
 
 typedef enum {
     DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME = 1,
@@ -528,7 +539,27 @@ HANDLE OpenMutexA(DWORD desiredAccess, BOOL inheritHandle, LPCSTR name);
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 BOOL CloseHandle(HANDLE handle);
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
+// An exported function of a module, found by name (GetProcAddress).
+typedef INT_PTR(WINAPI* FARPROC)();
+// Modules: the program's own (a null name), and the system modules whose
+// calls the program looks up at run time rather than importing them:
+// "user32.dll" (GetDisplayConfigBufferSizes, QueryDisplayConfig,
+// DisplayConfigGetDeviceInfo) and "shcore.dll" (GetDpiForMonitor). Names
+// compare without regard to case, and a name without an extension gets
+// ".dll", as on Windows; no path is searched. Any other module is not found
+// (ERROR_MOD_NOT_FOUND).
 HMODULE GetModuleHandleA(LPCSTR moduleName);
+// LoadLibraryExA flag: look in the system's own folder alone.
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+// The same modules as GetModuleHandleA, which are never unloaded. `file`
+// must be null, as documented (Wine ignores it), and `flags` 0 or
+// LOAD_LIBRARY_SEARCH_SYSTEM32 (both find them).
+HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
+// Null with ERROR_PROC_NOT_FOUND for a name that the module does not
+// export here (the program's own module, also given as null, exports none),
+// or for an ordinal (Windows has ordinals); ERROR_MOD_NOT_FOUND for a handle
+// of no module. Names compare with regard to case.
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 DWORD GetLastError();
 void SetLastError(DWORD error);
 typedef DWORD EXECUTION_STATE;
@@ -596,7 +627,8 @@ HRESULT GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* dpiX, UI
 // QDC_ONLY_ACTIVE_PATHS; the topology argument must be null.
 LONG GetDisplayConfigBufferSizes(UINT32 flags, UINT32* pathCount, UINT32* modeCount);
 LONG QueryDisplayConfig(UINT32 flags, UINT32* pathCount, DISPLAYCONFIG_PATH_INFO* paths,
-                        UINT32* modeCount, DISPLAYCONFIG_MODE_INFO* modes, UINT32* topology);
+                        UINT32* modeCount, DISPLAYCONFIG_MODE_INFO* modes,
+                        DISPLAYCONFIG_TOPOLOGY_ID* topology);
 // Answers DISPLAYCONFIG_DEVICE_INFO_GET_TARGET_PREFERRED_MODE alone, in the
 // monitor's own orientation (no rotation is reported), and with
 // ERROR_NOT_SUPPORTED where the system names no preferred mode.

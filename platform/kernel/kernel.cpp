@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// KERNEL: the version query, the module handle and the thread's last error.
+// KERNEL: the version query and the thread's last error.
 #include <cstdint>
 
 #include "win32.h"
@@ -22,16 +22,6 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info) {
     info->dwPlatformId = 2;  // VER_PLATFORM_WIN32_NT
     info->szCSDVersion[0] = '\0';
     return TRUE;
-}
-
-// The program's own module (the only one): a fixed instance value that the
-// resource calls accept.
-HMODULE GetModuleHandleA(LPCSTR moduleName) {
-    if (moduleName) {
-        g_lastError = ERROR_FILE_NOT_FOUND;
-        return nullptr;
-    }
-    return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
 }
 
 DWORD GetLastError() {

@@ -255,7 +255,8 @@ LONG GetDisplayConfigBufferSizes(UINT32 flags, UINT32* pathCount, UINT32* modeCo
 }
 
 LONG QueryDisplayConfig(UINT32 flags, UINT32* pathCount, DISPLAYCONFIG_PATH_INFO* paths,
-                        UINT32* modeCount, DISPLAYCONFIG_MODE_INFO* modes, UINT32* topology) {
+                        UINT32* modeCount, DISPLAYCONFIG_MODE_INFO* modes,
+                        DISPLAYCONFIG_TOPOLOGY_ID* topology) {
     (void)flags;
     if (!pathCount || !paths || !modeCount || !modes || topology) {
         return ERROR_INVALID_PARAMETER;

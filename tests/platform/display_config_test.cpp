@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "display/display.h"
+#include "display/shared.h"
 #include "testing.h"
 #include "window_layer.h"
 
@@ -174,6 +176,117 @@ TEST_F(DisplayConfigTest, RefusesShortBuffersAndUnknownRequests) {
     request.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME;
     EXPECT_EQ(DisplayConfigGetDeviceInfo(&request.header), ERROR_NOT_SUPPORTED);
     EXPECT_EQ(DisplayConfigGetDeviceInfo(nullptr), ERROR_INVALID_PARAMETER);
+}
+
+// The calls the help looks up at run time: found by module and name as on
+// Windows (module names without regard to case, ".dll" understood; function
+// names exactly), and they answer as the calls themselves do.
+TEST_F(DisplayConfigTest, ModulesGiveTheCallsByName) {
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    HMODULE shcore = LoadLibraryExA("shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    ASSERT_NE(user32, nullptr);
+    ASSERT_NE(shcore, nullptr);
+    EXPECT_NE(user32, shcore);
+    EXPECT_NE(user32, GetModuleHandleA(nullptr));
+
+    struct ModuleCase {
+        const char* name;
+        HMODULE expected;
+    };
+    const ModuleCase modules[] = {
+        {"user32.dll", user32},  {"USER32.DLL", user32}, {"user32", user32},
+        {"shcore.dll", shcore},  {"SHCore", shcore},     {"user32.", nullptr},
+        {"user32.exe", nullptr}, {"user3", nullptr},     {"user32.dl", nullptr},
+        {"nosuch.dll", nullptr}, {"", nullptr},
+    };
+    for (const ModuleCase& c : modules) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(GetModuleHandleA(c.name), c.expected) << c.name;
+        EXPECT_EQ(LoadLibraryExA(c.name, nullptr, 0), c.expected) << c.name;
+        if (c.expected == nullptr) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND)) << c.name;
+        }
+    }
+    EXPECT_EQ(LoadLibraryExA("shcore.dll", reinterpret_cast<HANDLE>(1), 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+    struct ProcCase {
+        HMODULE module;
+        const char* name;
+        bool found;
+        DWORD error;  // where not found
+    };
+    const HMODULE unknown = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x1230000));
+    const ProcCase procs[] = {
+        {user32, "GetDisplayConfigBufferSizes", true, 0},
+        {user32, "QueryDisplayConfig", true, 0},
+        {user32, "DisplayConfigGetDeviceInfo", true, 0},
+        {shcore, "GetDpiForMonitor", true, 0},
+        {user32, "querydisplayconfig", false, ERROR_PROC_NOT_FOUND},
+        {user32, "GetDpiForMonitor", false, ERROR_PROC_NOT_FOUND},
+        {shcore, "QueryDisplayConfig", false, ERROR_PROC_NOT_FOUND},
+        {user32, MAKEINTRESOURCEA(1), false, ERROR_PROC_NOT_FOUND},
+        {GetModuleHandleA(nullptr), "WinMain", false, ERROR_PROC_NOT_FOUND},
+        {unknown, "GetDpiForMonitor", false, ERROR_MOD_NOT_FOUND},
+        {nullptr, "GetDpiForMonitor", false, ERROR_PROC_NOT_FOUND},  // the program's
+    };
+    for (const ProcCase& c : procs) {
+        const char* name = IS_INTRESOURCE(c.name) ? "an ordinal" : c.name;
+        SetLastError(ERROR_SUCCESS);
+        FARPROC proc = GetProcAddress(c.module, c.name);
+        EXPECT_EQ(proc != nullptr, c.found) << name;
+        if (!c.found) {
+            EXPECT_EQ(GetLastError(), c.error) << name;
+        }
+    }
+
+    typedef HRESULT (*DpiCall)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
+    typedef LONG (*SizesCall)(UINT32, UINT32*, UINT32*);
+    auto dpi = reinterpret_cast<DpiCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")));
+    auto sizes = reinterpret_cast<SizesCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDisplayConfigBufferSizes")));
+    ASSERT_NE(dpi, nullptr);
+    ASSERT_NE(sizes, nullptr);
+    UINT x = 0;
+    UINT y = 0;
+    HMONITOR first = MonitorFromWindow(MakeWindow({0, 0, 8, 8}), MONITOR_DEFAULTTONULL);
+    EXPECT_EQ(dpi(first, MDT_EFFECTIVE_DPI, &x, &y), S_OK);
+    EXPECT_EQ(x, 144u);
+    UINT32 pathCount = 0;
+    UINT32 modeCount = 0;
+    EXPECT_EQ(sizes(QDC_ONLY_ACTIVE_PATHS, &pathCount, &modeCount), ERROR_SUCCESS);
+    EXPECT_EQ(pathCount, 3u);
+    EXPECT_EQ(modeCount, 6u);
+}
+
+// The displays follow a monitor list that changed in anything the program
+// shows: its place, which is primary, its scale or its preferred mode (a
+// different monitor on the same output at the same mode).
+TEST(MonitorLists, DifferInAnyOfEachMonitorsFacts) {
+    using quorvel::platform::MonitorArea;
+    const MonitorArea first = {{0, 0, 1024, 768}, true, 1.0, 1280, 1024};
+    const MonitorArea second = {{1024, 0, 1824, 600}, false, 1.5, 0, 0};
+    struct Case {
+        const char* what;
+        MonitorArea changed;  // in place of the first
+    };
+    const Case cases[] = {
+        {"the place", {{0, 0, 1024, 767}, true, 1.0, 1280, 1024}},
+        {"the primary", {{0, 0, 1024, 768}, false, 1.0, 1280, 1024}},
+        {"the scale", {{0, 0, 1024, 768}, true, 1.25, 1280, 1024}},
+        {"the native width", {{0, 0, 1024, 768}, true, 1.0, 1920, 1024}},
+        {"the native height", {{0, 0, 1024, 768}, true, 1.0, 1280, 1080}},
+        {"no native mode now", {{0, 0, 1024, 768}, true, 1.0, 0, 0}},
+    };
+    const std::vector<MonitorArea> before = {first, second};
+    EXPECT_TRUE(quorvel::platform::SameMonitors(before, {first, second}));
+    EXPECT_FALSE(quorvel::platform::SameMonitors(before, {first}));
+    EXPECT_FALSE(quorvel::platform::SameMonitors(before, {second, first}));
+    for (const Case& c : cases) {
+        EXPECT_FALSE(quorvel::platform::SameMonitors(before, {c.changed, second})) << c.what;
+        EXPECT_FALSE(quorvel::platform::SameMonitors({c.changed, second}, before)) << c.what;
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #       the same modes or none, never another.
 #   help_native_test.sh wine     Xorg (dummy driver) with a landscape and a
 #       portrait monitor: the help over the pattern drawn by the Windows
-#       build under Wine and by the Linux build are the same, pixel for pixel.
+#       build under Wine and by the Linux build are the same, pixel for pixel;
+#       with Wine at 144 DPI the Windows build's help changes (it names the
+#       scale, through GetDpiForMonitor found at run time).
 source "$(dirname "$0")/../lib/rig.sh"
 source "$(dirname "$0")/lib/behaviour.sh"
 
@@ -184,6 +186,27 @@ wine)
         --name help-wine-vs-linux) || status=$?
     echo "$output"
     [ "$status" -eq 0 ] || Check "the help under Wine differs from the Linux build's"
+
+    # At 144 DPI (Wine's LogPixels) the program finds GetDpiForMonitor at run
+    # time and its help names the scale: the screen is no longer the one at
+    # 96 DPI.
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+        >"$g_rigDir/reg.log" 2>&1 || Fail "wine reg add LogPixels: $(tail -2 "$g_rigDir/reg.log")"
+    wineserver -w
+    RunUntilEsc wine-scaled 2 wine "$QUORVEL_HELP_PROBE_EXE"
+    SteadyScreenshot "$g_rigDir/wine-scaled.xwd"
+    EndByEsc wine-scaled
+    StopWine
+    expectedScaled=$(sed 's/ dpi 96 / dpi 144 /' "$g_outputDir/linux-help.out")
+    [ "$(tr -d '\r' <"$g_outputDir/wine-scaled.out")" = "$expectedScaled" ] ||
+        Check "at 144 DPI Wine gives: $(tr -d '\r' <"$g_outputDir/wine-scaled.out"), not: $expectedScaled"
+    "$SCREEN_COMPARE" "$g_rigDir/wine-scaled.xwd" "$g_rigDir/wine.xwd" --name scaled \
+        >"$g_rigDir/scaled.txt" 2>&1
+    if grep -qE '^scaled: .*: [1-9][0-9]* differing pixels' "$g_rigDir/scaled.txt"; then
+        Log "$(head -1 "$g_rigDir/scaled.txt")"
+    else
+        Check "at 144 DPI the help under Wine names no scale: $(head -2 "$g_rigDir/scaled.txt")"
+    fi
     ;;
 *) Fail "unknown mode $mode" ;;
 esac
