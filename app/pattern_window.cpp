@@ -7,7 +7,13 @@
 
 // Clears the handles; everything else is written before it is read.
 PatternWindow::PatternWindow()
-    : hwnd(nullptr), memDC(nullptr), instance(nullptr), palette(nullptr), screen(0), helpShown(false), retiring(false) {}
+    : hwnd(nullptr),
+      memDC(nullptr),
+      instance(nullptr),
+      palette(nullptr),
+      screen(0),
+      helpShown(false),
+      retiring(false) {}
 
 // Releases nothing: Close and WM_DESTROY free the canvas.
 PatternWindow::~PatternWindow() {}
@@ -96,9 +102,25 @@ LRESULT CALLBACK PatternWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
         EndPaint(window, &paint);
         return 0;
     }
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
         if (wParam == VK_ESCAPE) {
             PostMessageA(window, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        if (wParam == VK_F1 || wParam == 'H') {
+            ToggleHelpOnEveryWindow();
+            return 0;
+        }
+        const int next = ScreenForKey(wParam, patternWindow ? patternWindow->screen : 0);
+        if (next >= 0) {
+            ShowScreenOnEveryWindow(next);
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    case WM_TIMER:
+        if (wParam == kCycleTimer && patternWindow) {
+            ShowScreenOnEveryWindow(ScreenForKey(VK_NEXT, patternWindow->screen));
             return 0;
         }
         return DefWindowProcA(window, message, wParam, lParam);

@@ -1,5 +1,7 @@
 // The headless display: monitors and depth given by the test, window pixels
 // in memory, input pushed by the test (quorvel::headless in testing.h).
+#include <time.h>
+
 #include <cstdlib>
 
 #include "display/display.h"
@@ -50,10 +52,16 @@ public:
     }
 
     // Runs the test's idle handler, which pushes input or posts messages
-    // straight into the window layer's queues. Nothing else can ever come.
-    bool WaitForInput(std::vector<DisplayEvent>&) override {
+    // straight into the window layer's queues. Nothing else can ever come:
+    // with a time limit it then sleeps that long, without one it says so.
+    bool WaitForInput(std::vector<DisplayEvent>&, int timeoutMs) override {
         RunIdleHandler();
-        return false;
+        if (timeoutMs < 0) {
+            return false;
+        }
+        const timespec wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+        nanosleep(&wait, nullptr);
+        return true;
     }
 
 private:

@@ -1029,7 +1029,7 @@ public:
 
     // Handles every event already read; when none made input, sleeps in
     // poll() until the compositor or a signal says something.
-    bool WaitForInput(std::vector<DisplayEvent>& events) override {
+    bool WaitForInput(std::vector<DisplayEvent>& events, int timeoutMs) override {
         Connection& c = *connection;
         for (;;) {
             if (wl_display_dispatch_pending(c.display) < 0) {
@@ -1054,7 +1054,8 @@ public:
             }
             c.Flush();
             pollfd fds[2] = {{wl_display_get_fd(c.display), POLLIN, 0}, {wakeRead, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+            const int ready = poll(fds, 2, timeoutMs);
+            if (ready < 0 && errno != EINTR) {
                 wl_display_cancel_read(c.display);
                 std::fprintf(stderr, "quorvel: cannot wait for input: %s\n", std::strerror(errno));
                 events.push_back(Event(DisplayEvent::Kind::Quit, nullptr));
@@ -1067,6 +1068,9 @@ public:
                 }
             } else {
                 wl_display_cancel_read(c.display);
+                if (ready == 0) {
+                    return true;
+                }
             }
         }
     }
