@@ -1,6 +1,9 @@
 // The table of test screens.
 #include "screens.h"
 
+#include <cstdlib>
+#include <cstring>
+
 const TestScreen kTestScreens[] = {
     {"pattern", "the geometric test pattern: geometry, sharpness, levels, colours",
      "a white frame on the outermost pixels, straight even grid lines, round circles, an even grey "
@@ -37,3 +40,16 @@ const TestScreen kTestScreens[] = {
 };
 
 const int kTestScreenCount = sizeof(kTestScreens) / sizeof(kTestScreens[0]);
+
+int FindTestScreen(const char* value) {
+    for (int i = 0; i < kTestScreenCount; ++i) {
+        if (std::strcmp(value, kTestScreens[i].name) == 0) return i;
+    }
+    // A number: digits only, no sign, no leading zero.
+    if (value[0] < '1' || value[0] > '9' ||
+        std::strspn(value, "0123456789") != std::strlen(value) || std::strlen(value) > 3) {
+        return -1;
+    }
+    const int number = std::atoi(value);
+    return number <= kTestScreenCount ? number - 1 : -1;
+}

@@ -49,14 +49,6 @@ std::vector<std::string> SplitWords(const char* line) {
     }
 }
 
-// The screen named `value` (its name, or its number from 1), or -1.
-int ScreenOfValue(const std::string& value) {
-    for (int i = 0; i < kTestScreenCount; ++i) {
-        if (value == kTestScreens[i].name || value == std::to_string(i + 1)) return i;
-    }
-    return -1;
-}
-
 // Whole seconds from 1 to a day, or 0.
 unsigned SecondsOfValue(const std::string& value) {
     if (value.empty() || value.size() > 5 ||
@@ -92,7 +84,7 @@ bool ReadCommandLine(const char* commandLine, StartOptions& options, int& exitCo
         }
         const std::string& value = words[++i];
         if (word == "--screen") {
-            options.screen = ScreenOfValue(value);
+            options.screen = FindTestScreen(value.c_str());
             if (options.screen < 0) {
                 std::fprintf(stderr, "quorvel: no screen '%s' (see --list-screens)\n",
                              value.c_str());

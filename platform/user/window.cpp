@@ -303,6 +303,10 @@ void ResetMessageQueue() {
     timers::EndTimersOf(nullptr);
 }
 
+bool MessagesQueued() {
+    return !g_posted.empty() || !g_input.empty() || g_quitPending;
+}
+
 // Queues keyboard or mouse input for a window, as the display would.
 void QueueInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     g_input.push_back(MakeMessage(hwnd, message, wParam, lParam));

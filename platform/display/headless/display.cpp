@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/headless/headless.h"
+#include "user/windows.h"
 #include "raster/pixmap.h"
 
 namespace quorvel::platform {
@@ -53,11 +54,15 @@ public:
 
     // Runs the test's idle handler, which pushes input or posts messages
     // straight into the window layer's queues. Nothing else can ever come:
-    // with a time limit it then sleeps that long, without one it says so.
+    // with a time limit and nothing queued it then sleeps that long, without
+    // one it says so.
     bool WaitForInput(std::vector<DisplayEvent>&, int timeoutMs) override {
         RunIdleHandler();
         if (timeoutMs < 0) {
             return false;
+        }
+        if (MessagesQueued()) {
+            return true;
         }
         const timespec wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
         nanosleep(&wait, nullptr);
