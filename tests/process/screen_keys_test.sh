@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The test screens on an Xorg dummy server with two monitors (1024x768 and a
+# portrait 768x1024 right of it), through the Linux program (xorg) or the
+# Windows executable under Wine (wine): the keys step both monitors through
+# every screen and back, each monitor then showing exactly quorvel-render
+# --screen of its size; F1 and H show and hide the help, after which the
+# screen is exact again; Esc still ends the program with status 0. The Linux
+# program also starts on the screen --screen names, and --cycle 1 steps it
+# on, past the last screen to the first; the Windows build ignores its
+# command line.
+#
+#   screen_keys_test.sh xorg|wine
+source "$(dirname "$0")/../lib/rig.sh"
+source "$(dirname "$0")/lib/behaviour.sh"
+source "$(dirname "$0")/lib/screens.sh"
+
+platform=${1:?usage: screen_keys_test.sh xorg|wine}
+RequireCommands Xorg xrandr xwd xwininfo xdotool xdpyinfo
+[ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] || Skip "the Xorg dummy driver is not installed"
+case $platform in
+    xorg) UseLinuxProgram ;;
+    wine)
+        RequireCommands wine wineboot wineserver
+        UseWindowsProgram
+        g_screenTolerance=pattern
+        ;;
+    *) Fail "unknown platform '$platform': xorg or wine" ;;
+esac
+
+monitors=(1024x768+0+0 768x1024+1024+0)
+StartXorgDummy "${monitors[@]}"
+[ "$platform" = wine ] && NewWinePrefix
+mapfile -t screens < <(ScreenNames)
+[ "${#screens[@]}" -ge 12 ] || Fail "quorvel-render lists ${#screens[@]} screens: ${screens[*]}"
+last=$((${#screens[@]} - 1))
+name=screens-$platform
+
+# Presses KEY and expects every monitor to show screen number INDEX.
+Press() {
+    local key=$1 index=$2
+    xdotool key "$key"
+    ExpectScreen "$name-$key-${screens[$index]}" "${screens[$index]}" 10 "${monitors[@]}"
+}
+
+program=("${g_program[@]}")
+if StartAndCheckCoverage "$name" 32 "${monitors[@]}"; then
+    # Forward through every screen with the four forward keys in turn, past
+    # the last to the first.
+    forward=(space Right Down Next)
+    for i in $(seq 1 "$last"); do
+        Press "${forward[$((i % 4))]}" "$i"
+    done
+    Press space 0
+    # Back with the four backward keys, from the first to the last.
+    Press BackSpace "$last"
+    Press Prior $((last - 1))
+    Press Up $((last - 2))
+    Press Left $((last - 3))
+    Press Home 0
+    Press End "$last"
+    Press 8 7
+    Press 1 0
+    # The help on and off by F1, then by H, also across a step: the screen
+    # is exact again once it goes.
+    Press 9 8
+    xdotool key F1
+    xdotool key F1
+    ExpectScreen "$name-help-f1" "${screens[8]}" 10 "${monitors[@]}"
+    xdotool key h
+    Press space 9
+    xdotool key h
+    ExpectScreen "$name-help-h" "${screens[9]}" 10 "${monitors[@]}"
+    CheckEndsBy "$name" escape
+fi
+
+if [ "$platform" = xorg ]; then
+    # Starts on the screen named, by name and by number.
+    g_program=("${program[@]}" --screen whitelevel)
+    StartProgram "$name-start" "${g_program[@]}"
+    g_programPid=$g_lastPid
+    ExpectScreen "$name-start-whitelevel" whitelevel 30 "${monitors[@]}"
+    CheckEndsBy "$name-start" escape
+    # --cycle 1 from the last screen: the first, then the second, and a key
+    # still steps; Esc ends it.
+    g_program=("${program[@]}" --screen "$((last + 1))" --cycle 1)
+    StartProgram "$name-cycle" "${g_program[@]}"
+    g_programPid=$g_lastPid
+    ExpectScreen "$name-cycle-start" "${screens[$last]}" 30 "${monitors[@]}"
+    ExpectScreen "$name-cycle-first" "${screens[0]}" 10 "${monitors[@]}"
+    ExpectScreen "$name-cycle-second" "${screens[1]}" 10 "${monitors[@]}"
+    CheckEndsBy "$name-cycle" escape
+else
+    # The Windows build ignores its command line: it starts on the pattern.
+    g_program=("${program[@]}" --screen whitelevel)
+    if StartAndCheckCoverage "$name-ignored" 32 "${monitors[@]}"; then
+        CheckEndsBy "$name-ignored" escape
+    fi
+fi
+Finish
