@@ -6,6 +6,10 @@
 # of the README's table. quorvel's environment variable and the line a
 # second copy prints are in all of them; the desktop entry says how the
 # program really ends; the README's picture is what quorvel-render makes.
+# The screens that quorvel --list-screens prints are those quorvel-render
+# --help lists, in the same order, and each is named in both manual pages
+# and the README's region table; every key is named in quorvel --help, the
+# manual page and the README.
 #
 #   documents_agree_test.sh QUORVEL QUORVEL_RENDER SOURCE_DIR MAN_DIR
 set -u
@@ -120,6 +124,25 @@ second='quorvel: another copy is already showing the pattern on :1'
 Holds "quorvel(1) quotes the second copy's line" "$work/quorvel-description.txt" "$second"
 Holds "the README quotes the second copy's line" "$readme" "$second"
 Holds "the desktop entry says a left click ends it" "$source_dir/packaging/quorvel.desktop" "left click"
+
+screens=$(Isolated "$quorvel" --list-screens | awk '{print $1}')
+[ -n "$screens" ] || { echo "FAIL  quorvel --list-screens lists no screen"; failures=$((failures + 1)); }
+Same "screens of quorvel --list-screens and of quorvel-render --help" "$screens" \
+    "$(Isolated "$render" --help | awk '/^Screens:/ { on = 1; next } on { print $2 }')"
+groff -man -Tascii -P-cbou "$man_dir/quorvel.1" >"$work/quorvel-man.txt" 2>/dev/null
+groff -man -Tascii -P-cbou "$man_dir/quorvel-render.1" >"$work/quorvel-render-man.txt" 2>/dev/null
+grep '^| Screen' "$readme" >"$work/readme-screens.txt"
+for screen in $screens; do
+    [ "$screen" = pattern ] && continue
+    Holds "quorvel(1) names the screen $screen" "$work/quorvel-man.txt" "$screen"
+    Holds "quorvel-render(1) names the screen $screen" "$work/quorvel-render-man.txt" "$screen"
+    Holds "the README's region table names the screen $screen" "$work/readme-screens.txt" "\`$screen\`"
+done
+for key in Space Right Down 'Page Down' Left Up 'Page Up' Backspace Home End F1 H; do
+    Holds "quorvel --help names the key $key" "$work/quorvel-help.txt" "$key"
+    Holds "quorvel(1) names the key $key" "$work/quorvel-man.txt" "$key"
+    Holds "the README names the key $key" "$readme" "$key"
+done
 
 if Isolated "$render" 1920x1080 -o - 2>"$work/render.err" | cmp -s - "$source_dir/docs/quorvel-1920x1080.png"; then
     echo "PASS  the README's picture is what quorvel-render 1920x1080 makes"
