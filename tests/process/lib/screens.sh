@@ -1,5 +1,11 @@
 # The test screens on a real screen: each monitor against quorvel-render
 # --screen of its size. Sourced after tests/lib/rig.sh and lib/behaviour.sh.
+#
+# g_screenDepth: the depth to render for (32, 16, 15 or 8). At 8 the dump is
+# of the window g_screenWindow itself, with its own colormap (as
+# ComparePattern takes it). g_compareBits "R,G,B": only those top bits count.
+g_screenDepth=32
+g_screenWindow=""
 
 # The screens' names in key order, as quorvel-render --help lists them.
 ScreenNames() {
@@ -9,10 +15,11 @@ ScreenNames() {
 # Renders screen SCREEN of a WIDTHxHEIGHT window once per script and prints
 # the file name.
 RenderScreen() {
-    local size=$1 screen=$2 file="$g_rigDir/screen-$2-$1.png"
+    local size=$1 screen=$2 file="$g_rigDir/screen-$2-$1-$g_screenDepth.png"
     if [ ! -e "$file" ]; then
-        "$QUORVEL_RENDER" "$size" --screen "$screen" -o "$file" >"$g_rigDir/render.log" 2>&1 ||
-            Fail "quorvel-render $size --screen $screen failed: $(cat "$g_rigDir/render.log")"
+        "$QUORVEL_RENDER" "$size" --screen "$screen" --depth "$g_screenDepth" -o "$file" \
+            >"$g_rigDir/render.log" 2>&1 ||
+            Fail "quorvel-render $size --screen $screen --depth $g_screenDepth failed: $(cat "$g_rigDir/render.log")"
     fi
     echo "$file"
 }
@@ -29,6 +36,8 @@ ShotShowsScreen() {
     for monitor in "$@"; do
         IFS='x+' read -r width height x y <<<"$monitor"
         options=(--at "$x,$y")
+        [ -z "$g_screenWindow" ] || options=()
+        [ -z "$g_compareBits" ] || options+=(--bits "$g_compareBits")
         if [ "$screen" = pattern ] && [ "${g_screenTolerance:-}" = pattern ]; then
             options+=(--pattern "$("$QUORVEL_RENDER" "${width}x${height}" --layout)")
         fi
@@ -46,7 +55,12 @@ ExpectScreen() {
     shift 3
     local deadline=$(($(NowMs) + seconds * 1000))
     while :; do
-        Screenshot "$g_rigDir/screen.xwd"
+        if [ -n "$g_screenWindow" ]; then
+            xwd -id "$g_screenWindow" -silent -display "$g_display" >"$g_rigDir/screen.xwd" ||
+                Fail "xwd could not read window $g_screenWindow"
+        else
+            Screenshot "$g_rigDir/screen.xwd"
+        fi
         if ShotShowsScreen "$name" "$screen" "$g_rigDir/screen.xwd" "$@"; then
             Log "$name: every monitor shows $screen"
             return 0
