@@ -115,15 +115,17 @@ protected:
     }
 
     // Every window shows screen `index`, with the help as `help`, and every
-    // monitor shows its window's canvas pixel for pixel.
-    void ExpectEveryMonitorShows(int index, bool help = false) {
-        ASSERT_EQ(g_windows.size(), kTwoMonitors.size());
+    // monitor of `monitors` shows its window's canvas pixel for pixel.
+    void ExpectEveryMonitorShows(int index, bool help = false,
+                                 const std::vector<Monitor>& monitors = kTwoMonitors) {
+        ASSERT_EQ(g_windows.size(), monitors.size());
         for (size_t i = 0; i < g_windows.size(); ++i) {
             PatternWindow& window = *g_windows[i];
             EXPECT_EQ(window.screen, index) << "monitor " << i;
             EXPECT_EQ(window.helpShown, help) << "monitor " << i;
-            EXPECT_EQ(window.width, kTwoMonitors[i].width);
-            EXPECT_TRUE(Shown(kTwoMonitors[i]) == CanvasOf(window))
+            EXPECT_EQ(window.width, monitors[i].width);
+            EXPECT_EQ(window.height, monitors[i].height);
+            EXPECT_TRUE(Shown(monitors[i]) == CanvasOf(window))
                 << "monitor " << i << " does not show its canvas of " << kTestScreens[index].name;
         }
     }
@@ -193,6 +195,27 @@ TEST_F(ScreenKeys, HelpKeysToggleEveryMonitor) {
                           [&] { ExpectEveryMonitorShows(1, false); },
                       }),
               0);
+}
+
+// After a display change every window, the new monitor's too, shows the
+// screen and the help that were shown, drawn for its new size.
+TEST_F(ScreenKeys, DisplayChangeKeepsTheScreenAndTheHelp) {
+    const std::vector<Monitor> after = {
+        {0, 0, 800, 600},       // the primary, a new mode
+        {800, 0, 600, 800},     // the portrait one, moved
+        {-1024, 0, 1024, 768},  // a new one, left of the primary
+    };
+    EXPECT_EQ(Run("", {
+                          [] { quorvel::headless::PushKey(VK_END); },
+                          [] { quorvel::headless::PushKey(VK_F1); },
+                          [&] {
+                              ExpectEveryMonitorShows(kLast, true);
+                              quorvel::headless::ChangeMonitors(after, 32);
+                          },
+                          [&] { ExpectEveryMonitorShows(kLast, true, after); },
+                      }),
+              0);
+    EXPECT_EQ(quorvel::testing::LiveGdiObjects(), 0);
 }
 
 // --screen starts every monitor on that screen, by name or number.
