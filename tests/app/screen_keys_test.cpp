@@ -114,8 +114,9 @@ protected:
         return result;
     }
 
-    // Every window shows screen `index`, with the help as `help`, and every
-    // monitor of `monitors` shows its window's canvas pixel for pixel.
+    // Every window shows screen `index`, with the help as `help`, and, while
+    // no help is drawn over it, every monitor of `monitors` shows its
+    // window's canvas pixel for pixel.
     void ExpectEveryMonitorShows(int index, bool help = false,
                                  const std::vector<Monitor>& monitors = kTwoMonitors) {
         ASSERT_EQ(g_windows.size(), monitors.size());
@@ -125,6 +126,8 @@ protected:
             EXPECT_EQ(window.helpShown, help) << "monitor " << i;
             EXPECT_EQ(window.width, monitors[i].width);
             EXPECT_EQ(window.height, monitors[i].height);
+            ASSERT_NE(window.memDC, nullptr) << "monitor " << i;
+            if (help) continue;
             EXPECT_TRUE(Shown(monitors[i]) == CanvasOf(window))
                 << "monitor " << i << " does not show its canvas of " << kTestScreens[index].name;
         }
@@ -212,7 +215,11 @@ TEST_F(ScreenKeys, DisplayChangeKeepsTheScreenAndTheHelp) {
                               ExpectEveryMonitorShows(kLast, true);
                               quorvel::headless::ChangeMonitors(after, 32);
                           },
-                          [&] { ExpectEveryMonitorShows(kLast, true, after); },
+                          [&] {
+                              ExpectEveryMonitorShows(kLast, true, after);
+                              quorvel::headless::PushKey(VK_F1);
+                          },
+                          [&] { ExpectEveryMonitorShows(kLast, false, after); },
                       }),
               0);
     EXPECT_EQ(quorvel::testing::LiveGdiObjects(), 0);
