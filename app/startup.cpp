@@ -89,8 +89,9 @@ void RetireWindow(std::unique_ptr<PatternWindow> window) {
 
 }  // namespace
 
-std::unique_ptr<PatternWindow> OpenPatternWindow(const RECT& rectangle) {
+std::unique_ptr<PatternWindow> OpenPatternWindow(const RECT& rectangle, int screen) {
     auto patternWindow = std::make_unique<PatternWindow>();
+    patternWindow->screen = screen;
     if (!g_windows.empty()) {
         patternWindow->screen = g_windows.front()->screen;
         patternWindow->helpShown = g_windows.front()->helpShown;
@@ -125,15 +126,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     // adjusting a monitor with its own buttons sends the computer no input.
     SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
 
-    if (!CreatePrimaryWindow(instance)) {
+    if (!CreatePrimaryWindow(instance, options.screen)) {
         TearDown(instance, mutex);
         return 0;
     }
     if (SupportsMultipleMonitors()) {
         EnumDisplayMonitors(nullptr, nullptr, MonitorEnumProc, 0);
-    }
-    if (options.screen != 0) {
-        ShowScreenOnEveryWindow(options.screen);
     }
     if (options.cycleMilliseconds != 0) {
         SetTimer(g_windows.front()->hwnd, kCycleTimer, options.cycleMilliseconds, nullptr);
@@ -145,10 +143,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 }
 
 // Makes, shows and paints the window of the whole primary screen, the first
-// of the program's windows.
-bool CreatePrimaryWindow(HINSTANCE instance) {
+// of the program's windows, on test screen `screen`.
+bool CreatePrimaryWindow(HINSTANCE instance, int screen) {
     g_instance = instance;
-    std::unique_ptr<PatternWindow> primary = OpenPatternWindow(PrimaryRectangle());
+    std::unique_ptr<PatternWindow> primary = OpenPatternWindow(PrimaryRectangle(), screen);
     if (!primary) {
         return false;
     }

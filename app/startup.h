@@ -16,12 +16,13 @@ extern HINSTANCE g_instance;
 // this order.
 extern std::vector<std::unique_ptr<PatternWindow>> g_windows;
 
-// A new pattern window at `rectangle`, showing the screen and help that the
-// program shows, shown and painted; null (and nothing left) if no window
-// could be made.
-std::unique_ptr<PatternWindow> OpenPatternWindow(const RECT& rectangle);
+// A new pattern window at `rectangle`, shown and painted, showing the screen
+// and help that the program's first window shows (test screen `screen`
+// when there is none yet); null (and nothing left) if no window could be
+// made.
+std::unique_ptr<PatternWindow> OpenPatternWindow(const RECT& rectangle, int screen = 0);
 
-bool CreatePrimaryWindow(HINSTANCE instance);
+bool CreatePrimaryWindow(HINSTANCE instance, int screen = 0);
 bool SupportsMultipleMonitors();
 BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC dc, RECT* monitorRect, LPARAM data);
 int RunMessageLoop();
