@@ -103,9 +103,25 @@ LRESULT CALLBACK PatternWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
         EndPaint(window, &paint);
         return 0;
     }
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
         if (wParam == VK_ESCAPE) {
             PostMessageA(window, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        if (wParam == VK_F1 || wParam == 'H') {
+            ToggleHelpOnEveryWindow();
+            return 0;
+        }
+        const int next = ScreenForKey(wParam, patternWindow ? patternWindow->screen : 0);
+        if (next >= 0) {
+            ShowScreenOnEveryWindow(next);
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    case WM_TIMER:
+        if (wParam == kCycleTimer && patternWindow) {
+            ShowScreenOnEveryWindow(ScreenForKey(VK_NEXT, patternWindow->screen));
             return 0;
         }
         return DefWindowProcA(window, message, wParam, lParam);

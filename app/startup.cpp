@@ -8,27 +8,20 @@
 #include "resource.h"
 
 HINSTANCE g_instance = nullptr;
-PatternWindow* g_primaryWindow = nullptr;
-std::vector<PatternWindow*> g_monitorWindows;
 
 namespace {
 
 const char kMutexName[] = "Quorvel_Utils";
 
-// Closes and deletes every pattern window, unregisters the class (the
-// system then deletes its background brush) and closes the guard, so that
-// nothing is left behind on any path.
+// Closes and deletes every pattern window, the primary's first, unregisters
+// the class (the system then deletes its background brush) and closes the
+// guard, so that nothing is left behind on any path.
 void TearDown(HINSTANCE instance, HANDLE mutex) {
-    if (g_primaryWindow) {
-        g_primaryWindow->Close();
-        delete g_primaryWindow;
-        g_primaryWindow = nullptr;
-    }
-    for (PatternWindow* window : g_monitorWindows) {
+    for (std::unique_ptr<PatternWindow>& window : g_windows) {
         window->Close();
-        delete window;
+        window.reset();
     }
-    g_monitorWindows.clear();
+    g_windows.clear();
     char className[100];
     if (LoadStringA(instance, IDS_WINDOW_CLASS, className, sizeof(className)) > 0) {
         UnregisterClassA(className, instance);
@@ -37,6 +30,16 @@ void TearDown(HINSTANCE instance, HANDLE mutex) {
         CloseHandle(mutex);
     }
     SetThreadExecutionState(ES_CONTINUOUS);
+}
+
+// The rectangle of the whole primary screen.
+RECT PrimaryRectangle() {
+    RECT rectangle;
+    rectangle.left = 0;
+    rectangle.top = 0;
+    rectangle.right = GetSystemMetrics(SM_CXSCREEN);
+    rectangle.bottom = GetSystemMetrics(SM_CYSCREEN);
+    return rectangle;
 }
 
 // EnumDisplayMonitors callback: appends the rectangle of every monitor but
@@ -77,12 +80,24 @@ void PlaceWindow(PatternWindow& window, const RECT& rect, int bitsPerPixel) {
     UpdateWindow(window.hwnd);
 }
 
-// A new window at `rect`, shown and painted; null if none could be made.
-PatternWindow* NewMonitorWindow(const RECT& rect) {
-    PatternWindow* patternWindow = new PatternWindow();
-    HWND window = patternWindow->Create(g_instance, rect);
+// Closes and deletes the window of a monitor that went, leaving the program
+// running.
+void RetireWindow(std::unique_ptr<PatternWindow> window) {
+    window->retiring = true;
+    window->Close();
+}
+
+}  // namespace
+
+std::unique_ptr<PatternWindow> OpenPatternWindow(const RECT& rectangle, int screen) {
+    auto patternWindow = std::make_unique<PatternWindow>();
+    patternWindow->screen = screen;
+    if (!g_windows.empty()) {
+        patternWindow->screen = g_windows.front()->screen;
+        patternWindow->helpShown = g_windows.front()->helpShown;
+    }
+    HWND window = patternWindow->Create(g_instance, rectangle);
     if (!window) {
-        delete patternWindow;
         return nullptr;
     }
     ShowWindow(window, SW_SHOWMAXIMIZED);
@@ -90,20 +105,15 @@ PatternWindow* NewMonitorWindow(const RECT& rect) {
     return patternWindow;
 }
 
-// Closes and deletes the window of a monitor that went, leaving the program
-// running.
-void RetireWindow(PatternWindow* window) {
-    window->retiring = true;
-    window->Close();
-    delete window;
-}
-
-}  // namespace
-
 // Entry point: runs one copy at a time, covers every monitor and serves the
 // windows until Esc or a click; returns 0 on every path.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     g_instance = instance;
+    StartOptions options;
+    int endCode = 0;
+    if (!ReadCommandLine(commandLine, options, endCode)) {
+        return endCode;
+    }
 
     HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kMutexName);
     if (mutex) {
@@ -123,12 +133,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // adjusting a monitor with its own buttons sends the computer no input.
     SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
 
-    if (!CreatePrimaryWindow(instance)) {
+    if (!CreatePrimaryWindow(instance, options.screen)) {
         TearDown(instance, mutex);
         return 0;
     }
     if (SupportsMultipleMonitors()) {
         EnumDisplayMonitors(nullptr, nullptr, MonitorEnumProc, 0);
+    }
+    if (options.cycleMilliseconds != 0) {
+        SetTimer(g_windows.front()->hwnd, kCycleTimer, options.cycleMilliseconds, nullptr);
     }
 
     int exitCode = RunMessageLoop();
@@ -136,20 +149,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     return exitCode;
 }
 
-// Makes, shows and paints the window of the whole primary screen.
-bool CreatePrimaryWindow(HINSTANCE instance) {
-    g_primaryWindow = new PatternWindow();
-    RECT rectangle;
-    rectangle.left = 0;
-    rectangle.top = 0;
-    rectangle.right = GetSystemMetrics(SM_CXSCREEN);
-    rectangle.bottom = GetSystemMetrics(SM_CYSCREEN);
-    HWND window = g_primaryWindow->Create(instance, rectangle);
-    if (!window) {
+// Makes, shows and paints the window of the whole primary screen, the first
+// of the program's windows, on test screen `screen`.
+bool CreatePrimaryWindow(HINSTANCE instance, int screen) {
+    g_instance = instance;
+    std::unique_ptr<PatternWindow> primary = OpenPatternWindow(PrimaryRectangle(), screen);
+    if (!primary) {
         return false;
     }
-    ShowWindow(window, SW_SHOWMAXIMIZED);
-    UpdateWindow(window);
+    g_windows.push_back(std::move(primary));
     return true;
 }
 
@@ -176,14 +184,11 @@ BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC, RECT*, LPARAM) {
     if (info.dwFlags & MONITORINFOF_PRIMARY) {
         return TRUE;
     }
-    PatternWindow* patternWindow = new PatternWindow();
-    g_monitorWindows.push_back(patternWindow);
-    HWND window = patternWindow->Create(g_instance, info.rcMonitor);
-    if (!window) {
+    std::unique_ptr<PatternWindow> patternWindow = OpenPatternWindow(info.rcMonitor);
+    if (!patternWindow) {
         return FALSE;
     }
-    ShowWindow(window, SW_SHOWMAXIMIZED);
-    UpdateWindow(window);
+    g_windows.push_back(std::move(patternWindow));
     return TRUE;
 }
 
@@ -202,28 +207,23 @@ int RunMessageLoop() {
 // to the monitors left without a window, and those that find none are
 // retired. Monitors still without a window get a new one.
 void FollowDisplayChange(int bitsPerPixel) {
-    if (!g_primaryWindow) {
+    if (g_windows.empty()) {
         return;
     }
-    RECT primary;
-    primary.left = 0;
-    primary.top = 0;
-    primary.right = GetSystemMetrics(SM_CXSCREEN);
-    primary.bottom = GetSystemMetrics(SM_CYSCREEN);
-    PlaceWindow(*g_primaryWindow, primary, bitsPerPixel);
+    PlaceWindow(*g_windows.front(), PrimaryRectangle(), bitsPerPixel);
 
     std::vector<RECT> monitors;
     if (SupportsMultipleMonitors()) {
         EnumDisplayMonitors(nullptr, nullptr, CollectFurtherMonitor,
                             reinterpret_cast<LPARAM>(&monitors));
     }
-    std::vector<PatternWindow*> covering(monitors.size(), nullptr);
-    std::vector<PatternWindow*> spare;
-    for (PatternWindow* window : g_monitorWindows) {
+    std::vector<std::unique_ptr<PatternWindow>> covering(monitors.size());
+    std::vector<std::unique_ptr<PatternWindow>> spare;
+    for (size_t w = 1; w < g_windows.size(); ++w) {
         RECT rect;
-        if (!GetWindowRect(window->hwnd, &rect)) {
-            // Its window was never made: nothing to reuse.
-            RetireWindow(window);
+        if (!GetWindowRect(g_windows[w]->hwnd, &rect)) {
+            // Its window is gone: nothing to reuse.
+            RetireWindow(std::move(g_windows[w]));
             continue;
         }
         size_t i = 0;
@@ -231,29 +231,29 @@ void FollowDisplayChange(int bitsPerPixel) {
             ++i;
         }
         if (i < monitors.size()) {
-            covering[i] = window;
+            covering[i] = std::move(g_windows[w]);
         } else {
-            spare.push_back(window);
+            spare.push_back(std::move(g_windows[w]));
         }
     }
+    g_windows.resize(1);
     for (size_t i = 0; i < monitors.size(); ++i) {
+        if (!covering[i] && !spare.empty()) {
+            covering[i] = std::move(spare.back());
+            spare.pop_back();
+        }
         if (covering[i]) {
             PlaceWindow(*covering[i], monitors[i], bitsPerPixel);
-        } else if (!spare.empty()) {
-            covering[i] = spare.back();
-            spare.pop_back();
-            PlaceWindow(*covering[i], monitors[i], bitsPerPixel);
         } else {
-            covering[i] = NewMonitorWindow(monitors[i]);
+            covering[i] = OpenPatternWindow(monitors[i]);
         }
     }
-    for (PatternWindow* window : spare) {
-        RetireWindow(window);
+    for (std::unique_ptr<PatternWindow>& window : spare) {
+        RetireWindow(std::move(window));
     }
-    g_monitorWindows.clear();
-    for (PatternWindow* window : covering) {
+    for (std::unique_ptr<PatternWindow>& window : covering) {
         if (window) {
-            g_monitorWindows.push_back(window);
+            g_windows.push_back(std::move(window));
         }
     }
 }

@@ -3,7 +3,8 @@
 // the six layers and the copy to the window) and a repaint (the copy alone),
 // each beside the cheapest code that touches the same bytes, measured in the
 // same run; also the six layers alone and one by one, to show where a first
-// paint's time goes. The library's own output (--benchmark_format,
+// paint's time goes; and the step to each test screen, as a key makes it.
+// The library's own output (--benchmark_format,
 // --benchmark_out) is as it always is; a summary table of times and ratios
 // follows the console table, or goes to stderr beside JSON or CSV.
 //
@@ -23,6 +24,7 @@
 
 #include "pattern_window.h"
 #include "raster/pixmap.h"
+#include "screens.h"
 #include "testing.h"
 
 namespace {
@@ -192,6 +194,24 @@ void DrawAllLayers(benchmark::State& state, Case c) {
     Record(state, CanvasBytes(c));
 }
 
+// The step to test screen `screen`, as a key makes it: the canvas goes, and
+// the paint that follows builds and draws the new screen and copies it to
+// the window. Each round starts from the pattern, outside the timed part.
+void StepToScreen(benchmark::State& state, Case c, int screen) {
+    ShownWindow shown(c);
+    PatternWindow& window = shown.window;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.ShowScreen(0);
+        UpdateWindow(window.hwnd);
+        state.ResumeTiming();
+        window.ShowScreen(screen);
+        UpdateWindow(window.hwnd);
+        benchmark::DoNotOptimize(window.memDC);
+    }
+    Record(state, CanvasBytes(c));
+}
+
 // A repaint through the window path: the whole window invalidated, then
 // WM_PAINT (BeginPaint, Paint, EndPaint), which copies the whole canvas.
 void Repaint(benchmark::State& state, Case c) {
@@ -315,6 +335,13 @@ int main(int argc, char** argv) {
         for (const Layer& layer : kLayers) {
             benchmark::RegisterBenchmark(("Layer/" + std::string(layer.name) + "/" + name).c_str(),
                                          DrawLayer, c, layer)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+        for (int screen = 1; screen < kTestScreenCount; ++screen) {
+            benchmark::RegisterBenchmark(
+                ("Step/" + std::string(kTestScreens[screen].name) + "/" + name).c_str(),
+                StepToScreen, c, screen)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }

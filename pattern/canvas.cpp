@@ -2,6 +2,7 @@
 // The off-screen canvas of a pattern window: built and drawn on the first
 // paint, copied to the window on every paint, freed with the window.
 #include "pattern_window.h"
+#include "screens.h"
 
 namespace {
 
@@ -11,8 +12,9 @@ const int kRampPaletteSize = 4 * kRampLevels;
 }  // namespace
 
 // WM_PAINT: on the first paint computes the layout, builds the canvas (and the
-// ramp palette on palette displays) and draws the six layers; every paint
-// then copies the whole canvas to the window.
+// ramp palette on palette displays) and draws the current test screen into
+// it; every paint then copies the whole canvas to the window, and draws the
+// help over it while that is shown.
 void PatternWindow::Paint(HDC dc) {
     if (memDC == NULL) {
         landscape = width >= height ? 1 : 0;
@@ -41,7 +43,7 @@ void PatternWindow::Paint(HDC dc) {
             }
         }
 
-        DrawPattern(memDC);
+        (this->*kTestScreens[screen].draw)(memDC);
     } else if (palette != NULL) {
         SelectPalette(dc, palette, FALSE);
         RealizePalette(dc);
@@ -50,6 +52,22 @@ void PatternWindow::Paint(HDC dc) {
     }
     BitBlt(dc, 0, 0, width, height, memDC, 0, 0, SRCCOPY);
     if (helpShown) DrawHelp(dc);
+}
+
+// The canvas goes, so the next paint draws the new screen for the window's
+// current size and depth; the whole window is repainted without erasing.
+void PatternWindow::ShowScreen(int index) {
+    if (index < 0 || index >= kTestScreenCount) return;
+    screen = index;
+    ReleaseCanvas();
+    InvalidateRect(hwnd, NULL, FALSE);
+}
+
+// The canvas stays: the paint copies it whole, so the screen is exact again
+// once the help goes.
+void PatternWindow::ToggleHelp() {
+    helpShown = !helpShown;
+    InvalidateRect(hwnd, NULL, FALSE);
 }
 
 // The pattern screen: the six layers in their order, each over the last.

@@ -39,6 +39,25 @@ public:
     void DrawBarStrip(HDC dc, const COLORREF* colors, int32_t left, int32_t top, int32_t right,
                       int32_t bottom);
 
+    // The further test screens, one file each (listed in screens.cpp).
+    void DrawBlack(HDC dc);
+    void DrawWhite(HDC dc);
+    void DrawRed(HDC dc);
+    void DrawGreen(HDC dc);
+    void DrawBlue(HDC dc);
+    void DrawGrey(HDC dc);
+    void DrawCheckerboard(HDC dc);
+    void DrawGamma(HDC dc);
+    void DrawBlackLevel(HDC dc);
+    void DrawWhiteLevel(HDC dc);
+    void DrawUniformity(HDC dc);
+
+    // Shows test screen `index` (kTestScreens): the canvas is drawn anew on
+    // the next paint, which this asks for (pattern/canvas.cpp).
+    void ShowScreen(int index);
+    // Shows the help over the screen, or takes it away, and repaints.
+    void ToggleHelp();
+
     // Window and canvas.
     char title[100];
     char className[100];

@@ -2,19 +2,12 @@
 // Layer 5: the rising and falling grey runs and the red, green, blue and grey
 // ramps. Every colour is palette-relative, so on a palette display each level
 // lands on its own entry of the ramp palette.
+#include "fill.h"
 #include "pattern_geometry.h"
 
 namespace {
 
-// Fills one rectangle with a brush of its own, deleted at once; nothing is
-// left selected in the DC.
-void FillWithColor(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                   COLORREF color) {
-    const RECT rect = {left, top, right, bottom};
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
-}
+using pattern::FillWithColor;
 
 // The palette-relative grey of this level.
 COLORREF PaletteGrey(int32_t level) {

@@ -14,3 +14,7 @@ struct TestScreen {
 
 extern const TestScreen kTestScreens[];
 extern const int kTestScreenCount;
+
+// The screen that `value` names, by its name or its number from 1; -1 for
+// none.
+int FindTestScreen(const char* value);

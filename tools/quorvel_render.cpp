@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // quorvel-render: preview and export of the test pattern for any window size.
 //
-//   quorvel-render WIDTHxHEIGHT [--depth 32|16|15|8] [-o FILE.png|-]
+//   quorvel-render WIDTHxHEIGHT [--depth 32|16|15|8] [--screen NAME|N] [-o FILE.png|-]
 //   quorvel-render WIDTHxHEIGHT --layout            print the grid layout
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "kernel/messages.h"
 #include "pattern_window.h"
 #include "render.h"
+#include "screens.h"
 
 namespace {
 
@@ -20,19 +21,22 @@ using quorvel::platform::Quoted;
 const int kMaximumSide = 16384;
 
 const char kUsage[] =
-    "usage: quorvel-render WIDTHxHEIGHT [--depth 32|16|15|8] [-o FILE.png|-]\n"
+    "usage: quorvel-render WIDTHxHEIGHT [--depth 32|16|15|8] [--screen NAME|N] [-o FILE.png|-]\n"
     "       quorvel-render WIDTHxHEIGHT --layout\n"
-    "Renders the Quorvel test pattern for a window of WIDTH x HEIGHT pixels\n"
-    "(each 1 to 16384, with x, X or \u00d7 between them) and writes it as a PNG.\n"
+    "Renders a Quorvel test screen (the pattern by default) for a window of WIDTH x\n"
+    "HEIGHT pixels (each 1 to 16384, with x, X or \u00d7 between them) and writes it\n"
+    "as a PNG.\n"
     "  --depth N    display depth to render for: 32 (default), 16 (5-6-5), 15 (5-5-5)\n"
     "               or 8 bits per pixel\n"
+    "  --screen S   the screen to render, by name or number from 1 (see below)\n"
     "  -o FILE.png  file to write (default quorvel-WIDTHxHEIGHT.png); - for standard output\n"
     "  --layout     print the grid layout as one line instead of rendering\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "Exit status:\n"
     "  0  the PNG was written, or the layout, this text or the version printed\n"
-    "  2  bad input or a file that could not be written, said in one line on stderr\n";
+    "  2  bad input or a file that could not be written, said in one line on stderr\n"
+    "Screens:\n";
 
 // The multiplication sign, in UTF-8, that may stand between the sides.
 const char kTimes[] = "\u00d7";
@@ -79,6 +83,14 @@ std::string ParseSize(const std::string& text, int* width, int* height) {
     return "";
 }
 
+// The usage, then the screens with what each is for.
+void PrintUsage() {
+    std::fputs(kUsage, stdout);
+    for (int i = 0; i < kTestScreenCount; ++i) {
+        std::printf("  %2d %-13s %s\n", i + 1, kTestScreens[i].name, kTestScreens[i].purpose);
+    }
+}
+
 void PrintLayout(int width, int height) {
     PatternWindow window;
     window.width = width;
@@ -103,13 +115,18 @@ int Run(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            PrintUsage();
             return 0;
         } else if (arg == "--version") {
             std::printf("quorvel-render %s\n", QUORVEL_VERSION);
             return 0;
         } else if (arg == "--layout") {
             layout = true;
+        } else if (arg == "--screen") {
+            if (i + 1 >= argc) return Fail("option --screen needs an argument");
+            const std::string value = argv[++i];
+            options.screen = FindTestScreen(value.c_str());
+            if (options.screen < 0) return Fail("no screen '" + value + "' (see --help)");
         } else if (arg == "--depth" || arg == "-o") {
             if (i + 1 >= argc) return Fail("option " + arg + " needs an argument");
             const std::string value = argv[++i];

@@ -36,6 +36,7 @@ int RenderToPng(const RenderOptions& options) {
     quorvel::headless::Start({{0, 0, width, height}}, options.depth);
 
     PatternWindow window;
+    window.screen = options.screen;
     const RECT rectangle = {0, 0, width, height};
     if (window.Create(GetModuleHandleA(nullptr), rectangle) == nullptr) {
         return Fail("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// quorvel-render: renders the pattern of one window the way the screen shows it.
+// quorvel-render: renders a test screen of one window the way the screen shows it.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@ struct RenderOptions {
     int width = 0;
     int height = 0;
     int depth = 32;      // display depth: 32, 16, 15 or 8 bits per pixel
+    int screen = 0;      // the test screen (kTestScreens, screens.h)
     std::string output;  // PNG file to write
 };
 

@@ -83,10 +83,11 @@ public:
     // coordinates; never empty). Null if the display cannot show it.
     virtual std::unique_ptr<DisplayWindow> ShowWindow(HWND window, const RECT& rect,
                                                       const char* title, bool topmost) = 0;
-    // Blocks until input arrives and appends it to `events`, or until
-    // `timeoutMs` passed (-1: no limit), then returns true with no events
-    // appended. Returns false when no input can come any more (headless,
-    // after the idle handler), so the caller stops rather than hang.
+    // Waits until input arrives and appends it to `events`, or until
+    // `timeoutMs` milliseconds have passed (-1: no limit), when it returns
+    // true with no events. Returns false when no input can come any more
+    // (headless, after the idle handler, with no limit), so the caller
+    // stops rather than hang.
     virtual bool WaitForInput(std::vector<DisplayEvent>& events, int timeoutMs) = 0;
     // While `awake`, no screen saver or display power-off starts; false
     // gives the screen back to the user's settings.
@@ -135,9 +136,12 @@ std::unique_ptr<Display> MakeSdlDisplay();
 // ---------------------------------------------------------------------------
 // What every display shares.
 
-// The virtual key of a key named as X11 keysyms and SDL name them
-// ("Escape", "Return", "KP_Enter", "Tab", "BackSpace", "space", "F4", "a",
-// "7"; letters in either case), or 0 for a key the program has no use for.
+// The virtual key of a key named as X11 keysyms, SDL and the web's
+// KeyboardEvent.key name them ("Escape", "Return", "KP_Enter", "Tab",
+// "BackSpace", "space", "F4", "a", "7"; the arrows, "Prior"/"Page_Up"/
+// "PageUp", "Next"/"Page_Down"/"PageDown", "Home", "End", the keypad's forms
+// of these and of the digits; letters in either case), or 0 for a key the
+// program has no use for.
 int VirtualKeyOfName(const char* name);
 
 // Ends the process at once with one line, "quorvel: lost the connection to

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "user/timers.h"
 #include "user/windows.h"
 #include "testing/failures.h"
 #include "gdi/surface.h"
@@ -300,6 +301,11 @@ void ResetMessageQueue() {
     g_input.clear();
     g_quitPending = false;
     g_quitCode = 0;
+    timers::EndTimersOf(nullptr);
+}
+
+bool MessagesQueued() {
+    return !g_posted.empty() || !g_input.empty() || g_quitPending;
 }
 
 // Queues keyboard or mouse input for a window, as the display would.
@@ -423,6 +429,7 @@ BOOL DestroyWindow(HWND hwnd) {
     Hide(*window);
     SendMessageA(hwnd, WM_DESTROY, 0, 0);
     SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+    timers::EndTimersOf(hwnd);
     g_windows.erase(reinterpret_cast<uintptr_t>(hwnd));
     return TRUE;
 }
@@ -606,8 +613,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // Messages.
 
 // The next message for any window of the thread: posted messages first, then
-// WM_QUIT, then input, then WM_PAINT for a window with an invalid area. With
-// nothing to return it blocks on the display. FALSE for WM_QUIT.
+// WM_QUIT, then input, then WM_PAINT for a window with an invalid area, then
+// WM_TIMER for a timer that is due. With nothing to return it waits on the
+// display, until the next timer is due at the latest. FALSE for WM_QUIT.
 BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
     if (!msg) {
         return -1;
@@ -632,8 +640,14 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
             *msg = MakeMessage(hwnd, WM_PAINT, 0, 0);
             return TRUE;
         }
+        HWND timerWindow = nullptr;
+        UINT_PTR timer = 0;
+        if (timers::TakeDue(timerWindow, timer)) {
+            *msg = MakeMessage(timerWindow, WM_TIMER, timer, 0);
+            return TRUE;
+        }
         std::vector<DisplayEvent> events;
-        bool more = CurrentDisplay().WaitForInput(events, -1);
+        bool more = CurrentDisplay().WaitForInput(events, timers::MillisecondsToNext());
         QueueDisplayEvents(events);
         if (!more && g_posted.empty() && !g_quitPending && g_input.empty() && !WindowToPaint()) {
             EndProcess(

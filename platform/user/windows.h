@@ -24,4 +24,8 @@ std::vector<VisibleWindow> VisibleWindowsBottomToTop();
 // Empties the message queue (headless::Start).
 void ResetMessageQueue();
 
+// True while a posted or input message, or WM_QUIT, waits in the queue: the
+// headless display then returns from its wait at once.
+bool MessagesQueued();
+
 }  // namespace quorvel::platform

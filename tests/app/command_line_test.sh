@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Linux program's command line: --help and -h print the usage, --version
-# the version, both with status 0 and without opening a display or taking
-# the single-instance lock; any other argument gets one line on stderr and
+# the version, --list-screens the screens, all with status 0 and without
+# opening a display or taking the single-instance lock; a bad value of
+# --screen or --cycle, and any other argument, gets one line on stderr and
 # status 2. Each case runs with no display at all, where opening one would
 # end with status 1 and a line of its own.
 #
@@ -25,6 +26,25 @@ cases=$(cat <<EOF
 pattern | 2 | | quorvel: unexpected argument 'pattern' (see --help)
 --help extra | 2 | | quorvel: unexpected argument 'extra' (see --help)
 '' | 2 | | quorvel: unexpected argument '' (see --help)
+--list-screens | 0 | pattern       the geometric test pattern: geometry, sharpness, levels, colours |
+--list-screens --list-screens | 0 | pattern       the geometric test pattern: geometry, sharpness, levels, colours |
+--screen gamma --help | 0 | USAGE |
+--screen | 2 | | quorvel: option '--screen' needs a value (see --help)
+--screen gamma --cycle | 2 | | quorvel: option '--cycle' needs a value (see --help)
+--screen nosuch | 2 | | quorvel: no screen 'nosuch' (see --list-screens)
+--screen 13 | 2 | | quorvel: no screen '13' (see --list-screens)
+--screen 0 | 2 | | quorvel: no screen '0' (see --list-screens)
+--screen Gamma | 2 | | quorvel: no screen 'Gamma' (see --list-screens)
+--screen 'a b' | 2 | | quorvel: no screen 'a b' (see --list-screens)
+--screen 'a"b\' | 2 | | quorvel: no screen 'a"b\' (see --list-screens)
+--screen '' | 2 | | quorvel: no screen '' (see --list-screens)
+--list-screens --screen nosuch | 2 | | quorvel: no screen 'nosuch' (see --list-screens)
+--cycle 0 | 2 | | quorvel: --cycle takes whole seconds from 1 to 86400, not '0'
+--cycle 1.5 | 2 | | quorvel: --cycle takes whole seconds from 1 to 86400, not '1.5'
+--cycle 86401 | 2 | | quorvel: --cycle takes whole seconds from 1 to 86400, not '86401'
+--cycle -3 | 2 | | quorvel: --cycle takes whole seconds from 1 to 86400, not '-3'
+--screen $'a\nquorvel: forged' | 2 | | quorvel: invalid value 'a\nquorvel: forged' for option '--screen' (see --help)
+--cycle $(printf '9%.0s' $(seq 100)) | 2 | | quorvel: invalid value '9999999999999999999999999999999999999999999999999999999999999999'… for option '--cycle' (see --help)
 EOF
 )
 
@@ -41,7 +61,8 @@ failures=0
 total=0
 while IFS='|' read -r words status first said; do
     words=$(Trim "$words") status=$(Trim "$status") first=$(Trim "$first") said=$(Trim "$said")
-    [ "$first" = USAGE ] && first='usage: quorvel [--help | --version]'
+    [ "$first" = USAGE ] &&
+        first='usage: quorvel [--screen NAME|N] [--cycle SECONDS] | --list-screens | --help | --version'
     total=$((total + 1))
     eval "arguments=($words)"
     runtime=$work/runtime-$total

@@ -7,7 +7,10 @@ statuses of --help are exactly those of the manual page's EXIT STATUS and of
 the program's column in the README's table. quorvel's environment variable
 and the line a second copy prints are in all of them; the desktop entry says
 how the program really ends; the README's picture is what quorvel-render
-makes.
+makes. The screens that quorvel --list-screens prints are those
+quorvel-render --help lists, in the same order, and each is named in both
+manual pages and the README's region table; every key is named in quorvel
+--help, the manual page and the README.
 
     documents_agree_test.py QUORVEL QUORVEL_RENDER SOURCE_DIR MAN_DIR
 
@@ -186,6 +189,35 @@ def main(argv):
         report.holds("the README quotes the second copy's line", readme, second)
         desktop = open(os.path.join(source_dir, "packaging/quorvel.desktop"), encoding="utf-8").read()
         report.holds("the desktop entry says a left click ends it", desktop, "left click")
+
+        screens = [line.split()[0] for line in
+                   run_isolated(quorvel, "--list-screens", runtime=runtime).stdout.decode().splitlines() if line.strip()]
+        report.true("quorvel --list-screens lists screens", bool(screens))
+        render_help = run_isolated(render, "--help", runtime=runtime).stdout.decode().splitlines()
+        render_screens = []
+        if "Screens:" in render_help:
+            for line in render_help[render_help.index("Screens:") + 1:]:
+                if len(line.split()) < 2:
+                    break
+                render_screens.append(line.split()[1])
+        report.same("screens of quorvel --list-screens and of quorvel-render --help", screens, render_screens)
+        quorvel_man = man_text(quorvel_page, "DESCRIPTION") + " " + " ".join(
+            man_text(quorvel_page, s) for s in man_sections(open(quorvel_page, encoding="utf-8").read()))
+        render_page = os.path.join(man_dir, "quorvel-render.1")
+        render_man = " ".join(man_text(render_page, s)
+                              for s in man_sections(open(render_page, encoding="utf-8").read()))
+        region_rows = "\n".join(line for line in readme.splitlines() if line.startswith("| Screen"))
+        for screen in screens:
+            if screen == "pattern":
+                continue
+            report.holds(f"quorvel(1) names the screen {screen}", quorvel_man, screen)
+            report.holds(f"quorvel-render(1) names the screen {screen}", render_man, screen)
+            report.holds(f"the README's region table names the screen {screen}", region_rows, f"`{screen}`")
+        for key in ["Space", "Right", "Down", "Page Down", "Left", "Up", "Page Up", "Backspace", "Home", "End",
+                    "F1", "H"]:
+            report.holds(f"quorvel --help names the key {key}", quorvel_help, key)
+            report.holds(f"quorvel(1) names the key {key}", quorvel_man, key)
+            report.holds(f"the README names the key {key}", readme, key)
 
         made = run_isolated(render, "1920x1080", "-o", "-", runtime=runtime)
         with open(os.path.join(source_dir, "docs/quorvel-1920x1080.png"), "rb") as f:

@@ -36,9 +36,46 @@ TEST(KeyMap, X11AndSdlNamesGiveTheSameVirtualKey) {
     }
 }
 
+// The keys that step the screens, as X11 (and Wayland's xkb), SDL and the
+// web's KeyboardEvent.key name them, and the keypad's forms.
+TEST(KeyMap, ScreenKeysByEveryDisplaysName) {
+    struct Case {
+        const char* x11;
+        const char* sdl;
+        const char* web;
+        int virtualKey;
+    };
+    const Case cases[] = {
+        {"Right", "Right", "ArrowRight", VK_RIGHT},
+        {"Left", "Left", "ArrowLeft", VK_LEFT},
+        {"Up", "Up", "ArrowUp", VK_UP},
+        {"Down", "Down", "ArrowDown", VK_DOWN},
+        {"Prior", "PageUp", "PageUp", VK_PRIOR},
+        {"Page_Up", "PageUp", "PageUp", VK_PRIOR},
+        {"Next", "PageDown", "PageDown", VK_NEXT},
+        {"Page_Down", "PageDown", "PageDown", VK_NEXT},
+        {"Home", "Home", "Home", VK_HOME},
+        {"End", "End", "End", VK_END},
+        {"KP_Right", "Right", "ArrowRight", VK_RIGHT},
+        {"KP_Prior", "PageUp", "PageUp", VK_PRIOR},
+        {"KP_Page_Down", "PageDown", "PageDown", VK_NEXT},
+        {"KP_Home", "Home", "Home", VK_HOME},
+        {"KP_5", "5", "5", '5'},
+        {"h", "H", "h", 'H'},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VirtualKeyOfName(c.x11), c.virtualKey) << c.x11;
+        EXPECT_EQ(VirtualKeyOfName(c.sdl), c.virtualKey) << c.sdl;
+        EXPECT_EQ(VirtualKeyOfName(c.web), c.virtualKey) << c.web;
+    }
+    // The Windows values, which app/ and pattern/ compare with.
+    EXPECT_EQ(VK_PRIOR, 0x21);
+    EXPECT_EQ(VK_DOWN, 0x28);
+}
+
 TEST(KeyMap, OtherKeysGiveNoVirtualKey) {
     for (const char* name : {"", "F0", "F13", "F1x", "F01", "Shift_L", "Left Shift", "Menu",
-                             "Escapee", "+", "KP_1x"}) {
+                             "Escapee", "+", "KP_1x", "KP_", "KP_Begin", "Arrow", "Page"}) {
         EXPECT_EQ(VirtualKeyOfName(name), 0) << '"' << name << '"';
     }
     EXPECT_EQ(VirtualKeyOfName(nullptr), 0);

@@ -17,7 +17,11 @@ With --fixture, SITE is the driver's stand-in page (tests/web/fixture), which
 shows pattern-WxH.png rendered on demand, and the same cases run, followed by
 the faults the driver must catch (FAULTS): a request outside the folder,
 one wrong pixel, a canvas at CSS size instead of device size, a page that
-ignores a resize, a note that covers the pattern.
+ignores a resize, a note that covers the pattern. On the program's page, the
+keys then step the test screens at scales 1 and 2, in the window and in
+full screen, each screen equal to quorvel-render --screen; F1 and H show and
+hide the help, after which the screen is exact again; and the note names
+the keys and says that a browser cannot tell a monitor's native mode.
 
 Exit status: 0 when every case passed, 1 when one failed (each failure is
 one line on stderr), 77 when Chromium is not installed.
@@ -78,24 +82,35 @@ class Run:
     def Pass(self, case, message):
         print("ok   %s: %s" % (case, message), flush=True)
 
-    # quorvel-render of width x height, made once per run.
-    def Expected(self, width, height):
-        path = os.path.join(self.out, "render-%dx%d.png" % (width, height))
+    # quorvel-render of width x height (of `screen`, the pattern when None),
+    # made once per run.
+    def Expected(self, width, height, screen=None):
+        path = os.path.join(self.out, "render-%s%dx%d.png"
+                            % (screen + "-" if screen else "", width, height))
         if not os.path.exists(path):
-            subprocess.run([self.render, "%dx%d" % (width, height), "-o", path],
-                           check=True, timeout=60)
+            command = [self.render, "%dx%d" % (width, height), "-o", path]
+            if screen:
+                command += ["--screen", screen]
+            subprocess.run(command, check=True, timeout=60)
         return path
+
+    # The screens' names in key order, as quorvel-render --help lists them.
+    def ScreenNames(self):
+        text = subprocess.run([self.render, "--help"], capture_output=True, text=True,
+                              check=True, timeout=60).stdout
+        return [line.split()[1] for line in text.split("Screens:\n", 1)[1].splitlines()
+                if line.strip()]
 
     # Compares the PNG `actual` at X,Y with quorvel-render of width x height;
     # returns None when they agree, else screen-compare's account of the
     # first bad pixel (it leaves the actual and a diff image in the folder).
     # Areas in `skips` (left, top, right, bottom, in the expected image) are
     # left out.
-    def Compare(self, case, actual, at, width, height, skips=()):
+    def Compare(self, case, actual, at, width, height, skips=(), screen=None):
         path = os.path.join(self.out, case + "-screen.png")
         with open(path, "wb") as file:
             file.write(actual)
-        command = [self.compare, path, self.Expected(width, height), "--at", "%d,%d" % at,
+        command = [self.compare, path, self.Expected(width, height, screen), "--at", "%d,%d" % at,
                    "--out", self.out, "--name", case]
         for skip in skips:
             command += ["--skip", "%d,%d,%d,%d" % tuple(skip)]
@@ -112,7 +127,7 @@ class Run:
 # when it shows) and the canvas read back with quorvel-render of the
 # canvas's size; with `whole` (full screen) the note must be hidden. Returns
 # the size shown, or None after a failure.
-def CheckPattern(run, page, case, expected=None, timeout=15, whole=False):
+def CheckPattern(run, page, case, expected=None, timeout=15, whole=False, screen=None):
     if expected is None:
         want = ("(r => %s.dataset.width == Math.round(r.width * devicePixelRatio) && "
                 "%s.dataset.height == Math.round(r.height * devicePixelRatio))"
@@ -170,19 +185,20 @@ def CheckPattern(run, page, case, expected=None, timeout=15, whole=False):
             return None
         skips.append(skip)
     width, height = facts["viewport"]
-    screen = page.Screenshot(0, 0, width, height)
-    difference = run.Compare(case, screen, at, *size, skips)
+    shot = page.Screenshot(0, 0, width, height)
+    difference = run.Compare(case, shot, at, *size, skips, screen=screen)
     if difference:
         run.Fail(case, "screenshot: " + difference)
         return None
     canvas = page.Eval("%s.toDataURL('image/png')" % CANVAS)
     difference = run.Compare(case + "-canvas", base64.b64decode(canvas.split(",", 1)[1]),
-                             (0, 0), *size)
+                             (0, 0), *size, screen=screen)
     if difference:
         run.Fail(case, "canvas read back: " + difference)
         return None
-    run.Pass(case, "%dx%d device px at scale %g equal quorvel-render%s"
-             % (size + (dpr, " (but for the note)" if skips else "")))
+    run.Pass(case, "%dx%d device px at scale %g equal quorvel-render%s%s"
+             % (size + (dpr, " --screen " + screen if screen else "",
+                        " (but for the note)" if skips else "")))
     return size
 
 
@@ -399,6 +415,69 @@ def CheckNotOneToOne(run, page, scale, viewport):
         CheckPattern(run, page, case + "-undone", tuple(round(v * scale) for v in viewport))
 
 
+# The keys as the DevTools protocol sends them: key, code, Windows key code.
+KEYS = {
+    "space": (" ", "Space", 32), "Right": ("ArrowRight", "ArrowRight", 39),
+    "Down": ("ArrowDown", "ArrowDown", 40), "PageDown": ("PageDown", "PageDown", 34),
+    "Left": ("ArrowLeft", "ArrowLeft", 37), "Up": ("ArrowUp", "ArrowUp", 38),
+    "PageUp": ("PageUp", "PageUp", 33), "Backspace": ("Backspace", "Backspace", 8),
+    "Home": ("Home", "Home", 36), "End": ("End", "End", 35), "F1": ("F1", "F1", 112),
+    "h": ("h", "KeyH", 72), "8": ("8", "Digit8", 56), "9": ("9", "Digit9", 57),
+}
+
+
+# Presses `key` and waits (a few seconds at most) until the page shows
+# screen `screen` exactly; then checks it as CheckPattern does.
+def PressFor(run, page, case, key, screen, expected, whole=False):
+    page.Key(*KEYS[key])
+    for _ in range(20):
+        probe = Run(run.render, run.compare, run.out, probe=True)
+        probe.Pass = lambda *_: None
+        probe.Fail = lambda _, message: probe.failures.append(message)
+        if CheckPattern(probe, page, case, expected, timeout=2, whole=whole, screen=screen):
+            break
+        page.Eval("new Promise(r => setTimeout(r, 100))")
+    return CheckPattern(run, page, case, expected, whole=whole, screen=screen)
+
+
+# The test screens by the keys, at `scale`: forward through every screen in
+# the window, back and by number in full screen, the help on and off; and
+# the note names the keys, F1 and the native mode.
+def RunScreens(run, server, scale, log):
+    names = run.ScreenNames()
+    last = len(names) - 1
+    with cdp.Browser(scale=scale, screen=SCREEN, log_path=log, scratch=run.out) as browser:
+        page = cdp.Page(browser, server.url)
+        size = (800, 600)
+        device = (round(size[0] * scale), round(size[1] * scale))
+        Open(page, server, size)
+        CheckPattern(run, page, "scale%g-screens-start" % scale, device)
+        note = " ".join(page.Eval("%s.innerText" % NOTE).split())
+        for words in ("Space", "arrows", "F1", "native mode", "cannot tell"):
+            if words not in note:
+                run.Fail("scale%g-note" % scale, "the note does not say %r: %r" % (words, note))
+        forward = ("space", "Right", "Down", "PageDown")
+        for index in range(1, last + 1):
+            key = forward[index % len(forward)]
+            PressFor(run, page, "scale%g-%s-%s" % (scale, key, names[index]), key, names[index],
+                     device)
+        PressFor(run, page, "scale%g-space-%s" % (scale, names[0]), "space", names[0], device)
+        # A real window, so that full screen is the screen's size.
+        page.ResizeWindow(*ODD_WINDOW)
+        Click(page)
+        page.WaitFor("!!document.fullscreenElement", "a click to ask for full screen", timeout=10)
+        steps = (("Backspace", last), ("PageUp", last - 1), ("Up", last - 2), ("Left", last - 3),
+                 ("Home", 0), ("End", last), ("8", 7), ("9", 8))
+        for key, index in steps:
+            PressFor(run, page, "scale%g-full-%s-%s" % (scale, key, names[index]), key,
+                     names[index], SCREEN, whole=True)
+        for key in ("F1", "h"):
+            page.Key(*KEYS[key])
+            PressFor(run, page, "scale%g-help-%s" % (scale, key), key, names[8], SCREEN,
+                     whole=True)
+        CheckRequests(run, page, server, "scale%g-screens" % scale)
+
+
 # Scales at which the screen is a fraction of a CSS pixel: the page is
 # opened at 800x600 CSS px, shows the pattern of its canvas's device size,
 # states the screen and scale, and names no size that is not true (the
@@ -538,6 +617,9 @@ def Main():
                 RunFractional(run, server, log)
                 if args.fixture:
                     RunFaults(run, server, log)
+                else:
+                    for scale in (1, 2):
+                        RunScreens(run, server, scale, log)
         except cdp.CdpError as error:
             run.Fail("run", str(error))
     signal.alarm(0)

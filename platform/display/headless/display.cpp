@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The headless display: monitors and depth given by the test, window pixels
 // in memory, input pushed by the test (quorvel::headless in testing.h).
+#include <time.h>
+
 #include <cstdlib>
 
 #include "display/display.h"
 #include "display/headless/headless.h"
+#include "user/windows.h"
 #include "raster/pixmap.h"
 
 namespace quorvel::platform {
@@ -51,10 +54,20 @@ public:
     }
 
     // Runs the test's idle handler, which pushes input or posts messages
-    // straight into the window layer's queues. Nothing else can ever come.
-    bool WaitForInput(std::vector<DisplayEvent>&, int) override {
+    // straight into the window layer's queues. Nothing else can ever come:
+    // with a time limit and nothing queued it then sleeps that long, without
+    // one it says so.
+    bool WaitForInput(std::vector<DisplayEvent>&, int timeoutMs) override {
         RunIdleHandler();
-        return false;
+        if (timeoutMs < 0) {
+            return false;
+        }
+        if (MessagesQueued()) {
+            return true;
+        }
+        const timespec wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+        nanosleep(&wait, nullptr);
+        return true;
     }
 
 private:

@@ -3,7 +3,8 @@
 // redirect window at its monitor's exact rectangle whose pixels are the SDL
 // window surface (XShm, no scaling). Elsewhere (Wayland, KMSDRM) it is a
 // desktop-fullscreen window on its monitor with a streaming texture,
-// sampled nearest. Input comes from SDL_WaitEvent: no polling, no timers.
+// sampled nearest. Input comes from SDL_WaitEvent (with a limit while a window timer runs): no
+// polling.
 //
 // Built as the module quorvel-display-sdl.so (module.h): what it needs of
 // the program comes through g_host.
@@ -230,10 +231,14 @@ public:
         return result;
     }
 
-    // Blocks in SDL_WaitEvent, then takes every event already queued.
-    bool WaitForInput(std::vector<DisplayEvent>& events, int) override {
+    // Blocks in SDL_WaitEvent (SDL_WaitEventTimeout with a limit), then
+    // takes every event already queued.
+    bool WaitForInput(std::vector<DisplayEvent>& events, int timeoutMs) override {
         SDL_Event event;
-        if (!SDL_WaitEvent(&event)) {
+        if (timeoutMs >= 0 && !SDL_WaitEventTimeout(&event, timeoutMs)) {
+            return true;
+        }
+        if (timeoutMs < 0 && !SDL_WaitEvent(&event)) {
             std::fprintf(stderr, "quorvel: lost the display: %s\n", SDL_GetError());
             events.push_back(
                 DisplayEvent{DisplayEvent::Kind::Quit, nullptr, 0, {0, 0}, {0, 0, 0, 0}});

@@ -39,8 +39,10 @@ EM_JS(void, PagePut,
 // Keeps the screen on (a wake lock) while `awake`.
 EM_JS(void, PageKeepAwake, (int awake), { Module.quorvelPage.keepAwake(!!awake); });
 
-// Waits until the page has an event queued; returns at once if it has one.
-EM_ASYNC_JS(void, PageWaitForEvent, (), { await Module.quorvelPage.nextEvent(); });
+// Waits until the page has an event queued, or `timeoutMs` milliseconds have
+// passed (-1: no limit); returns at once if it has one.
+EM_ASYNC_JS(void, PageWaitForEvent, (int timeoutMs),
+            { await Module.quorvelPage.nextEvent(timeoutMs); });
 
 // Takes the page's oldest event: its kind (0 when there is none) and
 // `fields` x, y and alt; a key's name, as X11 names keys, into `name`.
@@ -145,9 +147,10 @@ public:
         return shown;
     }
 
-    // Waits for the page's next event, then takes every queued one.
-    bool WaitForInput(std::vector<DisplayEvent>& events, int) override {
-        PageWaitForEvent();
+    // Waits for the page's next event or the time limit, then takes every
+    // queued one.
+    bool WaitForInput(std::vector<DisplayEvent>& events, int timeoutMs) override {
+        PageWaitForEvent(timeoutMs);
         int fields[3];
         char name[32];
         while (int kind = PageTakeEvent(fields, name, sizeof(name))) {

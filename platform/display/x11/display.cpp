@@ -417,9 +417,11 @@ public:
     }
 
     // Takes every event Xlib has queued or can read; when there is none,
-    // sleeps in poll() until the server or a signal says something.
-    bool WaitForInput(std::vector<DisplayEvent>& events, int) override {
+    // sleeps in poll() until the server or a signal says something, or the
+    // time limit has passed.
+    bool WaitForInput(std::vector<DisplayEvent>& events, int timeoutMs) override {
         ::Display* x = connection->x;
+        const long long endMs = timeoutMs < 0 ? 0 : MonotonicMs() + timeoutMs;
         for (;;) {
             while (XPending(x) > 0) {
                 XEvent event;
@@ -446,12 +448,16 @@ public:
             // While another client holds the keyboard, ask again now and then;
             // after monitor changes, read the monitors once more when the
             // server has been quiet for a moment; otherwise sleep until the
-            // server or a signal says something.
+            // server or a signal says something, or the caller's limit.
             int timeout = keyboardTaken || connection->windows.empty() ? -1 : kKeyboardRetryMs;
-            if (settleAtMs) {
-                const long long left = std::max(0LL, settleAtMs - MonotonicMs());
+            for (const long long atMs : {settleAtMs, endMs}) {
+                if (!atMs) continue;
+                const long long left = std::max(0LL, atMs - MonotonicMs());
                 timeout = timeout < 0 ? static_cast<int>(left)
                                       : std::min(timeout, static_cast<int>(left));
+            }
+            if (endMs && MonotonicMs() >= endMs) {
+                return true;
             }
             pollfd fds[2] = {{ConnectionNumber(x), POLLIN, 0}, {wakeRead, POLLIN, 0}};
             if (poll(fds, 2, timeout) < 0 && errno != EINTR) {
