@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdi/boundary.h"
 #include "display/display.h"
 #include "gdi/surface.h"
 #include "user/resources.h"
+
+using quorvel::platform::AtBoundary;
 
 using namespace quorvel::platform;
 
@@ -63,106 +66,121 @@ int ResourceNumber(const char* name) {
 
 // SM_CXSCREEN/SM_CYSCREEN: the primary monitor; SM_CMONITORS: their number.
 int GetSystemMetrics(int index) {
-    std::vector<MonitorArea> monitors = DesktopMonitors();
-    switch (index) {
-    case SM_CXSCREEN: return monitors.empty() ? 0 : monitors[0].rect.right - monitors[0].rect.left;
-    case SM_CYSCREEN: return monitors.empty() ? 0 : monitors[0].rect.bottom - monitors[0].rect.top;
-    case SM_CMONITORS: return static_cast<int>(monitors.size());
-    default: return 0;
-    }
+    return AtBoundary(0, [&]() -> int {
+        std::vector<MonitorArea> monitors = DesktopMonitors();
+        switch (index) {
+        case SM_CXSCREEN:
+            return monitors.empty() ? 0 : monitors[0].rect.right - monitors[0].rect.left;
+        case SM_CYSCREEN:
+            return monitors.empty() ? 0 : monitors[0].rect.bottom - monitors[0].rect.top;
+        case SM_CMONITORS: return static_cast<int>(monitors.size());
+        default: return 0;
+        }
+    });
 }
 
 // Calls `callback` for each monitor (meeting `clip`, if given) until it
 // returns FALSE. The rectangle passed is the monitor's, cut to `clip`.
 BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM data) {
-    if (!callback) {
-        return FALSE;
-    }
-    std::vector<MonitorArea> monitors = DesktopMonitors();
-    for (size_t i = 0; i < monitors.size(); ++i) {
-        RECT rect = monitors[i].rect;
-        if (clip) {
-            const quorvel::raster::Rect common =
-                quorvel::raster::Intersect(ToRaster(rect), ToRaster(*clip));
-            if (common.IsEmpty()) {
-                continue;
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        if (!callback) {
+            return FALSE;
+        }
+        std::vector<MonitorArea> monitors = DesktopMonitors();
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            RECT rect = monitors[i].rect;
+            if (clip) {
+                const quorvel::raster::Rect common =
+                    quorvel::raster::Intersect(ToRaster(rect), ToRaster(*clip));
+                if (common.IsEmpty()) {
+                    continue;
+                }
+                rect = ToRect(common);
             }
-            rect = ToRect(common);
+            HMONITOR monitor = reinterpret_cast<HMONITOR>(kMonitorBase + i);
+            if (!callback(monitor, dc, &rect, data)) {
+                break;
+            }
         }
-        HMONITOR monitor = reinterpret_cast<HMONITOR>(kMonitorBase + i);
-        if (!callback(monitor, dc, &rect, data)) {
-            break;
-        }
-    }
-    return TRUE;
+        return TRUE;
+    });
 }
 
 // The monitor's rectangle; the work area is the same (no taskbar here).
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
-    if (!info || info->cbSize < sizeof(MONITORINFO)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::vector<MonitorArea> monitors = DesktopMonitors();
-    uintptr_t value = reinterpret_cast<uintptr_t>(monitor);
-    if (value < kMonitorBase || value - kMonitorBase >= monitors.size()) {
-        SetLastError(ERROR_INVALID_MONITOR_HANDLE);
-        return FALSE;
-    }
-    const MonitorArea& area = monitors[value - kMonitorBase];
-    info->rcMonitor = area.rect;
-    info->rcWork = area.rect;
-    info->dwFlags = area.primary ? MONITORINFOF_PRIMARY : 0;
-    return TRUE;
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        if (!info || info->cbSize < sizeof(MONITORINFO)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        std::vector<MonitorArea> monitors = DesktopMonitors();
+        uintptr_t value = reinterpret_cast<uintptr_t>(monitor);
+        if (value < kMonitorBase || value - kMonitorBase >= monitors.size()) {
+            SetLastError(ERROR_INVALID_MONITOR_HANDLE);
+            return FALSE;
+        }
+        const MonitorArea& area = monitors[value - kMonitorBase];
+        info->rcMonitor = area.rect;
+        info->rcWork = area.rect;
+        info->dwFlags = area.primary ? MONITORINFOF_PRIMARY : 0;
+        return TRUE;
+    });
 }
 
 // Copies string `id` into `buffer` (cut to bufferSize - 1 characters, always
 // terminated); returns the characters copied, 0 if there is no such string.
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferSize) {
-    if (!buffer || bufferSize <= 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    buffer[0] = '\0';
-    const EmbeddedResource* resource =
-        IsOurModule(instance) ? FindEmbeddedResource(RT_STRING_ID, static_cast<int>(id)) : nullptr;
-    if (!resource) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return 0;
-    }
-    size_t length = std::min(resource->size, static_cast<size_t>(bufferSize - 1));
-    std::memcpy(buffer, resource->data, length);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
+    return AtBoundary(0, [&]() -> int {
+        if (!buffer || bufferSize <= 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        buffer[0] = '\0';
+        const EmbeddedResource* resource =
+            IsOurModule(instance) ? FindEmbeddedResource(RT_STRING_ID, static_cast<int>(id))
+                                  : nullptr;
+        if (!resource) {
+            SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+            return 0;
+        }
+        size_t length = std::min(resource->size, static_cast<size_t>(bufferSize - 1));
+        std::memcpy(buffer, resource->data, length);
+        buffer[length] = '\0';
+        return static_cast<int>(length);
+    });
 }
 
 // An icon group of ours by number, or with a null instance the system's
 // application icon. Icons are not GDI objects and need no freeing.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
-    int number = ResourceNumber(name);
-    if (!instance) {
-        if (number == 32512) {
-            return kSystemIcon;
+    return AtBoundary(HICON{}, [&]() -> HICON {
+        int number = ResourceNumber(name);
+        if (!instance) {
+            if (number == 32512) {
+                return kSystemIcon;
+            }
+        } else if (IsOurModule(instance) && number) {
+            const EmbeddedResource* group = FindEmbeddedResource(RT_GROUP_ICON_ID, number);
+            if (group) {
+                return reinterpret_cast<HICON>(const_cast<EmbeddedResource*>(group));
+            }
         }
-    } else if (IsOurModule(instance) && number) {
-        const EmbeddedResource* group = FindEmbeddedResource(RT_GROUP_ICON_ID, number);
-        if (group) {
-            return reinterpret_cast<HICON>(const_cast<EmbeddedResource*>(group));
-        }
-    }
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    });
 }
 
 // The standard cursors (null instance, IDC_ARROW and the other system
 // numbers); the program carries no cursors of its own.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
-    int number = ResourceNumber(name);
-    if (!instance && number >= 32512 && number <= 32651) {
-        return kSystemCursor;
-    }
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
+    return AtBoundary(HCURSOR{}, [&]() -> HCURSOR {
+        int number = ResourceNumber(name);
+        if (!instance && number >= 32512 && number <= 32651) {
+            return kSystemCursor;
+        }
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    });
 }
 
 // True when both rectangles have the same four coordinates.

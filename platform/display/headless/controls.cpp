@@ -7,7 +7,7 @@
 
 #include "display/display.h"
 #include "display/headless/headless.h"
-#include "user/windows.h"
+#include "user/window_list.h"
 #include "testing/testing.h"
 
 namespace quorvel::platform {
