@@ -36,7 +36,7 @@ HBITMAP MakeBitmap(int width, int height, int bitsPerPixel, uint32_t colorBits) 
     if (stride % 256 == 0) {
         stride += 64;
     }
-    if (stride > INT_MAX / height) {
+    if (stride > INT_MAX / height || !HoldDrawingReserve(int64_t{width} * height)) {
         return nullptr;
     }
     auto object = std::make_unique<Object>();

@@ -6,7 +6,7 @@
 // it returns: no thread outlives its work, and none waits while idle.
 #include <algorithm>
 #include <atomic>
-
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <vector>
@@ -40,6 +40,14 @@ constexpr int64_t kBandBytes = 1 << 20;
 // A bitmap keeps at most this many calls (a few MiB); one more draws them
 // first, so that drawing without ever reading cannot grow without bound.
 constexpr size_t kMaxPendingCalls = 1 << 16;
+
+// Room held back, while a deferring bitmap exists, for drawing a call at
+// once when it can be neither kept nor drawn for lack of memory: given
+// back then, the call is drawn after all, so that a canvas that could be
+// made never shows a picture with a call missing. Far more than tracing
+// any one figure of a 16384-pixel canvas needs.
+constexpr size_t kDrawingReserveBytes = size_t{1} << 20;
+void* g_drawingReserve = nullptr;
 
 int64_t g_deferredPixels = kDeferredPixels;
 int g_bandRows = 0;  // 0: from kBandBytes
@@ -76,6 +84,22 @@ void DrawCommandIn(const raster::Pixmap& pixmap, const raster::Rect& band,
         raster::Blit(pixmap, clip, command.box.left, command.box.top, source, 0, 0, columns, rows);
         break;
     }
+    }
+}
+
+// Runs `draw`; where it runs out of memory, gives back the reserve and
+// runs it again (drawing only writes pixels, so a second time is the same).
+template <typename Draw>
+void DrawWithReserve(Draw&& draw) {
+    try {
+        draw();
+    } catch (const std::bad_alloc&) {
+        if (!g_drawingReserve) {
+            throw;
+        }
+        std::free(g_drawingReserve);
+        g_drawingReserve = nullptr;
+        draw();
     }
 }
 
@@ -170,6 +194,14 @@ void ShareOneMallocArena() {
 
 }  // namespace
 
+bool HoldDrawingReserve(int64_t pixels) {
+    if (pixels < g_deferredPixels || g_drawingReserve) {
+        return true;
+    }
+    g_drawingReserve = std::malloc(kDrawingReserveBytes);
+    return g_drawingReserve != nullptr;
+}
+
 bool DefersDrawing(const Object& dc) {
     if (dc.dc.window) {
         return false;
@@ -201,11 +233,13 @@ void Defer(const Object& dc, DrawCommand command) {
     // queue whole (DrawPending) and the caller fails.
     DrawPending(bitmap);
     const raster::Pixmap pixmap = BitmapPixmap(bitmap);
-    if (command.kind == DrawCommand::Kind::Ellipse && !command.ellipse) {
-        raster::DrawEllipse(pixmap, command.clip, command.box, command.style);
-    } else {
-        DrawCommandIn(pixmap, raster::Bounds(pixmap), command);
-    }
+    DrawWithReserve([&] {
+        if (command.kind == DrawCommand::Kind::Ellipse && !command.ellipse) {
+            raster::DrawEllipse(pixmap, command.clip, command.box, command.style);
+        } else {
+            DrawCommandIn(pixmap, raster::Bounds(pixmap), command);
+        }
+    });
 }
 
 void ForEachBand(int bands, [[maybe_unused]] int64_t pixels, const std::function<void(int)>& work) {
@@ -288,7 +322,8 @@ void DrawPending(BitmapData& bitmap) {
         size_t drawn = 0;
         try {
             for (; drawn < commands.size(); ++drawn) {
-                DrawCommandIn(pixmap, raster::Bounds(pixmap), commands[drawn]);
+                DrawWithReserve(
+                    [&] { DrawCommandIn(pixmap, raster::Bounds(pixmap), commands[drawn]); });
             }
         } catch (const std::bad_alloc&) {
             commands.erase(commands.begin(), commands.begin() + static_cast<ptrdiff_t>(drawn));

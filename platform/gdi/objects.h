@@ -132,6 +132,12 @@ raster::Pixmap TargetShape(const Object& dc);
 raster::Rect TargetClip(const Object& dc);
 uint32_t TargetColorBits(const Object& dc);
 
+// Before a bitmap of `pixels` pixels is made: where its drawing will be
+// deferred, holds back the room for drawing a call at once when memory
+// runs out (once for all such bitmaps). False when not even that is there,
+// so the bitmap should not be made.
+bool HoldDrawingReserve(int64_t pixels);
+
 // True when drawing into the DC's bitmap is kept as DrawCommands until its
 // pixels are read (large bitmaps only).
 bool DefersDrawing(const Object& dc);

@@ -164,11 +164,11 @@ void SweepMonitors(int count, size_t step) {
 }
 
 TEST(AddressSpace, OneFourKMonitorShowsThePatternOrBlackAndNeverDies) {
-    SweepMonitors(1, kBuffer / 8);
+    SweepMonitors(1, kBuffer / 64);
 }
 
 TEST(AddressSpace, EightFourKMonitorsShowAsManyWithTheBandThreadsAsWithOne) {
-    SweepMonitors(8, kBuffer);
+    SweepMonitors(8, kBuffer / 2);
 }
 
 TEST(AddressSpace, RenderNeverDiesAndSucceedsFromOneLimitUp) {
