@@ -181,9 +181,11 @@ void* RunWorker(void* work) {
 
 // glibc gives every thread that allocates an arena of its own, each taking
 // 64 MiB or more of address space: under an address-space limit the
-// workers' arenas would take the room of a monitor's canvas. The bands
-// allocate little (a wide pen's disc and spans), so every thread shares the
-// one arena, set once before the first worker starts.
+// workers' arenas would take the room of a monitor's canvas (four 4K
+// monitors, one left black, where one arena shows all four). The bands
+// allocate little (a wide line's spans, the solid areas of a window whose
+// pixels the display keeps), so every thread shares the one arena, set
+// once before the first worker starts.
 void ShareOneMallocArena() {
 #ifdef M_ARENA_MAX
     static const bool shared = mallopt(M_ARENA_MAX, 1) == 1;

@@ -664,10 +664,13 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // WM_QUIT, then input, then WM_PAINT for a window with an invalid area. With
 // nothing to return it blocks on the display. FALSE for WM_QUIT.
 BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
+    if (!msg) {
+        return -1;
+    }
+    // Without memory to wait with, -1 and a WM_NULL for no window, so that a
+    // loop that dispatches it anyway sends nothing again.
+    *msg = MakeMessage(nullptr, WM_NULL, 0, 0);
     return AtBoundary(BOOL{-1}, [&]() -> BOOL {
-        if (!msg) {
-            return -1;
-        }
         for (;;) {
             if (!g_posted.empty()) {
                 *msg = g_posted.front();
