@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <set>
 #include <tuple>
 
@@ -120,7 +121,12 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
             bitsPerPixel = held.bitsPerPixel;
             colorBits = held.colorBits;
         }
-        HBITMAP bitmap = MakeBitmap(width, height, bitsPerPixel, colorBits);
+        HBITMAP bitmap = nullptr;
+        try {
+            bitmap = MakeBitmap(width, height, bitsPerPixel, colorBits);
+        } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        }
         if (!bitmap && object->dc.window && width > 0 && height > 0 &&
             quorvel::platform::g_canvasFailureHook) {
             quorvel::platform::g_canvasFailureHook(object->dc.surface, width, height);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <new>
 #include <vector>
 
 #include "gdi/boundary.h"
@@ -77,15 +78,25 @@ constexpr int kSendBandRows = 256;
 void SendSolidAreas(PixelSink& sink, const raster::Rect& area, const raster::Pixmap& source,
                     int sourceX, int sourceY, const raster::Rect& filled, uint32_t filledValue) {
     const int bands = (area.bottom - area.top + kSendBandRows - 1) / kSendBandRows;
-    std::vector<raster::SolidPlan> plans(static_cast<size_t>(bands));
+    std::vector<raster::SolidPlan> plans;
+    try {
+        plans.resize(static_cast<size_t>(bands));
+        ForEachBand(bands, int64_t{area.right - area.left} * (area.bottom - area.top),
+                    [&](int band) {
+                        const int top = sourceY + band * kSendBandRows;
+                        const raster::Rect rows{
+                            sourceX, top, sourceX + (area.right - area.left),
+                            std::min(top + kSendBandRows, sourceY + (area.bottom - area.top))};
+                        plans[static_cast<size_t>(band)] = raster::PlanSolidAreas(source, rows);
+                    });
+    } catch (const std::bad_alloc&) {
+        // No room to plan: the pixels as they are, which need no memory of
+        // ours.
+        sink.Put(area, source, sourceX, sourceY);
+        return;
+    }
     const int dx = area.left - sourceX;
     const int dy = area.top - sourceY;
-    ForEachBand(bands, int64_t{area.right - area.left} * (area.bottom - area.top), [&](int band) {
-        const int top = sourceY + band * kSendBandRows;
-        const raster::Rect rows{sourceX, top, sourceX + (area.right - area.left),
-                                std::min(top + kSendBandRows, sourceY + (area.bottom - area.top))};
-        plans[static_cast<size_t>(band)] = raster::PlanSolidAreas(source, rows);
-    });
     auto moved = [&](const raster::Rect& r) {
         return raster::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
     };
@@ -130,8 +141,15 @@ void SendBlit(Object& dc, const raster::Pixmap& target, int x, int y, const rast
     }
     const int columns = area.right - area.left;
     const int stride = static_cast<int>(raster::RowStride(columns, target.format));
-    const int bandRows = std::min(std::max(1, (1 << 20) / stride), area.bottom - area.top);
-    std::vector<uint8_t> band(static_cast<size_t>(stride) * static_cast<size_t>(bandRows));
+    int bandRows = std::min(std::max(1, (1 << 20) / stride), area.bottom - area.top);
+    std::vector<uint8_t> band;
+    try {
+        band.resize(static_cast<size_t>(stride) * static_cast<size_t>(bandRows));
+    } catch (const std::bad_alloc&) {
+        // Short of memory: a row at a time.
+        bandRows = 1;
+        band.resize(static_cast<size_t>(stride));
+    }
     for (int top = area.top; top < area.bottom; top += bandRows) {
         const int rows = std::min(bandRows, area.bottom - top);
         const raster::Pixmap buffer{band.data(), columns, rows, stride, target.format};

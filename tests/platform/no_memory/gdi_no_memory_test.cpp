@@ -142,6 +142,40 @@ const std::vector<Step>& Script() {
     return steps;
 }
 
+// The small bitmap a copy takes its pixels from: stripes of colours.
+HBITMAP PaintEmblem(HDC dc) {
+    HBITMAP emblem = CreateCompatibleBitmap(dc, 48, 32);
+    HGDIOBJ old = SelectObject(dc, emblem);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 48; x += 8) {
+            RECT r{x, y, x + 4, y + 1};
+            HBRUSH brush = CreateSolidBrush(RGB(x * 5, y * 8, 200));
+            FillRect(dc, &r, brush);
+            DeleteObject(brush);
+        }
+    }
+    SelectObject(dc, old);
+    return emblem;
+}
+
+// The pixels of `bitmap` (selected into no DC) as 0x00RRGGBB, or none when
+// they cannot be read.
+std::vector<uint32_t> ReadBack(HDC dc, HBITMAP bitmap) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    if (GetDIBits(dc, bitmap, 0, kHeight, pixels.data(), &info, DIB_RGB_COLORS) != kHeight) {
+        return {};
+    }
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
 // Runs the script on a fresh deferring bitmap, `failing` (or none, when
 // negative) under a shortage from its `allocations`-th allocation on; the
 // steps that succeeded go to `succeeded`. Returns the pixels read back
@@ -155,16 +189,8 @@ std::vector<uint32_t> RunScript(int failing, long allocations, std::vector<bool>
     HBITMAP bitmap = CreateCompatibleBitmap(dc, kWidth, kHeight);
     HGDIOBJ old = SelectObject(dc, bitmap);
     HDC emblemDc = CreateCompatibleDC(nullptr);
-    HBITMAP emblem = CreateCompatibleBitmap(emblemDc, 48, 32);
+    HBITMAP emblem = PaintEmblem(emblemDc);
     HGDIOBJ oldEmblem = SelectObject(emblemDc, emblem);
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 48; x += 8) {
-            RECT r{x, y, x + 4, y + 1};
-            HBRUSH brush = CreateSolidBrush(RGB(x * 5, y * 8, 200));
-            FillRect(emblemDc, &r, brush);
-            DeleteObject(brush);
-        }
-    }
 
     const std::vector<Step>& steps = Script();
     succeeded->assign(steps.size(), false);
@@ -192,19 +218,9 @@ std::vector<uint32_t> RunScript(int failing, long allocations, std::vector<bool>
                         std::to_string(GetLastError()) + "; ";
         }
     }
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
     SelectObject(dc, old);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    if (GetDIBits(dc, bitmap, 0, kHeight, pixels.data(), &info, DIB_RGB_COLORS) != kHeight) {
-        *problem += "GetDIBits failed; ";
-    }
-    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    const std::vector<uint32_t> pixels = ReadBack(dc, bitmap);
+    if (pixels.empty()) *problem += "GetDIBits failed; ";
     SelectObject(emblemDc, oldEmblem);
     DeleteObject(emblem);
     DeleteDC(emblemDc);
@@ -220,31 +236,14 @@ std::vector<uint32_t> Reference(int left) {
     HBITMAP bitmap = CreateCompatibleBitmap(dc, kWidth, kHeight);
     HGDIOBJ old = SelectObject(dc, bitmap);
     HDC emblemDc = CreateCompatibleDC(nullptr);
-    HBITMAP emblem = CreateCompatibleBitmap(emblemDc, 48, 32);
+    HBITMAP emblem = PaintEmblem(emblemDc);
     HGDIOBJ oldEmblem = SelectObject(emblemDc, emblem);
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 48; x += 8) {
-            RECT r{x, y, x + 4, y + 1};
-            HBRUSH brush = CreateSolidBrush(RGB(x * 5, y * 8, 200));
-            FillRect(emblemDc, &r, brush);
-            DeleteObject(brush);
-        }
-    }
     const std::vector<Step>& steps = Script();
     for (size_t i = 0; i < steps.size(); ++i) {
         if (static_cast<int>(i) != left) steps[i].call(dc, emblemDc);
     }
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
     SelectObject(dc, old);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    GetDIBits(dc, bitmap, 0, kHeight, pixels.data(), &info, DIB_RGB_COLORS);
-    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    const std::vector<uint32_t> pixels = ReadBack(dc, bitmap);
     SelectObject(emblemDc, oldEmblem);
     DeleteObject(emblem);
     DeleteDC(emblemDc);
