@@ -41,11 +41,12 @@ constexpr int64_t kBandBytes = 1 << 20;
 // first, so that drawing without ever reading cannot grow without bound.
 constexpr size_t kMaxPendingCalls = 1 << 16;
 
-// Room held back, while a deferring bitmap exists, for drawing a call at
-// once when it can be neither kept nor drawn for lack of memory: given
-// back then, the call is drawn after all, so that a canvas that could be
-// made never shows a picture with a call missing. Far more than tracing
-// any one figure of a 16384-pixel canvas needs.
+// Room held back, from the making of a deferring bitmap until what it keeps
+// is drawn, for drawing a call at once when it can be neither kept nor
+// drawn for lack of memory: given back then, the call is drawn after all,
+// so that a canvas that could be made never shows a picture with a call
+// missing. Far more than tracing any one figure of a 16384-pixel canvas
+// needs.
 constexpr size_t kDrawingReserveBytes = size_t{1} << 20;
 void* g_drawingReserve = nullptr;
 
@@ -332,8 +333,13 @@ void DrawPending(BitmapData& bitmap) {
             throw;
         }
     }
-    // Gives the queue's memory back.
+    // Gives the queue's memory back, and the reserve with it: what was kept
+    // is drawn, and what comes next (the window's share of the picture, in
+    // the display) may need the room. The next deferring bitmap holds it
+    // again.
     std::vector<DrawCommand>().swap(commands);
+    std::free(g_drawingReserve);
+    g_drawingReserve = nullptr;
 }
 
 }  // namespace quorvel::platform::gdi
