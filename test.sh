@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds every configuration (the web page, Linux, Linux with AddressSanitizer
-# and UndefinedBehaviorSanitizer, Windows cross-build) and runs every test.
+# and UndefinedBehaviorSanitizer, Linux with ThreadSanitizer, Windows
+# cross-build) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -40,6 +41,12 @@ echo "== Linux with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan -DQUORVEL_MINGW_BUILD_DIR="$root/build/mingw" >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs" -LE wine
+
+echo "== Linux with ThreadSanitizer: the platform tests and a few renders"
+cmake --preset tsan -DQUORVEL_MINGW_BUILD_DIR="$root/build/mingw" >/dev/null
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan -j"$jobs"
+tests/hardening/thread_sanitizer_renders.sh build/tsan/tools/quorvel-render
 
 if [ -x tests/package/check-packages.sh ]; then
     echo "== Packages"

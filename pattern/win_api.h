@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The one place that chooses the Win32 API: the system's on Windows, our own
-// subset (platform/win32.h) on Linux. Everything in app/ and pattern/ includes
+// subset (platform/include/win32.h) on Linux. Everything in app/ and pattern/ includes
 // this header and nothing platform-specific besides.
 #pragma once
 

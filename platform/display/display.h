@@ -106,7 +106,7 @@ bool OpenDisplay();
 // Closes the real display if it was opened (at the end of main()).
 void CloseDisplay();
 
-// Makes the named mutexes the display session's (kernel/mutex_scope.h):
+// Makes the named mutexes the display session's (session/mutex_scope.h):
 // called by main() before WinMain, and by UseDisplay.
 void ScopeMutexesToDisplaySession();
 

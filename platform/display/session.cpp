@@ -9,7 +9,7 @@
 
 #include "display/display.h"
 #include "display/session.h"
-#include "kernel/mutex_scope.h"
+#include "session/mutex_scope.h"
 
 namespace quorvel::platform {
 

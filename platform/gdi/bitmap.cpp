@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Device-dependent bitmaps: creation at the display's depth, GetObjectA,
-// GetDIBits read-back, and LoadBitmapA from the embedded resources.
+// Device-dependent bitmaps: creation at the display's depth, GetObjectA and
+// GetDIBits read-back.
 #include <climits>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <set>
 #include <tuple>
 
-#include "display/display.h"
-#include "user/windows.h"
-#include "display/session.h"
-#include "testing/failures.h"
+#include "gdi/boundary.h"
 #include "gdi/objects.h"
-#include "user/resources.h"
+#include "testing/failures.h"
+
+using quorvel::platform::AtBoundary;
 
 namespace quorvel::platform::gdi {
 
@@ -38,7 +38,7 @@ HBITMAP MakeBitmap(int width, int height, int bitsPerPixel, uint32_t colorBits) 
     if (stride % 256 == 0) {
         stride += 64;
     }
-    if (stride > INT_MAX / height) {
+    if (stride > INT_MAX / height || !HoldDrawingReserve(int64_t{width} * height)) {
         return nullptr;
     }
     auto object = std::make_unique<Object>();
@@ -56,92 +56,41 @@ HBITMAP MakeBitmap(int width, int height, int bitsPerPixel, uint32_t colorBits) 
     return static_cast<HBITMAP>(AddObject(std::move(object)));
 }
 
-// A packed DIB (header, colour table, bits) read into 0x00RRGGBB per pixel.
-// Returns false when the DIB is malformed or of an unsupported kind.
-bool DecodeDib(const unsigned char* data, size_t size, int* width, int* height,
-               std::vector<uint32_t>* pixels) {
-    if (size < sizeof(BITMAPINFOHEADER)) {
-        return false;
-    }
-    BITMAPINFOHEADER header;
-    std::memcpy(&header, data, sizeof(header));
-    const int bits = header.biBitCount;
-    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > size ||
-        header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight == 0 ||
-        header.biHeight == INT32_MIN || header.biWidth > 65536 ||
-        (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) {
-        return false;
-    }
-    const int64_t w = header.biWidth;
-    const int64_t h = header.biHeight < 0 ? -int64_t{header.biHeight} : header.biHeight;
-    if (h > 65536) {
-        return false;
-    }
-    size_t colors = bits <= 8 ? (header.biClrUsed ? header.biClrUsed : (1u << bits)) : 0;
-    if (colors > 256) {
-        return false;
-    }
-    const size_t tableOffset = header.biSize;
-    const size_t bitsOffset = tableOffset + colors * 4;
-    const int64_t rowBytes = (w * bits + 31) / 32 * 4;
-    if (bitsOffset > size || static_cast<uint64_t>(rowBytes * h) > size - bitsOffset) {
-        return false;
-    }
-    const unsigned char* table = data + tableOffset;
-    pixels->assign(static_cast<size_t>(w * h), 0);
-    for (int64_t row = 0; row < h; ++row) {
-        const int64_t y = header.biHeight > 0 ? h - 1 - row : row;
-        const unsigned char* line = data + bitsOffset + row * rowBytes;
-        for (int64_t x = 0; x < w; ++x) {
-            uint32_t rgb;
-            if (bits <= 8) {
-                const int64_t bit = x * bits;
-                const unsigned byte = line[bit / 8];
-                const unsigned index = (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-                if (index >= colors) {
-                    return false;
-                }
-                const unsigned char* quad = table + index * 4;
-                rgb = raster::PackRgb(quad[2], quad[1], quad[0]);
-            } else {
-                const unsigned char* pixel = line + x * (bits / 8);
-                rgb = raster::PackRgb(pixel[2], pixel[1], pixel[0]);
-            }
-            (*pixels)[static_cast<size_t>(y * w + x)] = rgb;
-        }
-    }
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
-    return true;
-}
-
-// The shown window whose pixels `surface` is, or null.
-HWND WindowOfSurface(const Surface* surface) {
-    for (const VisibleWindow& window : VisibleWindowsBottomToTop()) {
-        if (window.pixels == surface) {
-            return window.hwnd;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 }  // namespace quorvel::platform::gdi
 
 namespace quorvel::platform {
 
-// Silent on the headless display: quorvel-render and the tests say what
-// they need themselves.
-void ReportNoMemoryForPattern(HWND window, int width, int height) {
-    static std::set<std::tuple<HWND, int, int>> reported;
-    if (CurrentDisplaySession().kind == DisplaySession::Kind::Headless) {
-        return;
+namespace {
+
+CanvasFailureHook g_canvasFailureHook = nullptr;
+
+}  // namespace
+
+void SetCanvasFailureHook(CanvasFailureHook hook) {
+    g_canvasFailureHook = hook;
+}
+
+HBITMAP CreateDisplayBitmap(int width, int height, const uint32_t* rgb) {
+    const int bitsPerPixel = DisplayBitsPerPixel();
+    const uint32_t colorBits = DisplayColorBits();
+    HBITMAP bitmap = gdi::MakeBitmap(width, height, bitsPerPixel, colorBits);
+    if (!bitmap) {
+        return nullptr;
     }
-    if (reported.insert(std::make_tuple(window, width, height)).second) {
-        std::fprintf(stderr,
-                     "quorvel: not enough memory for the %dx%d pattern; that monitor stays black\n",
-                     width, height);
+    gdi::BitmapData& data = gdi::Lookup(bitmap, gdi::Kind::Bitmap)->bitmap;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = data.pixels.get() + static_cast<ptrdiff_t>(y) * data.stride;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t value = rgb[static_cast<size_t>(y) * width + x] & colorBits;
+            if (bitsPerPixel == 8) {
+                row[x] = gdi::NearestStaticIndex(value);
+            } else {
+                std::memcpy(row + 4 * x, &value, 4);
+            }
+        }
     }
+    return bitmap;
 }
 
 }  // namespace quorvel::platform
@@ -154,30 +103,37 @@ namespace raster = quorvel::raster;
 // display's 5-6-5 (or 5-5-5) colour bits. A window's canvas that cannot be
 // had is reported on stderr: its monitor stays black.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
-    Object* object = Lookup(dc, Kind::Dc);
-    if (!object) {
-        return nullptr;
-    }
-    if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::CreateCompatibleBitmap)) {
-        return nullptr;
-    }
-    // The depth of what the DC draws into: its surface, the bitmap it holds,
-    // or (holding only its default bitmap) the display.
-    int bitsPerPixel = quorvel::platform::DisplayBitsPerPixel();
-    uint32_t colorBits = quorvel::platform::DisplayColorBits();
-    if (object->dc.window) {
-        bitsPerPixel = SurfaceBitsPerPixel(*object->dc.surface);
-    } else if (object->dc.bitmap != StockBitmap()) {
-        const BitmapData& held = Lookup(object->dc.bitmap, Kind::Bitmap)->bitmap;
-        bitsPerPixel = held.bitsPerPixel;
-        colorBits = held.colorBits;
-    }
-    HBITMAP bitmap = MakeBitmap(width, height, bitsPerPixel, colorBits);
-    if (!bitmap && object->dc.window && width > 0 && height > 0) {
-        quorvel::platform::ReportNoMemoryForPattern(WindowOfSurface(object->dc.surface), width,
-                                                    height);
-    }
-    return bitmap;
+    return AtBoundary(HBITMAP{}, [&]() -> HBITMAP {
+        Object* object = Lookup(dc, Kind::Dc);
+        if (!object) {
+            return nullptr;
+        }
+        if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::CreateCompatibleBitmap)) {
+            return nullptr;
+        }
+        // The depth of what the DC draws into: its surface, the bitmap it holds,
+        // or (holding only its default bitmap) the display.
+        int bitsPerPixel = quorvel::platform::DisplayBitsPerPixel();
+        uint32_t colorBits = quorvel::platform::DisplayColorBits();
+        if (object->dc.window) {
+            bitsPerPixel = SurfaceBitsPerPixel(*object->dc.surface);
+        } else if (object->dc.bitmap != StockBitmap()) {
+            const BitmapData& held = Lookup(object->dc.bitmap, Kind::Bitmap)->bitmap;
+            bitsPerPixel = held.bitsPerPixel;
+            colorBits = held.colorBits;
+        }
+        HBITMAP bitmap = nullptr;
+        try {
+            bitmap = MakeBitmap(width, height, bitsPerPixel, colorBits);
+        } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        if (!bitmap && object->dc.window && width > 0 && height > 0 &&
+            quorvel::platform::g_canvasFailureHook) {
+            quorvel::platform::g_canvasFailureHook(object->dc.surface, width, height);
+        }
+        return bitmap;
+    });
 }
 
 // BITMAP for bitmaps, LOGBRUSH for brushes, the entry count (a WORD) for
@@ -233,101 +189,57 @@ int GetObjectA(HANDLE handle, int size, LPVOID buffer) {
 // with biBitCount 0, the bitmap's own format. Returns the rows copied.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT startLine, UINT lines, LPVOID bits, LPBITMAPINFO info,
               UINT usage) {
-    Object* dcObject = Lookup(dc, Kind::Dc);
-    Object* object = Lookup(bitmap, Kind::Bitmap);
-    if (!dcObject || !object || !info || usage != DIB_RGB_COLORS ||
-        info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
-        return 0;
-    }
-    const BitmapData& data = object->bitmap;
-    BITMAPINFOHEADER& header = info->bmiHeader;
-    if (!bits && header.biBitCount == 0) {
-        header.biWidth = data.width;
-        header.biHeight = data.height;
-        header.biPlanes = 1;
-        header.biBitCount = static_cast<WORD>(data.bitsPerPixel);
-        header.biCompression = BI_RGB;
-        header.biSizeImage = static_cast<DWORD>(
-            ((int64_t{data.width} * data.bitsPerPixel + 31) / 32 * 4) * data.height);
-        return data.height;
-    }
-    if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth <= 0 ||
-        header.biHeight == 0 || header.biHeight == INT32_MIN) {
-        return 0;
-    }
-    const bool topDown = header.biHeight < 0;
-    const int64_t height = topDown ? -int64_t{header.biHeight} : header.biHeight;
-    if (!bits) {
-        header.biSizeImage = static_cast<DWORD>(int64_t{header.biWidth} * 4 * height);
-        return static_cast<int>(std::min<int64_t>(height, data.height));
-    }
-    DrawPending(object->bitmap);
-    const raster::Format format = raster::FormatOfDepth(data.bitsPerPixel);
-    const raster::Pixmap pixmap = BitmapPixmap(data);
-    const int64_t outWidth = header.biWidth;
-    const int64_t columns = std::min<int64_t>(outWidth, data.width);
-    int copied = 0;
-    for (int64_t line = startLine; line < int64_t{startLine} + lines; ++line) {
-        if (line >= height || line >= data.height) {
-            break;
+    return AtBoundary(0, [&]() -> int {
+        Object* dcObject = Lookup(dc, Kind::Dc);
+        Object* object = Lookup(bitmap, Kind::Bitmap);
+        if (!dcObject || !object || !info || usage != DIB_RGB_COLORS ||
+            info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+            return 0;
         }
-        // Scan line numbers count from the top in top-down DIBs, else from
-        // the bottom of the bitmap; the loop's bounds keep the row inside.
-        const int64_t sourceRow = topDown ? line : data.height - 1 - line;
-        uint32_t* out = static_cast<uint32_t*>(bits) + (line - startLine) * outWidth;
-        for (int64_t x = 0; x < outWidth; ++x) {
-            out[x] = x < columns ? PixelToRgb(raster::PixelAt(pixmap, static_cast<int>(x),
-                                                              static_cast<int>(sourceRow)),
-                                              format)
-                                 : 0;
+        const BitmapData& data = object->bitmap;
+        BITMAPINFOHEADER& header = info->bmiHeader;
+        if (!bits && header.biBitCount == 0) {
+            header.biWidth = data.width;
+            header.biHeight = data.height;
+            header.biPlanes = 1;
+            header.biBitCount = static_cast<WORD>(data.bitsPerPixel);
+            header.biCompression = BI_RGB;
+            header.biSizeImage = static_cast<DWORD>(
+                ((int64_t{data.width} * data.bitsPerPixel + 31) / 32 * 4) * data.height);
+            return data.height;
         }
-        ++copied;
-    }
-    return copied;
-}
-
-// The bitmap resource `name` of the module, converted to a device bitmap at
-// the display's depth (at 8 bits, each colour the nearest static colour; at
-// 16, the colour bits the display keeps).
-// A null instance names the system's own bitmaps, of which we have none.
-HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
-    if (!instance || instance != GetModuleHandleA(nullptr)) {
-        return nullptr;
-    }
-    const int id = quorvel::platform::ResourceNumber(name);
-    if (!id) {
-        return nullptr;
-    }
-    if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::LoadBitmapA)) {
-        return nullptr;
-    }
-    const auto* resource = quorvel::platform::FindEmbeddedResource(RT_BITMAP_ID, id);
-    if (!resource) {
-        return nullptr;
-    }
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    if (!DecodeDib(resource->data, resource->size, &width, &height, &pixels)) {
-        return nullptr;
-    }
-    const int bitsPerPixel = quorvel::platform::DisplayBitsPerPixel();
-    const uint32_t colorBits = quorvel::platform::DisplayColorBits();
-    HBITMAP bitmap = MakeBitmap(width, height, bitsPerPixel, colorBits);
-    if (!bitmap) {
-        return nullptr;
-    }
-    BitmapData& data = Lookup(bitmap, Kind::Bitmap)->bitmap;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = data.pixels.get() + static_cast<ptrdiff_t>(y) * data.stride;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t rgb = pixels[static_cast<size_t>(y) * width + x] & colorBits;
-            if (bitsPerPixel == 8) {
-                row[x] = NearestStaticIndex(rgb);
-            } else {
-                std::memcpy(row + 4 * x, &rgb, 4);
+        if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biWidth <= 0 ||
+            header.biHeight == 0 || header.biHeight == INT32_MIN) {
+            return 0;
+        }
+        const bool topDown = header.biHeight < 0;
+        const int64_t height = topDown ? -int64_t{header.biHeight} : header.biHeight;
+        if (!bits) {
+            header.biSizeImage = static_cast<DWORD>(int64_t{header.biWidth} * 4 * height);
+            return static_cast<int>(std::min<int64_t>(height, data.height));
+        }
+        DrawPending(object->bitmap);
+        const raster::Format format = raster::FormatOfDepth(data.bitsPerPixel);
+        const raster::Pixmap pixmap = BitmapPixmap(data);
+        const int64_t outWidth = header.biWidth;
+        const int64_t columns = std::min<int64_t>(outWidth, data.width);
+        int copied = 0;
+        for (int64_t line = startLine; line < int64_t{startLine} + lines; ++line) {
+            if (line >= height || line >= data.height) {
+                break;
             }
+            // Scan line numbers count from the top in top-down DIBs, else from
+            // the bottom of the bitmap; the loop's bounds keep the row inside.
+            const int64_t sourceRow = topDown ? line : data.height - 1 - line;
+            uint32_t* out = static_cast<uint32_t*>(bits) + (line - startLine) * outWidth;
+            for (int64_t x = 0; x < outWidth; ++x) {
+                out[x] = x < columns ? PixelToRgb(raster::PixelAt(pixmap, static_cast<int>(x),
+                                                                  static_cast<int>(sourceRow)),
+                                                  format)
+                                     : 0;
+            }
+            ++copied;
         }
-    }
-    return bitmap;
+        return copied;
+    });
 }

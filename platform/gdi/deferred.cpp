@@ -7,12 +7,13 @@
 // it returns: no thread outlives its work, and none waits while idle.
 #include <algorithm>
 #include <atomic>
-
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <vector>
 
 #if QUORVEL_DRAW_THREADS
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -41,8 +42,18 @@ constexpr int64_t kBandBytes = 1 << 20;
 // first, so that drawing without ever reading cannot grow without bound.
 constexpr size_t kMaxPendingCalls = 1 << 16;
 
+// Room held back, from the making of a deferring bitmap until what it keeps
+// is drawn, for drawing a call at once when it can be neither kept nor
+// drawn for lack of memory: given back then, the call is drawn after all,
+// so that a canvas that could be made never shows a picture with a call
+// missing. Far more than tracing any one figure of a 16384-pixel canvas
+// needs.
+constexpr size_t kDrawingReserveBytes = size_t{1} << 20;
+void* g_drawingReserve = nullptr;
+
 int64_t g_deferredPixels = kDeferredPixels;
 int g_bandRows = 0;  // 0: from kBandBytes
+[[maybe_unused]] bool g_drawThreads = true;
 
 // Draws one kept call, clipped to `band` as well as its own clip.
 void DrawCommandIn(const raster::Pixmap& pixmap, const raster::Rect& band,
@@ -75,6 +86,22 @@ void DrawCommandIn(const raster::Pixmap& pixmap, const raster::Rect& band,
         raster::Blit(pixmap, clip, command.box.left, command.box.top, source, 0, 0, columns, rows);
         break;
     }
+    }
+}
+
+// Runs `draw`; where it runs out of memory, gives back the reserve and
+// runs it again (drawing only writes pixels, so a second time is the same).
+template <typename Draw>
+void DrawWithReserve(Draw&& draw) {
+    try {
+        draw();
+    } catch (const std::bad_alloc&) {
+        if (!g_drawingReserve) {
+            throw;
+        }
+        std::free(g_drawingReserve);
+        g_drawingReserve = nullptr;
+        draw();
     }
 }
 
@@ -153,9 +180,31 @@ void* RunWorker(void* work) {
     static_cast<BandWork*>(work)->Run();
     return nullptr;
 }
+
+// glibc gives every thread that allocates an arena of its own, each taking
+// 64 MiB or more of address space: under an address-space limit the
+// workers' arenas would take the room of a monitor's canvas (four 4K
+// monitors, one left black, where one arena shows all four). The bands
+// allocate little (a wide line's spans, the solid areas of a window whose
+// pixels the display keeps), so every thread shares the one arena, set
+// once before the first worker starts.
+void ShareOneMallocArena() {
+#ifdef M_ARENA_MAX
+    static const bool shared = mallopt(M_ARENA_MAX, 1) == 1;
+    static_cast<void>(shared);
+#endif
+}
 #endif
 
 }  // namespace
+
+bool HoldDrawingReserve(int64_t pixels) {
+    if (pixels < g_deferredPixels || g_drawingReserve) {
+        return true;
+    }
+    g_drawingReserve = std::malloc(kDrawingReserveBytes);
+    return g_drawingReserve != nullptr;
+}
 
 bool DefersDrawing(const Object& dc) {
     if (dc.dc.window) {
@@ -168,15 +217,33 @@ bool DefersDrawing(const Object& dc) {
 
 void Defer(const Object& dc, DrawCommand command) {
     BitmapData& bitmap = Lookup(dc.dc.bitmap, Kind::Bitmap)->bitmap;
-    if (bitmap.pending.size() >= kMaxPendingCalls) {
-        DrawPending(bitmap);
+    try {
+        if (bitmap.pending.size() >= kMaxPendingCalls) {
+            DrawPending(bitmap);
+        }
+        // An ellipse is traced once here, not again in every band.
+        if (command.kind == DrawCommand::Kind::Ellipse) {
+            command.ellipse = std::make_shared<const raster::EllipseFigure>(raster::TraceEllipse(
+                BitmapPixmap(bitmap), command.clip, command.box, command.style));
+        }
+        // On a failure to grow, push_back leaves both the queue and the call
+        // as they were.
+        bitmap.pending.push_back(std::move(command));
+        return;
+    } catch (const std::bad_alloc&) {
     }
-    // An ellipse is traced once here, not again in every band.
-    if (command.kind == DrawCommand::Kind::Ellipse) {
-        command.ellipse = std::make_shared<const raster::EllipseFigure>(
-            raster::TraceEllipse(BitmapPixmap(bitmap), command.clip, command.box, command.style));
-    }
-    bitmap.pending.push_back(std::move(command));
+    // No room to keep the call: what is queued, then the call, drawn now.
+    // Where even that cannot be done, std::bad_alloc leaves here with the
+    // queue whole (DrawPending) and the caller fails.
+    DrawPending(bitmap);
+    const raster::Pixmap pixmap = BitmapPixmap(bitmap);
+    DrawWithReserve([&] {
+        if (command.kind == DrawCommand::Kind::Ellipse && !command.ellipse) {
+            raster::DrawEllipse(pixmap, command.clip, command.box, command.style);
+        } else {
+            DrawCommandIn(pixmap, raster::Bounds(pixmap), command);
+        }
+    });
 }
 
 void ForEachBand(int bands, [[maybe_unused]] int64_t pixels, const std::function<void(int)>& work) {
@@ -188,9 +255,14 @@ void ForEachBand(int bands, [[maybe_unused]] int64_t pixels, const std::function
     // Workers with small stacks (the drawing keeps its data on the heap);
     // where no more can be started, the bands left are done here.
     std::vector<pthread_t> workers;
-    const int64_t threads = std::min<int64_t>(std::min(bands, UsableCores()),
-                                              std::max<int64_t>(1, pixels / kPixelsPerThread));
+    const int64_t threads = g_drawThreads
+                                ? std::min<int64_t>(std::min(bands, UsableCores()),
+                                                    std::max<int64_t>(1, pixels / kPixelsPerThread))
+                                : 1;
     const int helpers = static_cast<int>(threads) - 1;
+    if (helpers > 0) {
+        ShareOneMallocArena();
+    }
     workers.reserve(static_cast<size_t>(std::max(helpers, 0)));
     pthread_attr_t attributes;
     const bool haveAttributes = pthread_attr_init(&attributes) == 0;
@@ -222,30 +294,53 @@ void ForEachBand(int bands, [[maybe_unused]] int64_t pixels, const std::function
 }
 
 void DrawPending(BitmapData& bitmap) {
-    if (bitmap.pending.empty()) {
+    std::vector<DrawCommand>& commands = bitmap.pending;
+    if (commands.empty()) {
         return;
     }
-    const std::vector<DrawCommand> commands = std::move(bitmap.pending);
-    bitmap.pending.clear();
     const raster::Pixmap pixmap = BitmapPixmap(bitmap);
-    const int rows = BandRows(bitmap);
-    std::vector<RowSpan> reach;
-    reach.reserve(commands.size());
-    for (const DrawCommand& command : commands) {
-        reach.push_back(RowsReached(command));
-    }
     // Every call only writes pixels, never reads them, so a band drawn
-    // again from its first call comes out the same.
-    ForEachBand((pixmap.height + rows - 1) / rows, int64_t{pixmap.width} * pixmap.height,
-                [&](int band) {
-                    const raster::Rect area{0, band * rows, pixmap.width,
-                                            std::min(pixmap.height, (band + 1) * rows)};
-                    for (size_t i = 0; i < commands.size(); ++i) {
-                        if (reach[i].last >= area.top && reach[i].first < area.bottom) {
-                            DrawCommandIn(pixmap, area, commands[i]);
+    // again from its first call comes out the same, and so does the whole
+    // bitmap drawn again after some of its bands.
+    try {
+        const int rows = BandRows(bitmap);
+        std::vector<RowSpan> reach;
+        reach.reserve(commands.size());
+        for (const DrawCommand& command : commands) {
+            reach.push_back(RowsReached(command));
+        }
+        ForEachBand((pixmap.height + rows - 1) / rows, int64_t{pixmap.width} * pixmap.height,
+                    [&](int band) {
+                        const raster::Rect area{0, band * rows, pixmap.width,
+                                                std::min(pixmap.height, (band + 1) * rows)};
+                        for (size_t i = 0; i < commands.size(); ++i) {
+                            if (reach[i].last >= area.top && reach[i].first < area.bottom) {
+                                DrawCommandIn(pixmap, area, commands[i]);
+                            }
                         }
-                    }
-                });
+                    });
+    } catch (const std::bad_alloc&) {
+        // No room for the bands: each call over the whole bitmap, in order.
+        // A call that cannot be drawn stays queued with those after it, and
+        // std::bad_alloc goes on to the caller.
+        size_t drawn = 0;
+        try {
+            for (; drawn < commands.size(); ++drawn) {
+                DrawWithReserve(
+                    [&] { DrawCommandIn(pixmap, raster::Bounds(pixmap), commands[drawn]); });
+            }
+        } catch (const std::bad_alloc&) {
+            commands.erase(commands.begin(), commands.begin() + static_cast<ptrdiff_t>(drawn));
+            throw;
+        }
+    }
+    // Gives the queue's memory back, and the reserve with it: what was kept
+    // is drawn, and what comes next (the window's share of the picture, in
+    // the display) may need the room. The next deferring bitmap holds it
+    // again.
+    std::vector<DrawCommand>().swap(commands);
+    std::free(g_drawingReserve);
+    g_drawingReserve = nullptr;
 }
 
 }  // namespace quorvel::platform::gdi
@@ -256,6 +351,10 @@ void SetDeferredDrawing(int64_t minimumPixels, int bandRows) {
     platform::gdi::g_deferredPixels =
         minimumPixels > 0 ? minimumPixels : platform::gdi::kDeferredPixels;
     platform::gdi::g_bandRows = bandRows;
+}
+
+void SetDrawThreads(bool enabled) {
+    platform::gdi::g_drawThreads = enabled;
 }
 
 }  // namespace quorvel::testing

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <new>
 #include <vector>
 
+#include "gdi/boundary.h"
 #include "gdi/objects.h"
+
+using quorvel::platform::AtBoundary;
 
 namespace quorvel::platform::gdi {
 
@@ -75,15 +79,25 @@ constexpr int kSendBandRows = 256;
 void SendSolidAreas(PixelSink& sink, const raster::Rect& area, const raster::Pixmap& source,
                     int sourceX, int sourceY, const raster::Rect& filled, uint32_t filledValue) {
     const int bands = (area.bottom - area.top + kSendBandRows - 1) / kSendBandRows;
-    std::vector<raster::SolidPlan> plans(static_cast<size_t>(bands));
+    std::vector<raster::SolidPlan> plans;
+    try {
+        plans.resize(static_cast<size_t>(bands));
+        ForEachBand(bands, int64_t{area.right - area.left} * (area.bottom - area.top),
+                    [&](int band) {
+                        const int top = sourceY + band * kSendBandRows;
+                        const raster::Rect rows{
+                            sourceX, top, sourceX + (area.right - area.left),
+                            std::min(top + kSendBandRows, sourceY + (area.bottom - area.top))};
+                        plans[static_cast<size_t>(band)] = raster::PlanSolidAreas(source, rows);
+                    });
+    } catch (const std::bad_alloc&) {
+        // No room to plan: the pixels as they are, which need no memory of
+        // ours.
+        sink.Put(area, source, sourceX, sourceY);
+        return;
+    }
     const int dx = area.left - sourceX;
     const int dy = area.top - sourceY;
-    ForEachBand(bands, int64_t{area.right - area.left} * (area.bottom - area.top), [&](int band) {
-        const int top = sourceY + band * kSendBandRows;
-        const raster::Rect rows{sourceX, top, sourceX + (area.right - area.left),
-                                std::min(top + kSendBandRows, sourceY + (area.bottom - area.top))};
-        plans[static_cast<size_t>(band)] = raster::PlanSolidAreas(source, rows);
-    });
     auto moved = [&](const raster::Rect& r) {
         return raster::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
     };
@@ -128,8 +142,15 @@ void SendBlit(Object& dc, const raster::Pixmap& target, int x, int y, const rast
     }
     const int columns = area.right - area.left;
     const int stride = static_cast<int>(raster::RowStride(columns, target.format));
-    const int bandRows = std::min(std::max(1, (1 << 20) / stride), area.bottom - area.top);
-    std::vector<uint8_t> band(static_cast<size_t>(stride) * static_cast<size_t>(bandRows));
+    int bandRows = std::min(std::max(1, (1 << 20) / stride), area.bottom - area.top);
+    std::vector<uint8_t> band;
+    try {
+        band.resize(static_cast<size_t>(stride) * static_cast<size_t>(bandRows));
+    } catch (const std::bad_alloc&) {
+        // Short of memory: a row at a time.
+        bandRows = 1;
+        band.resize(static_cast<size_t>(stride));
+    }
     for (int top = area.top; top < area.bottom; top += bandRows) {
         const int rows = std::min(bandRows, area.bottom - top);
         const raster::Pixmap buffer{band.data(), columns, rows, stride, target.format};
@@ -177,37 +198,40 @@ BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
 // leaves that end point out, a wider one has round ends. The position moves
 // to (x, y).
 BOOL LineTo(HDC dc, int x, int y) {
-    Object* object = Lookup(dc, Kind::Dc);
-    if (!object || !InRange({x, y}) || KeptByDisplay(*object)) {
-        return FALSE;
-    }
-    const Paint paint = PaintOf(*object);
-    const POINT from = object->dc.position;
-    object->dc.position = POINT{x, y};
-    if (!paint.outline) {
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        Object* object = Lookup(dc, Kind::Dc);
+        if (!object || !InRange({x, y}) || KeptByDisplay(*object)) {
+            return FALSE;
+        }
+        const Paint paint = PaintOf(*object);
+        const POINT from = object->dc.position;
+        object->dc.position = POINT{x, y};
+        if (!paint.outline) {
+            return TRUE;
+        }
+        const raster::Rect clip = TargetClip(*object);
+        if (DefersDrawing(*object)) {
+            DrawCommand command{};
+            command.kind =
+                paint.penWidth <= 1 ? DrawCommand::Kind::Line : DrawCommand::Kind::WideLine;
+            command.clip = clip;
+            command.x0 = from.x;
+            command.y0 = from.y;
+            command.x1 = x;
+            command.y1 = y;
+            command.style = paint;
+            Defer(*object, std::move(command));
+            return TRUE;
+        }
+        const raster::Pixmap pixmap = TargetPixmap(*object);
+        if (paint.penWidth <= 1) {
+            raster::DrawLine(pixmap, clip, from.x, from.y, x, y, paint.penValue);
+            return TRUE;
+        }
+        // Wide pens have round ends and cover both end points.
+        raster::DrawWideLine(pixmap, clip, from.x, from.y, x, y, paint.penWidth, paint.penValue);
         return TRUE;
-    }
-    const raster::Rect clip = TargetClip(*object);
-    if (DefersDrawing(*object)) {
-        DrawCommand command{};
-        command.kind = paint.penWidth <= 1 ? DrawCommand::Kind::Line : DrawCommand::Kind::WideLine;
-        command.clip = clip;
-        command.x0 = from.x;
-        command.y0 = from.y;
-        command.x1 = x;
-        command.y1 = y;
-        command.style = paint;
-        Defer(*object, std::move(command));
-        return TRUE;
-    }
-    const raster::Pixmap pixmap = TargetPixmap(*object);
-    if (paint.penWidth <= 1) {
-        raster::DrawLine(pixmap, clip, from.x, from.y, x, y, paint.penValue);
-        return TRUE;
-    }
-    // Wide pens have round ends and cover both end points.
-    raster::DrawWideLine(pixmap, clip, from.x, from.y, x, y, paint.penWidth, paint.penValue);
-    return TRUE;
+    });
 }
 
 // Draws a box figure with the DC's pen and brush. Corners may come in either
@@ -242,73 +266,79 @@ static BOOL DrawBoxFigure(HDC dc, int left, int top, int right, int bottom,
 // A rectangle: outline with the pen, inside with the brush; right and bottom
 // left out with a one-pixel pen.
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
-    return DrawBoxFigure(dc, left, top, right, bottom, raster::DrawRectangle,
-                         DrawCommand::Kind::Rectangle);
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        return DrawBoxFigure(dc, left, top, right, bottom, raster::DrawRectangle,
+                             DrawCommand::Kind::Rectangle);
+    });
 }
 
 // The ellipse inscribed in the box: outline with the pen, inside with the
 // brush; right and bottom left out with a one-pixel pen.
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
-    if (std::abs(int64_t{right} - left) > kMaxEllipseSize ||
-        std::abs(int64_t{bottom} - top) > kMaxEllipseSize) {
-        return FALSE;
-    }
-    return DrawBoxFigure(dc, left, top, right, bottom, raster::DrawEllipse,
-                         DrawCommand::Kind::Ellipse);
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        if (std::abs(int64_t{right} - left) > kMaxEllipseSize ||
+            std::abs(int64_t{bottom} - top) > kMaxEllipseSize) {
+            return FALSE;
+        }
+        return DrawBoxFigure(dc, left, top, right, bottom, raster::DrawEllipse,
+                             DrawCommand::Kind::Ellipse);
+    });
 }
 
 // Fills left/top up to, not including, right/bottom with the brush. A
 // rectangle whose left exceeds its right fills columns right + 1 to left,
 // and likewise for rows.
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
-    Object* object = Lookup(dc, Kind::Dc);
-    if (!object || !rect) {
-        return 0;
-    }
-    COLORREF color = 0;
-    if (!SystemColorBrush(brush, &color)) {
-        Object* brushObject = Lookup(brush, Kind::Brush);
-        if (!brushObject) {
+    return AtBoundary(0, [&]() -> int {
+        Object* object = Lookup(dc, Kind::Dc);
+        if (!object || !rect) {
             return 0;
         }
-        if (brushObject->brush.style == BS_NULL) {
+        COLORREF color = 0;
+        if (!SystemColorBrush(brush, &color)) {
+            Object* brushObject = Lookup(brush, Kind::Brush);
+            if (!brushObject) {
+                return 0;
+            }
+            if (brushObject->brush.style == BS_NULL) {
+                return 1;
+            }
+            color = brushObject->brush.color;
+        }
+        if (!InRange({rect->left, rect->top, rect->right, rect->bottom})) {
+            return 0;
+        }
+        raster::Rect area{rect->left, rect->top, rect->right, rect->bottom};
+        if (area.left > area.right) {
+            area = raster::Rect{area.right + 1, area.top, area.left + 1, area.bottom};
+        }
+        if (area.top > area.bottom) {
+            area = raster::Rect{area.left, area.bottom + 1, area.right, area.top + 1};
+        }
+        const uint32_t value = DeviceValue(*object, color);
+        if (DefersDrawing(*object)) {
+            DrawCommand command{};
+            command.kind = DrawCommand::Kind::Fill;
+            command.clip = TargetClip(*object);
+            command.box = area;
+            command.style.brushValue = value;
+            Defer(*object, std::move(command));
             return 1;
         }
-        color = brushObject->brush.color;
-    }
-    if (!InRange({rect->left, rect->top, rect->right, rect->bottom})) {
-        return 0;
-    }
-    raster::Rect area{rect->left, rect->top, rect->right, rect->bottom};
-    if (area.left > area.right) {
-        area = raster::Rect{area.right + 1, area.top, area.left + 1, area.bottom};
-    }
-    if (area.top > area.bottom) {
-        area = raster::Rect{area.left, area.bottom + 1, area.right, area.top + 1};
-    }
-    const uint32_t value = DeviceValue(*object, color);
-    if (DefersDrawing(*object)) {
-        DrawCommand command{};
-        command.kind = DrawCommand::Kind::Fill;
-        command.clip = TargetClip(*object);
-        command.box = area;
-        command.style.brushValue = value;
-        Defer(*object, std::move(command));
-        return 1;
-    }
-    const raster::Pixmap pixmap = TargetPixmap(*object);
-    if (KeptByDisplay(*object)) {
-        area =
-            raster::Intersect(raster::Intersect(area, TargetClip(*object)), raster::Bounds(pixmap));
-        if (!area.IsEmpty()) {
-            object->dc.sink->Fill(area, value);
-            object->dc.filled = area;
-            object->dc.filledValue = value;
+        const raster::Pixmap pixmap = TargetPixmap(*object);
+        if (KeptByDisplay(*object)) {
+            area = raster::Intersect(raster::Intersect(area, TargetClip(*object)),
+                                     raster::Bounds(pixmap));
+            if (!area.IsEmpty()) {
+                object->dc.sink->Fill(area, value);
+                object->dc.filled = area;
+                object->dc.filledValue = value;
+            }
+            return 1;
         }
+        raster::FillRect(pixmap, TargetClip(*object), area, value);
         return 1;
-    }
-    raster::FillRect(pixmap, TargetClip(*object), area, value);
-    return 1;
+    });
 }
 
 // SRCCOPY only. Clipped at both ends: pixels whose source lies outside the
@@ -317,68 +347,73 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 // bits keeps only its colour bits of a deeper source.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
             DWORD rop) {
-    Object* to = Lookup(dest, Kind::Dc);
-    Object* from = Lookup(source, Kind::Dc);
-    if (!to || !from || rop != SRCCOPY || !InRange({x, y, width, height, sourceX, sourceY}) ||
-        KeptByDisplay(*from)) {
-        return FALSE;
-    }
-    const raster::Pixmap origin = TargetPixmap(*from);
-    const raster::Pixmap shape = TargetShape(*to);
-    uint32_t (*convert)(uint32_t, const void*) = nullptr;
-    const uint32_t colorBits = TargetColorBits(*to);
-    if (shape.format != origin.format) {
-        convert = origin.format == raster::Format::Indexed8 ? IndexToRgb : RgbToIndex;
-    } else if (shape.format == raster::Format::BGRx8888 &&
-               (TargetColorBits(*from) & ~colorBits) != 0) {
-        convert = KeepColorBits;
-    }
-    if (KeptByDisplay(*to)) {
-        SendBlit(*to, shape, x, y, origin, sourceX, sourceY, width, height, convert, &colorBits);
-        return TRUE;
-    }
-    // A copy from another, small bitmap is kept with its pixels converted
-    // now: neither a later palette nor the source's deletion reaches it.
-    if (DefersDrawing(*to) && from != to && !from->dc.window &&
-        int64_t{origin.width} * origin.height <= kMaxDeferredBlitPixels) {
-        const raster::Rect area =
-            raster::BlitArea(shape, TargetClip(*to), x, y, origin, sourceX, sourceY, width, height);
-        if (area.IsEmpty()) {
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        Object* to = Lookup(dest, Kind::Dc);
+        Object* from = Lookup(source, Kind::Dc);
+        if (!to || !from || rop != SRCCOPY || !InRange({x, y, width, height, sourceX, sourceY}) ||
+            KeptByDisplay(*from)) {
+            return FALSE;
+        }
+        const raster::Pixmap origin = TargetPixmap(*from);
+        const raster::Pixmap shape = TargetShape(*to);
+        uint32_t (*convert)(uint32_t, const void*) = nullptr;
+        const uint32_t colorBits = TargetColorBits(*to);
+        if (shape.format != origin.format) {
+            convert = origin.format == raster::Format::Indexed8 ? IndexToRgb : RgbToIndex;
+        } else if (shape.format == raster::Format::BGRx8888 &&
+                   (TargetColorBits(*from) & ~colorBits) != 0) {
+            convert = KeepColorBits;
+        }
+        if (KeptByDisplay(*to)) {
+            SendBlit(*to, shape, x, y, origin, sourceX, sourceY, width, height, convert,
+                     &colorBits);
             return TRUE;
         }
-        DrawCommand command{};
-        command.kind = DrawCommand::Kind::Blit;
-        command.clip = area;
-        command.box = area;
-        const int columns = area.right - area.left;
-        const int rows = area.bottom - area.top;
-        command.stride = static_cast<int>(raster::RowStride(columns, shape.format));
-        auto pixels = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(command.stride) *
-                                                             static_cast<size_t>(rows));
-        const raster::Pixmap copy{pixels->data(), columns, rows, command.stride, shape.format};
-        raster::Blit(copy, raster::Bounds(copy), 0, 0, origin, area.left - x + sourceX,
-                     area.top - y + sourceY, columns, rows, convert, &colorBits);
-        command.pixels = std::move(pixels);
-        Defer(*to, std::move(command));
+        // A copy from another, small bitmap is kept with its pixels converted
+        // now: neither a later palette nor the source's deletion reaches it.
+        if (DefersDrawing(*to) && from != to && !from->dc.window &&
+            int64_t{origin.width} * origin.height <= kMaxDeferredBlitPixels) {
+            const raster::Rect area = raster::BlitArea(shape, TargetClip(*to), x, y, origin,
+                                                       sourceX, sourceY, width, height);
+            if (area.IsEmpty()) {
+                return TRUE;
+            }
+            DrawCommand command{};
+            command.kind = DrawCommand::Kind::Blit;
+            command.clip = area;
+            command.box = area;
+            const int columns = area.right - area.left;
+            const int rows = area.bottom - area.top;
+            command.stride = static_cast<int>(raster::RowStride(columns, shape.format));
+            auto pixels = std::make_shared<std::vector<uint8_t>>(
+                static_cast<size_t>(command.stride) * static_cast<size_t>(rows));
+            const raster::Pixmap copy{pixels->data(), columns, rows, command.stride, shape.format};
+            raster::Blit(copy, raster::Bounds(copy), 0, 0, origin, area.left - x + sourceX,
+                         area.top - y + sourceY, columns, rows, convert, &colorBits);
+            command.pixels = std::move(pixels);
+            Defer(*to, std::move(command));
+            return TRUE;
+        }
+        const raster::Pixmap target = TargetPixmap(*to);
+        raster::Blit(target, TargetClip(*to), x, y, origin, sourceX, sourceY, width, height,
+                     convert, &colorBits);
         return TRUE;
-    }
-    const raster::Pixmap target = TargetPixmap(*to);
-    raster::Blit(target, TargetClip(*to), x, y, origin, sourceX, sourceY, width, height, convert,
-                 &colorBits);
-    return TRUE;
+    });
 }
 
 // The colour at (x, y), or CLR_INVALID outside the DC's pixels.
 COLORREF GetPixel(HDC dc, int x, int y) {
-    Object* object = Lookup(dc, Kind::Dc);
-    if (!object || KeptByDisplay(*object)) {
-        return CLR_INVALID;
-    }
-    const raster::Pixmap pixmap = TargetPixmap(*object);
-    const raster::Rect clip = raster::Intersect(TargetClip(*object), raster::Bounds(pixmap));
-    if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) {
-        return CLR_INVALID;
-    }
-    const uint32_t rgb = PixelToRgb(raster::PixelAt(pixmap, x, y), pixmap.format);
-    return RGB(rgb >> 16, rgb >> 8, rgb);
+    return AtBoundary(COLORREF{CLR_INVALID}, [&]() -> COLORREF {
+        Object* object = Lookup(dc, Kind::Dc);
+        if (!object || KeptByDisplay(*object)) {
+            return CLR_INVALID;
+        }
+        const raster::Pixmap pixmap = TargetPixmap(*object);
+        const raster::Rect clip = raster::Intersect(TargetClip(*object), raster::Bounds(pixmap));
+        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) {
+            return CLR_INVALID;
+        }
+        const uint32_t rgb = PixelToRgb(raster::PixelAt(pixmap, x, y), pixmap.format);
+        return RGB(rgb >> 16, rgb >> 8, rgb);
+    });
 }

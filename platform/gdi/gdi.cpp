@@ -3,9 +3,12 @@
 // creation and selection, pens and brushes, the display depth.
 #include <unordered_map>
 
+#include "gdi/boundary.h"
 #include "testing/failures.h"
 #include "gdi/objects.h"
 #include "testing/testing.h"
+
+using quorvel::platform::AtBoundary;
 
 namespace quorvel::platform::gdi {
 
@@ -266,81 +269,89 @@ using quorvel::platform::gdi::Object;
 
 // A memory DC compatible with the display (or with `dc`, which must be live).
 HDC CreateCompatibleDC(HDC dc) {
-    if (dc && !Lookup(dc, Kind::Dc)) {
-        return nullptr;
-    }
-    if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::CreateCompatibleDC)) {
-        return nullptr;
-    }
-    return quorvel::platform::gdi::MakeDc(false, nullptr, RECT{0, 0, 0, 0}, nullptr);
+    return AtBoundary(HDC{}, [&]() -> HDC {
+        if (dc && !Lookup(dc, Kind::Dc)) {
+            return nullptr;
+        }
+        if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::CreateCompatibleDC)) {
+            return nullptr;
+        }
+        return quorvel::platform::gdi::MakeDc(false, nullptr, RECT{0, 0, 0, 0}, nullptr);
+    });
 }
 
 // Deletes a memory DC; window DCs belong to their window and are refused.
 BOOL DeleteDC(HDC dc) {
-    Object* object = Lookup(dc, Kind::Dc);
-    if (!object || object->dc.window) {
-        return FALSE;
-    }
-    quorvel::platform::gdi::FreeDc(dc);
-    return TRUE;
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        Object* object = Lookup(dc, Kind::Dc);
+        if (!object || object->dc.window) {
+            return FALSE;
+        }
+        quorvel::platform::gdi::FreeDc(dc);
+        return TRUE;
+    });
 }
 
 // Puts a pen, brush or bitmap into the DC and returns the one it replaces.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
-    Object* target = Lookup(dc, Kind::Dc);
-    if (!target || !handle) {
-        return nullptr;
-    }
-    HGDIOBJ previous = nullptr;
-    if (Object* pen = Lookup(handle, Kind::Pen)) {
-        previous = target->dc.pen;
-        ++pen->selections;
-        target->dc.pen = handle;
-    } else if (Object* brush = Lookup(handle, Kind::Brush)) {
-        previous = target->dc.brush;
-        ++brush->selections;
-        target->dc.brush = handle;
-    } else if (Object* bitmap = Lookup(handle, Kind::Bitmap)) {
-        // Only memory DCs take bitmaps, and a bitmap sits in one DC at a time.
-        if (target->dc.window) {
+    return AtBoundary(HGDIOBJ{}, [&]() -> HGDIOBJ {
+        Object* target = Lookup(dc, Kind::Dc);
+        if (!target || !handle) {
             return nullptr;
         }
-        if (target->dc.bitmap == handle) {
-            return handle;
-        }
-        if (bitmap->bitmap.selectedInto && !bitmap->stock) {
+        HGDIOBJ previous = nullptr;
+        if (Object* pen = Lookup(handle, Kind::Pen)) {
+            previous = target->dc.pen;
+            ++pen->selections;
+            target->dc.pen = handle;
+        } else if (Object* brush = Lookup(handle, Kind::Brush)) {
+            previous = target->dc.brush;
+            ++brush->selections;
+            target->dc.brush = handle;
+        } else if (Object* bitmap = Lookup(handle, Kind::Bitmap)) {
+            // Only memory DCs take bitmaps, and a bitmap sits in one DC at a time.
+            if (target->dc.window) {
+                return nullptr;
+            }
+            if (target->dc.bitmap == handle) {
+                return handle;
+            }
+            if (bitmap->bitmap.selectedInto && !bitmap->stock) {
+                return nullptr;
+            }
+            previous = target->dc.bitmap;
+            if (!bitmap->stock) {
+                bitmap->bitmap.selectedInto = dc;
+            }
+            target->dc.bitmap = handle;
+        } else {
             return nullptr;
         }
-        previous = target->dc.bitmap;
-        if (!bitmap->stock) {
-            bitmap->bitmap.selectedInto = dc;
-        }
-        target->dc.bitmap = handle;
-    } else {
-        return nullptr;
-    }
-    quorvel::platform::gdi::Release(previous);
-    return previous;
+        quorvel::platform::gdi::Release(previous);
+        return previous;
+    });
 }
 
 // Deletes a pen, brush, bitmap or palette that no DC holds. Stock objects
 // stay (and report success, as on Windows).
 BOOL DeleteObject(HGDIOBJ handle) {
-    for (Kind kind : {Kind::Pen, Kind::Brush, Kind::Bitmap, Kind::Palette}) {
-        Object* object = Lookup(handle, kind);
-        if (!object) {
-            continue;
-        }
-        if (object->stock) {
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        for (Kind kind : {Kind::Pen, Kind::Brush, Kind::Bitmap, Kind::Palette}) {
+            Object* object = Lookup(handle, kind);
+            if (!object) {
+                continue;
+            }
+            if (object->stock) {
+                return TRUE;
+            }
+            if (object->selections > 0 || object->bitmap.selectedInto) {
+                return FALSE;
+            }
+            quorvel::platform::gdi::RemoveObject(handle);
             return TRUE;
         }
-        if (object->selections > 0 || object->bitmap.selectedInto) {
-            return FALSE;
-        }
-        quorvel::platform::gdi::RemoveObject(handle);
-        return TRUE;
-    }
-    return FALSE;
+        return FALSE;
+    });
 }
 
 // BITSPIXEL: the surface's depth for window DCs, the display's for memory
@@ -364,45 +375,54 @@ int GetDeviceCaps(HDC dc, int index) {
 // A solid pen (PS_SOLID) or PS_NULL. Widths up to 256 pixels; wider ones
 // fail, so that a wide outline can never take unbounded time or memory.
 HPEN CreatePen(int style, int width, COLORREF color) {
-    if ((style != PS_SOLID && style != PS_NULL) || width > quorvel::platform::gdi::kMaxPenWidth) {
-        return nullptr;
-    }
-    auto object = std::make_unique<Object>();
-    object->kind = Kind::Pen;
-    object->pen = quorvel::platform::gdi::PenData{style, width < 1 ? 1 : width, color};
-    return static_cast<HPEN>(quorvel::platform::gdi::AddObject(std::move(object)));
+    return AtBoundary(HPEN{}, [&]() -> HPEN {
+        if ((style != PS_SOLID && style != PS_NULL) ||
+            width > quorvel::platform::gdi::kMaxPenWidth) {
+            return nullptr;
+        }
+        auto object = std::make_unique<Object>();
+        object->kind = Kind::Pen;
+        object->pen = quorvel::platform::gdi::PenData{style, width < 1 ? 1 : width, color};
+        return static_cast<HPEN>(quorvel::platform::gdi::AddObject(std::move(object)));
+    });
 }
 
 // A solid brush of `color`.
 HBRUSH CreateSolidBrush(COLORREF color) {
-    auto object = std::make_unique<Object>();
-    object->kind = Kind::Brush;
-    object->brush = quorvel::platform::gdi::BrushData{BS_SOLID, color};
-    return static_cast<HBRUSH>(quorvel::platform::gdi::AddObject(std::move(object)));
+    return AtBoundary(HBRUSH{}, [&]() -> HBRUSH {
+        auto object = std::make_unique<Object>();
+        object->kind = Kind::Brush;
+        object->brush = quorvel::platform::gdi::BrushData{BS_SOLID, color};
+        return static_cast<HBRUSH>(quorvel::platform::gdi::AddObject(std::move(object)));
+    });
 }
 
 // A solid or null brush; other styles are not supported and fail.
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
-    if (!brush || (brush->lbStyle != BS_SOLID && brush->lbStyle != BS_NULL)) {
-        return nullptr;
-    }
-    auto object = std::make_unique<Object>();
-    object->kind = Kind::Brush;
-    object->brush = quorvel::platform::gdi::BrushData{brush->lbStyle, brush->lbColor};
-    return static_cast<HBRUSH>(quorvel::platform::gdi::AddObject(std::move(object)));
+    return AtBoundary(HBRUSH{}, [&]() -> HBRUSH {
+        if (!brush || (brush->lbStyle != BS_SOLID && brush->lbStyle != BS_NULL)) {
+            return nullptr;
+        }
+        auto object = std::make_unique<Object>();
+        object->kind = Kind::Brush;
+        object->brush = quorvel::platform::gdi::BrushData{brush->lbStyle, brush->lbColor};
+        return static_cast<HBRUSH>(quorvel::platform::gdi::AddObject(std::move(object)));
+    });
 }
 
 // The stock pens, brushes, and the default palette.
 HGDIOBJ GetStockObject(int index) {
-    const auto& stock = quorvel::platform::gdi::Stocks();
-    switch (index) {
-    case WHITE_BRUSH: return stock.whiteBrush;
-    case BLACK_BRUSH: return stock.blackBrush;
-    case NULL_BRUSH: return stock.nullBrush;
-    case WHITE_PEN: return stock.whitePen;
-    case BLACK_PEN: return stock.blackPen;
-    case NULL_PEN: return stock.nullPen;
-    case DEFAULT_PALETTE: return stock.palette;
-    default: return nullptr;
-    }
+    return AtBoundary(HGDIOBJ{}, [&]() -> HGDIOBJ {
+        const auto& stock = quorvel::platform::gdi::Stocks();
+        switch (index) {
+        case WHITE_BRUSH: return stock.whiteBrush;
+        case BLACK_BRUSH: return stock.blackBrush;
+        case NULL_BRUSH: return stock.nullBrush;
+        case WHITE_PEN: return stock.whitePen;
+        case BLACK_PEN: return stock.blackPen;
+        case NULL_PEN: return stock.nullPen;
+        case DEFAULT_PALETTE: return stock.palette;
+        default: return nullptr;
+        }
+    });
 }

@@ -133,16 +133,28 @@ raster::Pixmap TargetShape(const Object& dc);
 raster::Rect TargetClip(const Object& dc);
 uint32_t TargetColorBits(const Object& dc);
 
+// Before a bitmap of `pixels` pixels is made: where its drawing will be
+// deferred, holds back the room for drawing a call at once when memory
+// runs out (once for all such bitmaps). False when not even that is there,
+// so the bitmap should not be made.
+bool HoldDrawingReserve(int64_t pixels);
+
 // True when drawing into the DC's bitmap is kept as DrawCommands until its
 // pixels are read (large bitmaps only).
 bool DefersDrawing(const Object& dc);
 
-// Keeps `command` for the DC's bitmap (DefersDrawing must hold).
+// Keeps `command` for the DC's bitmap (DefersDrawing must hold). A call
+// that cannot be kept for lack of memory is drawn at once, after what is
+// pending; where even that fails, std::bad_alloc leaves with every queued
+// call still queued.
 void Defer(const Object& dc, DrawCommand command);
 
 // Draws what is pending on `bitmap` into its pixels, in bands of rows (on
 // worker threads where the build has them), each band taking every call in
-// order; pixel for pixel what drawing each call at once gives.
+// order; pixel for pixel what drawing each call at once gives. Without
+// memory for the bands, each call over the whole bitmap in turn; a call
+// that cannot be drawn throws std::bad_alloc and stays queued with those
+// after it, so nothing queued is lost.
 void DrawPending(BitmapData& bitmap);
 
 // Calls `work(band)` for every band 0 .. bands - 1, on worker threads where

@@ -3,8 +3,11 @@
 // logical palettes and their realisation, and how a COLORREF becomes a pixel.
 #include <cstring>
 
+#include "gdi/boundary.h"
 #include "testing/failures.h"
 #include "gdi/objects.h"
+
+using quorvel::platform::AtBoundary;
 
 namespace quorvel::platform {
 
@@ -116,89 +119,99 @@ using quorvel::platform::gdi::Object;
 
 // A logical palette holding the given entries (1 to 1024 of them).
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
-    if (!palette || palette->palNumEntries == 0 || palette->palNumEntries > 1024 ||
-        palette->palVersion != 0x300) {
-        return nullptr;
-    }
-    if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::CreatePalette)) {
-        return nullptr;
-    }
-    auto object = std::make_unique<Object>();
-    object->kind = Kind::Palette;
-    object->palette.entries.assign(palette->palPalEntry,
-                                   palette->palPalEntry + palette->palNumEntries);
-    return static_cast<HPALETTE>(quorvel::platform::gdi::AddObject(std::move(object)));
+    return AtBoundary(HPALETTE{}, [&]() -> HPALETTE {
+        if (!palette || palette->palNumEntries == 0 || palette->palNumEntries > 1024 ||
+            palette->palVersion != 0x300) {
+            return nullptr;
+        }
+        if (quorvel::platform::ShouldFail(quorvel::testing::FailingCall::CreatePalette)) {
+            return nullptr;
+        }
+        auto object = std::make_unique<Object>();
+        object->kind = Kind::Palette;
+        object->palette.entries.assign(palette->palPalEntry,
+                                       palette->palPalEntry + palette->palNumEntries);
+        return static_cast<HPALETTE>(quorvel::platform::gdi::AddObject(std::move(object)));
+    });
 }
 
 // Grows or shrinks a palette; new entries are black. Realisation is undone.
 BOOL ResizePalette(HPALETTE palette, UINT entries) {
-    Object* object = Lookup(palette, Kind::Palette);
-    if (!object || object->stock || entries == 0 || entries > 1024) {
-        return FALSE;
-    }
-    object->palette.entries.resize(entries, PALETTEENTRY{0, 0, 0, 0});
-    object->palette.systemIndex.clear();
-    object->palette.realized = false;
-    return TRUE;
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        Object* object = Lookup(palette, Kind::Palette);
+        if (!object || object->stock || entries == 0 || entries > 1024) {
+            return FALSE;
+        }
+        object->palette.entries.resize(entries, PALETTEENTRY{0, 0, 0, 0});
+        object->palette.systemIndex.clear();
+        object->palette.realized = false;
+        return TRUE;
+    });
 }
 
 // Overwrites entries start..start+count-1 (cut at the palette's end); returns
 // how many were set.
 UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries) {
-    Object* object = Lookup(palette, Kind::Palette);
-    if (!object || object->stock || !entries) {
-        return 0;
-    }
-    auto& stored = object->palette.entries;
-    if (start >= stored.size()) {
-        return 0;
-    }
-    if (count > stored.size() - start) {
-        count = static_cast<UINT>(stored.size() - start);
-    }
-    std::memcpy(&stored[start], entries, count * sizeof(PALETTEENTRY));
-    object->palette.systemIndex.clear();
-    object->palette.realized = false;
-    return count;
+    return AtBoundary(0u, [&]() -> UINT {
+        Object* object = Lookup(palette, Kind::Palette);
+        if (!object || object->stock || !entries) {
+            return 0;
+        }
+        auto& stored = object->palette.entries;
+        if (start >= stored.size()) {
+            return 0;
+        }
+        if (count > stored.size() - start) {
+            count = static_cast<UINT>(stored.size() - start);
+        }
+        std::memcpy(&stored[start], entries, count * sizeof(PALETTEENTRY));
+        object->palette.systemIndex.clear();
+        object->palette.realized = false;
+        return count;
+    });
 }
 
 // Copies entries out; with null `entries`, returns the palette's size.
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
-    Object* object = Lookup(palette, Kind::Palette);
-    if (!object) {
-        return 0;
-    }
-    const auto& stored = object->palette.entries;
-    if (!entries) {
-        return static_cast<UINT>(stored.size());
-    }
-    if (start >= stored.size()) {
-        return 0;
-    }
-    if (count > stored.size() - start) {
-        count = static_cast<UINT>(stored.size() - start);
-    }
-    std::memcpy(entries, &stored[start], count * sizeof(PALETTEENTRY));
-    return count;
+    return AtBoundary(0u, [&]() -> UINT {
+        Object* object = Lookup(palette, Kind::Palette);
+        if (!object) {
+            return 0;
+        }
+        const auto& stored = object->palette.entries;
+        if (!entries) {
+            return static_cast<UINT>(stored.size());
+        }
+        if (start >= stored.size()) {
+            return 0;
+        }
+        if (count > stored.size() - start) {
+            count = static_cast<UINT>(stored.size() - start);
+        }
+        std::memcpy(entries, &stored[start], count * sizeof(PALETTEENTRY));
+        return count;
+    });
 }
 
 // Selects a logical palette into a DC and returns the previous one.
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL /*forceBackground*/) {
-    Object* target = Lookup(dc, Kind::Dc);
-    Object* object = Lookup(palette, Kind::Palette);
-    if (!target || !object) {
-        return nullptr;
-    }
-    HPALETTE previous = target->dc.palette;
-    if (previous == palette) {
+    return AtBoundary(HPALETTE{}, [&]() -> HPALETTE {
+        Object* target = Lookup(dc, Kind::Dc);
+        Object* object = Lookup(palette, Kind::Palette);
+        if (!target || !object) {
+            return nullptr;
+        }
+        HPALETTE previous = target->dc.palette;
+        if (previous == palette) {
+            return previous;
+        }
+        ++object->selections;
+        if (Object* old = Lookup(previous, Kind::Palette)) {
+            --old->selections;
+        }
+        target->dc.palette = palette;
         return previous;
-    }
-    ++object->selections;
-    if (Object* old = Lookup(previous, Kind::Palette)) {
-        --old->selections;
-    }
-    target->dc.palette = palette;
-    return previous;
+    });
 }
 
 // Maps the DC's logical palette into the system palette of an 8-bit
@@ -206,39 +219,41 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL /*forceBackground*/) {
 // that slot, others take free slots 10-245, and when those run out the
 // nearest colour present. Returns the number of entries mapped.
 UINT RealizePalette(HDC dc) {
-    Object* target = Lookup(dc, Kind::Dc);
-    if (!target) {
-        return 0;
-    }
-    Object* object = Lookup(target->dc.palette, Kind::Palette);
-    if (!object || object->stock) {
-        return 0;
-    }
-    auto& state = quorvel::platform::State();
-    auto& palette = object->palette;
-    palette.systemIndex.assign(palette.entries.size(), 0);
-    for (size_t i = 0; i < palette.entries.size(); ++i) {
-        const uint32_t rgb = quorvel::platform::EntryRgb(palette.entries[i]);
-        int found = -1;
-        for (int slot = 0; slot < 256 && found < 0; ++slot) {
-            if (state.used[slot] && state.colors[slot] == rgb) {
-                found = slot;
+    return AtBoundary(0u, [&]() -> UINT {
+        Object* target = Lookup(dc, Kind::Dc);
+        if (!target) {
+            return 0;
+        }
+        Object* object = Lookup(target->dc.palette, Kind::Palette);
+        if (!object || object->stock) {
+            return 0;
+        }
+        auto& state = quorvel::platform::State();
+        auto& palette = object->palette;
+        palette.systemIndex.assign(palette.entries.size(), 0);
+        for (size_t i = 0; i < palette.entries.size(); ++i) {
+            const uint32_t rgb = quorvel::platform::EntryRgb(palette.entries[i]);
+            int found = -1;
+            for (int slot = 0; slot < 256 && found < 0; ++slot) {
+                if (state.used[slot] && state.colors[slot] == rgb) {
+                    found = slot;
+                }
             }
-        }
-        for (int slot = quorvel::platform::kFirstFree;
-             found < 0 && slot <= quorvel::platform::kLastFree; ++slot) {
-            if (!state.used[slot]) {
-                state.used[slot] = true;
-                state.colors[slot] = rgb;
-                found = slot;
+            for (int slot = quorvel::platform::kFirstFree;
+                 found < 0 && slot <= quorvel::platform::kLastFree; ++slot) {
+                if (!state.used[slot]) {
+                    state.used[slot] = true;
+                    state.colors[slot] = rgb;
+                    found = slot;
+                }
             }
+            if (found < 0) {
+                found = quorvel::raster::NearestColor(
+                    256, rgb, [&state](int slot) -> int64_t { return state.colors[slot]; });
+            }
+            palette.systemIndex[i] = static_cast<uint8_t>(found);
         }
-        if (found < 0) {
-            found = quorvel::raster::NearestColor(
-                256, rgb, [&state](int slot) -> int64_t { return state.colors[slot]; });
-        }
-        palette.systemIndex[i] = static_cast<uint8_t>(found);
-    }
-    palette.realized = true;
-    return static_cast<UINT>(palette.entries.size());
+        palette.realized = true;
+        return static_cast<UINT>(palette.entries.size());
+    });
 }

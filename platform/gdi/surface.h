@@ -61,10 +61,18 @@ uint32_t DisplayColorBits();
 HDC CreateSurfaceDC(Surface* surface, const RECT& clip, PixelSink* sink = nullptr);
 void DestroySurfaceDC(HDC dc);
 
-// Says on stderr, once per window and size, that there is no memory for the
-// pattern of `window`, so its monitor stays black (as on Windows, where the
-// window keeps its black class background when its canvas cannot be made).
-void ReportNoMemoryForPattern(HWND window, int width, int height);
+// Told when a bitmap for a window DC (the window's canvas) cannot be made
+// for lack of memory: `surface` is the window's pixels, width x height the
+// bitmap asked for. The window layer installs it and says which monitor
+// stays black; the GDI itself says nothing.
+using CanvasFailureHook = void (*)(const Surface* surface, int width, int height);
+void SetCanvasFailureHook(CanvasFailureHook hook);
+
+// A bitmap at the display's depth holding `rgb` (width x height pixels,
+// 0x00RRGGBB, row by row) as the display keeps them: at 8 bits each colour
+// the nearest static colour, at 16 its colour bits. Null when it cannot be
+// made.
+HBITMAP CreateDisplayBitmap(int width, int height, const uint32_t* rgb);
 
 // The system palette of an 8-bit display as 0x00RRGGBB: the 20 static
 // colours at 0-9 and 246-255, realised logical palettes in between.

@@ -330,6 +330,7 @@ typedef LONG HRESULT;
 
 #define S_OK ((HRESULT)0)
 #define E_INVALIDARG ((HRESULT)0x80070057)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
 
 typedef struct _LUID {
     DWORD LowPart;

@@ -2,7 +2,7 @@
 // KERNEL: the named mutex as a lock file per display session.
 //
 // A named mutex is a lock on a file named after it and its scope, the
-// display session (mutex_scope.h), in the user's runtime directory
+// display session (session/mutex_scope.h), in the user's runtime directory
 // ($XDG_RUNTIME_DIR, else a private directory under the temporary
 // directory). The lock is an open file description lock (F_OFD_SETLK): it
 // belongs to the handle, not the process, like flock, and it can be looked
@@ -24,7 +24,7 @@
 #include <set>
 #include <string>
 
-#include "kernel/mutex_scope.h"
+#include "session/mutex_scope.h"
 #include "win32.h"
 
 namespace {
@@ -38,8 +38,6 @@ struct MutexHandle {
 
 std::set<MutexHandle*> g_handles;
 
-quorvel::platform::MutexScopeSource g_scopeSource = nullptr;
-
 // Refusals already reported: OpenMutexA and CreateMutexA both reach for the
 // lock, but the user hears of a refused place once.
 std::set<std::string> g_reported;
@@ -51,7 +49,7 @@ enum class LockResult { Taken, HeldElsewhere, Free, Unavailable };
 enum class LockUse { Take, Look };
 
 quorvel::platform::MutexScope CurrentScope() {
-    return g_scopeSource ? g_scopeSource() : quorvel::platform::MutexScope();
+    return quorvel::platform::CurrentMutexScope();
 }
 
 // True when `path` is a real directory of ours that no one else can write.
@@ -233,14 +231,6 @@ HANDLE NewHandle(const std::string& name, int fd) {
 }
 
 }  // namespace
-
-namespace quorvel::platform {
-
-void SetMutexScopeSource(MutexScopeSource source) {
-    g_scopeSource = source;
-}
-
-}  // namespace quorvel::platform
 
 // A handle when another handle holds the lock (that copy is running, and one
 // line on stderr says so); else null. Only looks: the lock stays free for

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Wide pens and the outline of rectangles.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -21,30 +22,55 @@ struct DiscRow {
 // to (width-1)/2; a pixel belongs to it when its doubled offset from the
 // disc's true centre, (2d + e) with e = 1 for even widths, satisfies
 // x^2 + y^2 <= width^2 - width: a 3-pixel pen is a plus, a 5-pixel pen a
-// 5 x 5 square without its corners.
-std::vector<DiscRow> PenDisc(int width) {
-    std::vector<DiscRow> rows;
-    const int before = width / 2;
-    const int after = width - 1 - before;
-    const int64_t even = width % 2 == 0 ? 1 : 0;
-    const int64_t limit = int64_t{width} * width - width;
-    for (int dy = -before; dy <= after; ++dy) {
-        const int64_t v = 2 * dy + even;
-        int left = after + 1;
-        int right = -before - 1;
-        for (int dx = -before; dx <= after; ++dx) {
-            const int64_t u = 2 * dx + even;
-            if (u * u + v * v <= limit) {
-                left = std::min(left, dx);
-                right = std::max(right, dx);
+// 5 x 5 square without its corners. The rows of pens up to kStackRows wide
+// (every pen the GDI makes) live in the object itself, so drawing with a
+// wide pen needs no memory of its own: neither a band's thread nor a call
+// drawn when memory has run out.
+class PenDisc {
+public:
+    explicit PenDisc(int width) {
+        const int before = width / 2;
+        const int after = width - 1 - before;
+        const int64_t even = width % 2 == 0 ? 1 : 0;
+        const int64_t limit = int64_t{width} * width - width;
+        if (width > kStackRows) {
+            heap_.reserve(static_cast<size_t>(width));
+        }
+        for (int dy = -before; dy <= after; ++dy) {
+            const int64_t v = 2 * dy + even;
+            int left = after + 1;
+            int right = -before - 1;
+            for (int dx = -before; dx <= after; ++dx) {
+                const int64_t u = 2 * dx + even;
+                if (u * u + v * v <= limit) {
+                    left = std::min(left, dx);
+                    right = std::max(right, dx);
+                }
+            }
+            if (left <= right) {
+                Add(DiscRow{dy, left, right});
             }
         }
-        if (left <= right) {
-            rows.push_back(DiscRow{dy, left, right});
-        }
     }
-    return rows;
-}
+    const DiscRow* begin() const { return heap_.empty() ? local_.data() : heap_.data(); }
+    const DiscRow* end() const { return begin() + count_; }
+
+private:
+    static constexpr int kStackRows = 256;
+
+    void Add(const DiscRow& row) {
+        if (heap_.capacity() > 0) {
+            heap_.push_back(row);
+        } else {
+            local_[static_cast<size_t>(count_)] = row;
+        }
+        ++count_;
+    }
+
+    std::array<DiscRow, kStackRows> local_;
+    std::vector<DiscRow> heap_;
+    int count_ = 0;
+};
 
 }  // namespace
 
@@ -57,7 +83,7 @@ void StrokeSpans(const Pixmap& pixmap, const Rect& clip, const Span* spans, size
         }
         return;
     }
-    const std::vector<DiscRow> disc = PenDisc(penWidth);
+    const PenDisc disc(penWidth);
     for (size_t i = 0; i < count; ++i) {
         for (const DiscRow& row : disc) {
             const int y = spans[i].y + row.dy;
@@ -96,7 +122,7 @@ void DrawRectangle(const Pixmap& pixmap, const Rect& clip, const Rect& box,
     }
     // Wide pens: the edges as spans, then the disc swept along them. The
     // side edges are thick columns, painted as one rectangle each.
-    const std::vector<DiscRow> disc = PenDisc(style.penWidth);
+    const PenDisc disc(style.penWidth);
     const int before = style.penWidth / 2;
     const int after = style.penWidth - 1 - before;
     for (const DiscRow& row : disc) {

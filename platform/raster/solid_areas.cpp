@@ -64,29 +64,21 @@ void RowRuns(const Pixmap& pixmap, int y, int left, int right, std::vector<Open>
     }
 }
 
-}  // namespace
-
-SolidPlan PlanSolidAreas(const Pixmap& pixmap, const Rect& area) {
-    SolidPlan plan;
-    if (area.IsEmpty()) {
-        return plan;
-    }
-    plan.background = CommonValue(pixmap, area);
-    const int width = area.right - area.left;
-    const int tiles = (width + kTileColumns - 1) / kTileColumns;
-
-    // Rows one at a time: a run equal to one of the row above (same columns,
-    // same value) makes that rectangle a row taller; any other closes it.
+// Merges runs into rectangles, rows one at a time: a run equal to one of
+// the row above (same columns, same value) makes that rectangle a row
+// taller; any other closes it. Rectangles of `background` are left out.
+std::vector<Solid> MergeRuns(const Pixmap& pixmap, const Rect& area, uint32_t background) {
     std::vector<Solid> rectangles;
     std::vector<Open> open;
     std::vector<Open> runs;
     std::vector<Open> next;
     auto close = [&](const Open& rectangle, int bottom) {
-        if (rectangle.value != plan.background) {
+        if (rectangle.value != background) {
             rectangles.push_back(
                 Solid{Rect{rectangle.x0, rectangle.top, rectangle.x1, bottom}, rectangle.value});
         }
     };
+    const int width = area.right - area.left;
     const size_t rowBytes = static_cast<size_t>(width) * BytesPerPixel(pixmap.format);
     const uint8_t* previous = nullptr;
     for (int y = area.top; y < area.bottom; ++y) {
@@ -124,9 +116,20 @@ SolidPlan PlanSolidAreas(const Pixmap& pixmap, const Rect& area) {
     for (const Open& rectangle : open) {
         close(rectangle, area.bottom);
     }
+    return rectangles;
+}
 
-    // Tiles whose rectangles are on average small go as pixels: each
-    // rectangle counts in the tile of its left column.
+// The left column of tile `tile` of `area`.
+int TileLeft(const Rect& area, int tile) {
+    return area.left + tile * kTileColumns;
+}
+
+// Classifies the tiles of `area`: true for a tile whose rectangles are on
+// average small, which goes as pixels (each rectangle counts in the tile of
+// its left column). Each run of such tiles is appended to `pixels`.
+std::vector<bool> ClassifyTiles(const std::vector<Solid>& rectangles, const Rect& area,
+                                std::vector<Rect>* pixels) {
+    const int tiles = (area.right - area.left + kTileColumns - 1) / kTileColumns;
     std::vector<int> fills(static_cast<size_t>(tiles), 0);
     for (const Solid& solid : rectangles) {
         ++fills[static_cast<size_t>((solid.rect.left - area.left) / kTileColumns)];
@@ -137,7 +140,6 @@ SolidPlan PlanSolidAreas(const Pixmap& pixmap, const Rect& area) {
         asPixels[static_cast<size_t>(tile)] =
             int64_t{fills[static_cast<size_t>(tile)]} * kPixelsPerFill > tilePixels;
     }
-    auto tileLeft = [&](int tile) { return area.left + tile * kTileColumns; };
     for (int tile = 0; tile < tiles;) {
         if (!asPixels[static_cast<size_t>(tile)]) {
             ++tile;
@@ -147,12 +149,18 @@ SolidPlan PlanSolidAreas(const Pixmap& pixmap, const Rect& area) {
         while (end < tiles && asPixels[static_cast<size_t>(end)]) {
             ++end;
         }
-        plan.pixels.push_back(
-            Rect{tileLeft(tile), area.top, std::min(tileLeft(end), area.right), area.bottom});
+        pixels->push_back(Rect{TileLeft(area, tile), area.top,
+                               std::min(TileLeft(area, end), area.right), area.bottom});
         tile = end;
     }
+    return asPixels;
+}
 
-    // Rectangles keep only their parts outside the tiles sent as pixels.
+// Clips the rectangles to the tiles not sent as pixels, appending the parts
+// left to `fills`, those of one value together (the display can take them
+// in one request).
+void ClipToTiles(const std::vector<Solid>& rectangles, const std::vector<bool>& asPixels,
+                 const Rect& area, std::vector<Solid>* fills) {
     for (const Solid& solid : rectangles) {
         int first = (solid.rect.left - area.left) / kTileColumns;
         const int last = (solid.rect.right - 1 - area.left) / kTileColumns;
@@ -165,16 +173,28 @@ SolidPlan PlanSolidAreas(const Pixmap& pixmap, const Rect& area) {
             while (end <= last && !asPixels[static_cast<size_t>(end)]) {
                 ++end;
             }
-            plan.fills.push_back(
-                Solid{Rect{std::max(solid.rect.left, tileLeft(first)), solid.rect.top,
-                           std::min(solid.rect.right, tileLeft(end)), solid.rect.bottom},
+            fills->push_back(
+                Solid{Rect{std::max(solid.rect.left, TileLeft(area, first)), solid.rect.top,
+                           std::min(solid.rect.right, TileLeft(area, end)), solid.rect.bottom},
                       solid.value});
             first = end;
         }
     }
-    // Fills of one value together: the display can take them in one request.
-    std::stable_sort(plan.fills.begin(), plan.fills.end(),
+    std::stable_sort(fills->begin(), fills->end(),
                      [](const Solid& a, const Solid& b) { return a.value < b.value; });
+}
+
+}  // namespace
+
+SolidPlan PlanSolidAreas(const Pixmap& pixmap, const Rect& area) {
+    SolidPlan plan;
+    if (area.IsEmpty()) {
+        return plan;
+    }
+    plan.background = CommonValue(pixmap, area);
+    const std::vector<Solid> rectangles = MergeRuns(pixmap, area, plan.background);
+    const std::vector<bool> asPixels = ClassifyTiles(rectangles, area, &plan.pixels);
+    ClipToTiles(rectangles, asPixels, area, &plan.fills);
     return plan;
 }
 

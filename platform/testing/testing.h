@@ -89,6 +89,11 @@ enum class FailingCall {
 // pixels).
 void SetDeferredDrawing(int64_t minimumPixels, int bandRows);
 
+// Whether the bands of a replay may go to worker threads (the default, in
+// builds with them) or are all drawn on the calling thread, as in a build
+// without threads.
+void SetDrawThreads(bool enabled);
+
 // Makes the next `count` calls of `call` fail as the platform would (null
 // result), after letting `skip` calls through.
 void FailCall(FailingCall call, int count = 1, int skip = 0);

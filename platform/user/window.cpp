@@ -15,15 +15,22 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "gdi/boundary.h"
 #include "display/display.h"
-#include "user/timers.h"
-#include "user/windows.h"
-#include "testing/failures.h"
+#include "display/session.h"
 #include "gdi/surface.h"
+#include "testing/failures.h"
 #include "testing/testing.h"
+#include "user/timers.h"
+#include "user/window_list.h"
+
+using quorvel::platform::AtBoundary;
 
 namespace quorvel::platform {
 
@@ -156,8 +163,41 @@ void FocusTopWindow() {
     g_focus = g_zOrder.empty() ? nullptr : g_zOrder.back();
 }
 
+// The GDI's word that a window's canvas cannot be made: one line on stderr
+// for each monitor (the window's rectangle) and canvas size, so that every
+// monitor left black is named. Silent on the headless display:
+// quorvel-render and the tests say what they need themselves.
+void ReportCanvasFailure(const Surface* surface, int width, int height) {
+    static std::set<std::tuple<LONG, LONG, LONG, LONG, int, int>> reported;
+    if (CurrentDisplaySession().kind == DisplaySession::Kind::Headless) {
+        return;
+    }
+    for (HWND hwnd : g_zOrder) {
+        const Window* window = Find(hwnd);
+        if (!window || !window->pixels || window->pixels->Pixels() != surface) {
+            continue;
+        }
+        const RECT& r = window->rect;
+        try {
+            if (!reported.insert(std::make_tuple(r.left, r.top, r.right, r.bottom, width, height))
+                     .second) {
+                return;
+            }
+        } catch (const std::bad_alloc&) {
+            // Too short of memory to remember it: said again next time.
+        }
+        std::fprintf(stderr,
+                     "quorvel: not enough memory for the %dx%d pattern of the monitor at "
+                     "(%ld, %ld)-(%ld, %ld); that monitor stays black\n",
+                     width, height, static_cast<long>(r.left), static_cast<long>(r.top),
+                     static_cast<long>(r.right), static_cast<long>(r.bottom));
+        return;
+    }
+}
+
 // Makes the display show the window's pixels at its rectangle.
 void AttachPixels(Window& window) {
+    SetCanvasFailureHook(ReportCanvasFailure);
     // A window without an area has nothing to show.
     if (IsEmpty(window.rect)) {
         window.pixels.reset();
@@ -322,46 +362,51 @@ using namespace quorvel::platform;
 
 // Registers a class; fails (0) when the name is taken.
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass) {
-    if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXA) || !windowClass->lpfnWndProc ||
-        !windowClass->lpszClassName || IS_INTRESOURCE(windowClass->lpszClassName)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    std::string key = Lowered(windowClass->lpszClassName);
-    if (g_classes.count(key)) {
-        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-        return 0;
-    }
-    auto entry = std::make_unique<WindowClass>();
-    static ATOM nextAtom = 0xC000;
-    entry->name = windowClass->lpszClassName;
-    entry->atom = nextAtom++;
-    entry->procedure = windowClass->lpfnWndProc;
-    entry->instance = windowClass->hInstance;
-    entry->background = windowClass->hbrBackground;
-    ATOM atom = entry->atom;
-    g_classes[key] = std::move(entry);
-    return atom;
+    return AtBoundary(ATOM{0}, [&]() -> ATOM {
+        if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXA) ||
+            !windowClass->lpfnWndProc || !windowClass->lpszClassName ||
+            IS_INTRESOURCE(windowClass->lpszClassName)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        std::string key = Lowered(windowClass->lpszClassName);
+        if (g_classes.count(key)) {
+            SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+            return 0;
+        }
+        auto entry = std::make_unique<WindowClass>();
+        static ATOM nextAtom = 0xC000;
+        entry->name = windowClass->lpszClassName;
+        entry->atom = nextAtom++;
+        entry->procedure = windowClass->lpfnWndProc;
+        entry->instance = windowClass->hInstance;
+        entry->background = windowClass->hbrBackground;
+        ATOM atom = entry->atom;
+        g_classes[key] = std::move(entry);
+        return atom;
+    });
 }
 
 // Forgets a class no window uses any more, deleting its background brush.
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
-    auto found = FindClass(className);
-    if (found == g_classes.end()) {
-        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    for (auto& entry : g_windows) {
-        if (entry.second->windowClass == found->second.get()) {
-            SetLastError(ERROR_CLASS_HAS_WINDOWS);
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        auto found = FindClass(className);
+        if (found == g_classes.end()) {
+            SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
             return FALSE;
         }
-    }
-    if (found->second->background) {
-        DeleteObject(found->second->background);
-    }
-    g_classes.erase(found);
-    return TRUE;
+        for (auto& entry : g_windows) {
+            if (entry.second->windowClass == found->second.get()) {
+                SetLastError(ERROR_CLASS_HAS_WINDOWS);
+                return FALSE;
+            }
+        }
+        if (found->second->background) {
+            DeleteObject(found->second->background);
+        }
+        g_classes.erase(found);
+        return TRUE;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -372,66 +417,70 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
-    if (ShouldFail(quorvel::testing::FailingCall::CreateWindowExA)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    auto found = FindClass(className);
-    if (found == g_classes.end()) {
-        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-        return nullptr;
-    }
-    if (x == CW_USEDEFAULT) {
-        x = 0;
-        y = 0;
-    }
-    if (width == CW_USEDEFAULT) {
-        width = 0;
-        height = 0;
-    }
-    auto owned = std::make_unique<Window>();
-    Window& window = *owned;
-    window.hwnd = reinterpret_cast<HWND>(g_nextHandle);
-    g_nextHandle += 2;
-    window.windowClass = found->second.get();
-    window.style = style & ~WS_VISIBLE;
-    window.exStyle = exStyle;
-    window.title = windowName ? windowName : "";
-    window.rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
-    HWND hwnd = window.hwnd;
-    g_windows[reinterpret_cast<uintptr_t>(hwnd)] = std::move(owned);
+    return AtBoundary(HWND{}, [&]() -> HWND {
+        if (ShouldFail(quorvel::testing::FailingCall::CreateWindowExA)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        auto found = FindClass(className);
+        if (found == g_classes.end()) {
+            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+            return nullptr;
+        }
+        if (x == CW_USEDEFAULT) {
+            x = 0;
+            y = 0;
+        }
+        if (width == CW_USEDEFAULT) {
+            width = 0;
+            height = 0;
+        }
+        auto owned = std::make_unique<Window>();
+        Window& window = *owned;
+        window.hwnd = reinterpret_cast<HWND>(g_nextHandle);
+        g_nextHandle += 2;
+        window.windowClass = found->second.get();
+        window.style = style & ~WS_VISIBLE;
+        window.exStyle = exStyle;
+        window.title = windowName ? windowName : "";
+        window.rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        HWND hwnd = window.hwnd;
+        g_windows[reinterpret_cast<uintptr_t>(hwnd)] = std::move(owned);
 
-    CREATESTRUCTA create{
-        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
-        windowName, className, exStyle};
-    LPARAM createParam = reinterpret_cast<LPARAM>(&create);
-    if (!SendMessageA(hwnd, WM_NCCREATE, 0, createParam) ||
-        SendMessageA(hwnd, WM_CREATE, 0, createParam) == -1) {
-        DestroyWindow(hwnd);
-        return nullptr;
-    }
-    if (Find(hwnd) && (style & WS_VISIBLE)) {
-        ShowWindow(hwnd, SW_SHOW);
-    }
-    return Find(hwnd) ? hwnd : nullptr;
+        CREATESTRUCTA create{
+            param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+            windowName, className, exStyle};
+        LPARAM createParam = reinterpret_cast<LPARAM>(&create);
+        if (!SendMessageA(hwnd, WM_NCCREATE, 0, createParam) ||
+            SendMessageA(hwnd, WM_CREATE, 0, createParam) == -1) {
+            DestroyWindow(hwnd);
+            return nullptr;
+        }
+        if (Find(hwnd) && (style & WS_VISIBLE)) {
+            ShowWindow(hwnd, SW_SHOW);
+        }
+        return Find(hwnd) ? hwnd : nullptr;
+    });
 }
 
 // Sends WM_DESTROY and WM_NCDESTROY, then forgets the window.
 BOOL DestroyWindow(HWND hwnd) {
-    Window* window = Checked(hwnd);
-    if (!window) {
-        return FALSE;
-    }
-    if (window->destroying) {
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        Window* window = Checked(hwnd);
+        if (!window) {
+            return FALSE;
+        }
+        if (window->destroying) {
+            return TRUE;
+        }
+        window->destroying = true;
+        Hide(*window);
+        SendMessageA(hwnd, WM_DESTROY, 0, 0);
+        SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+        timers::EndTimersOf(hwnd);
+        g_windows.erase(reinterpret_cast<uintptr_t>(hwnd));
         return TRUE;
-    }
-    window->destroying = true;
-    Hide(*window);
-    SendMessageA(hwnd, WM_DESTROY, 0, 0);
-    SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
-    timers::EndTimersOf(hwnd);
-    g_windows.erase(reinterpret_cast<uintptr_t>(hwnd));
-    return TRUE;
+    });
 }
 
 // True until DestroyWindow has sent WM_NCDESTROY.
@@ -444,81 +493,86 @@ BOOL IsWindow(HWND hwnd) {
 // rectangle: Wine sizes a maximised pop-up to its whole monitor, which the
 // program's windows cover already. Returns whether it was visible before.
 BOOL ShowWindow(HWND hwnd, int command) {
-    Window* window = Checked(hwnd);
-    if (!window) {
-        return FALSE;
-    }
-    BOOL wasVisible = window->visible;
-    if (command == SW_HIDE) {
-        if (wasVisible) {
-            SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
-            if ((window = Find(hwnd))) {
-                Hide(*window);
-            }
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        Window* window = Checked(hwnd);
+        if (!window) {
+            return FALSE;
         }
-        return wasVisible;
-    }
-    if (!wasVisible) {
-        SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (!(window = Find(hwnd))) {
+        BOOL wasVisible = window->visible;
+        if (command == SW_HIDE) {
+            if (wasVisible) {
+                SendMessageA(hwnd, WM_SHOWWINDOW, FALSE, 0);
+                if ((window = Find(hwnd))) {
+                    Hide(*window);
+                }
+            }
             return wasVisible;
         }
-        Show(*window);
-    }
-    PlaceOnTop(*window);
-    g_focus = hwnd;
-    return wasVisible;
+        if (!wasVisible) {
+            SendMessageA(hwnd, WM_SHOWWINDOW, TRUE, 0);
+            if (!(window = Find(hwnd))) {
+                return wasVisible;
+            }
+            Show(*window);
+        }
+        PlaceOnTop(*window);
+        g_focus = hwnd;
+        return wasVisible;
+    });
 }
 
 // Moves and sizes a window; a shown window gets new pixels at its new place
 // and is repainted. HWND_TOPMOST/HWND_NOTOPMOST change the topmost style.
 // WM_MOVE comes before WM_SIZE, as under Wine.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    Window* window = Checked(hwnd);
-    if (!window) {
-        return FALSE;
-    }
-    RECT rect = window->rect;
-    if (!(flags & SWP_NOMOVE)) {
-        rect = RECT{x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
-    }
-    if (!(flags & SWP_NOSIZE)) {
-        rect.right = rect.left + std::max(cx, 0);
-        rect.bottom = rect.top + std::max(cy, 0);
-    }
-    if (!(flags & SWP_NOZORDER)) {
-        if (insertAfter == HWND_TOPMOST) {
-            window->exStyle |= WS_EX_TOPMOST;
-        } else if (insertAfter == HWND_NOTOPMOST) {
-            window->exStyle &= ~WS_EX_TOPMOST;
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        Window* window = Checked(hwnd);
+        if (!window) {
+            return FALSE;
         }
-        if (window->visible) {
+        RECT rect = window->rect;
+        if (!(flags & SWP_NOMOVE)) {
+            rect = RECT{x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
+        }
+        if (!(flags & SWP_NOSIZE)) {
+            rect.right = rect.left + std::max(cx, 0);
+            rect.bottom = rect.top + std::max(cy, 0);
+        }
+        if (!(flags & SWP_NOZORDER)) {
+            if (insertAfter == HWND_TOPMOST) {
+                window->exStyle |= WS_EX_TOPMOST;
+            } else if (insertAfter == HWND_NOTOPMOST) {
+                window->exStyle &= ~WS_EX_TOPMOST;
+            }
+            if (window->visible) {
+                PlaceOnTop(*window);
+            }
+        }
+        bool moved = rect.left != window->rect.left || rect.top != window->rect.top;
+        bool sized = rect.right - rect.left != window->rect.right - window->rect.left ||
+                     rect.bottom - rect.top != window->rect.bottom - window->rect.top;
+        window->rect = rect;
+        if ((moved || sized) && window->visible) {
+            AttachPixels(*window);
+            InvalidateAll(*window, true);
+        }
+        // Shown or hidden as by ShowWindow, but without WM_SHOWWINDOW (as under
+        // Wine); the keyboard stays where it is.
+        if ((flags & SWP_SHOWWINDOW) && !window->visible) {
+            Show(*window);
             PlaceOnTop(*window);
+        } else if ((flags & SWP_HIDEWINDOW) && window->visible) {
+            Hide(*window);
         }
-    }
-    bool moved = rect.left != window->rect.left || rect.top != window->rect.top;
-    bool sized = rect.right - rect.left != window->rect.right - window->rect.left ||
-                 rect.bottom - rect.top != window->rect.bottom - window->rect.top;
-    window->rect = rect;
-    if ((moved || sized) && window->visible) {
-        AttachPixels(*window);
-        InvalidateAll(*window, true);
-    }
-    // Shown or hidden as by ShowWindow, but without WM_SHOWWINDOW (as under
-    // Wine); the keyboard stays where it is.
-    if ((flags & SWP_SHOWWINDOW) && !window->visible) {
-        Show(*window);
-        PlaceOnTop(*window);
-    } else if ((flags & SWP_HIDEWINDOW) && window->visible) {
-        Hide(*window);
-    }
-    if (moved) {
-        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
-    }
-    if (sized && Find(hwnd)) {
-        SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
-    }
-    return TRUE;
+        if (moved) {
+            SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
+        }
+        if (sized && Find(hwnd)) {
+            SendMessageA(hwnd, WM_SIZE, 0,
+                         MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+        }
+        return TRUE;
+    });
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
@@ -573,40 +627,42 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
 // validates; WM_NCCREATE agrees; everything else returns 0 (no other
 // system command does anything here).
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* window = Find(hwnd);
-    if (!window) {
-        return 0;
-    }
-    switch (message) {
-    case WM_NCCREATE: return TRUE;
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN)) {
-            SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
-        return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) {
-            SendMessageA(hwnd, WM_CLOSE, 0, 0);
-        }
-        return 0;
-    case WM_ERASEBKGND: {
-        HBRUSH brush = window->windowClass->background;
-        if (!brush) {
+    return AtBoundary(LRESULT{0}, [&]() -> LRESULT {
+        Window* window = Find(hwnd);
+        if (!window) {
             return 0;
         }
-        RECT client = ClientRect(*window);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
-        return 1;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(hwnd, &paint);
-        EndPaint(hwnd, &paint);
-        return 0;
-    }
-    default: return 0;
-    }
+        switch (message) {
+        case WM_NCCREATE: return TRUE;
+        case WM_CLOSE: DestroyWindow(hwnd); return 0;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F4 && (HIWORD(lParam) & KF_ALTDOWN)) {
+                SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                SendMessageA(hwnd, WM_CLOSE, 0, 0);
+            }
+            return 0;
+        case WM_ERASEBKGND: {
+            HBRUSH brush = window->windowClass->background;
+            if (!brush) {
+                return 0;
+            }
+            RECT client = ClientRect(*window);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+            return 1;
+        }
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(hwnd, &paint);
+            EndPaint(hwnd, &paint);
+            return 0;
+        }
+        default: return 0;
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -620,94 +676,108 @@ BOOL GetMessageA(LPMSG msg, HWND, UINT, UINT) {
     if (!msg) {
         return -1;
     }
-    for (;;) {
-        if (!g_posted.empty()) {
-            *msg = g_posted.front();
-            g_posted.pop_front();
-            return TRUE;
+    // Without memory to wait with, -1 and a WM_NULL for no window, so that a
+    // loop that dispatches it anyway sends nothing again.
+    *msg = MakeMessage(nullptr, WM_NULL, 0, 0);
+    return AtBoundary(BOOL{-1}, [&]() -> BOOL {
+        for (;;) {
+            if (!g_posted.empty()) {
+                *msg = g_posted.front();
+                g_posted.pop_front();
+                return TRUE;
+            }
+            if (g_quitPending) {
+                g_quitPending = false;
+                *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(g_quitCode), 0);
+                return FALSE;
+            }
+            if (!g_input.empty()) {
+                *msg = g_input.front();
+                g_input.pop_front();
+                return TRUE;
+            }
+            if (HWND hwnd = WindowToPaint()) {
+                *msg = MakeMessage(hwnd, WM_PAINT, 0, 0);
+                return TRUE;
+            }
+            HWND timerWindow = nullptr;
+            UINT_PTR timer = 0;
+            if (timers::TakeDue(timerWindow, timer)) {
+                *msg = MakeMessage(timerWindow, WM_TIMER, timer, 0);
+                return TRUE;
+            }
+            std::vector<DisplayEvent> events;
+            bool more = CurrentDisplay().WaitForInput(events, timers::MillisecondsToNext());
+            QueueDisplayEvents(events);
+            if (!more && g_posted.empty() && !g_quitPending && g_input.empty() &&
+                !WindowToPaint()) {
+                EndProcess(
+                    "quorvel: the message queue is empty and no input can come; stopping "
+                    "instead of waiting forever",
+                    1);
+            }
         }
-        if (g_quitPending) {
-            g_quitPending = false;
-            *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(g_quitCode), 0);
-            return FALSE;
-        }
-        if (!g_input.empty()) {
-            *msg = g_input.front();
-            g_input.pop_front();
-            return TRUE;
-        }
-        if (HWND hwnd = WindowToPaint()) {
-            *msg = MakeMessage(hwnd, WM_PAINT, 0, 0);
-            return TRUE;
-        }
-        HWND timerWindow = nullptr;
-        UINT_PTR timer = 0;
-        if (timers::TakeDue(timerWindow, timer)) {
-            *msg = MakeMessage(timerWindow, WM_TIMER, timer, 0);
-            return TRUE;
-        }
-        std::vector<DisplayEvent> events;
-        bool more = CurrentDisplay().WaitForInput(events, timers::MillisecondsToNext());
-        QueueDisplayEvents(events);
-        if (!more && g_posted.empty() && !g_quitPending && g_input.empty() && !WindowToPaint()) {
-            EndProcess(
-                "quorvel: the message queue is empty and no input can come; stopping "
-                "instead of waiting forever",
-                1);
-        }
-    }
+    });
 }
 
 // Esc, Enter, Tab, Backspace, space, letters and digits also post WM_CHAR.
 // Nonzero for every key message, translated or not, as Windows documents
 // and Wine does.
 BOOL TranslateMessage(const MSG* msg) {
-    if (!msg ||
-        (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP && msg->message != WM_SYSKEYDOWN)) {
-        return FALSE;
-    }
-    if (msg->message != WM_KEYDOWN) {
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP &&
+                     msg->message != WM_SYSKEYDOWN)) {
+            return FALSE;
+        }
+        if (msg->message != WM_KEYDOWN) {
+            return TRUE;
+        }
+        WPARAM key = msg->wParam;
+        WPARAM character = 0;
+        if (key == VK_ESCAPE || key == VK_RETURN || key == VK_TAB || key == VK_BACK ||
+            key == VK_SPACE || (key >= '0' && key <= '9')) {
+            character = key;
+        } else if (key >= 'A' && key <= 'Z') {
+            character = key - 'A' + 'a';
+        }
+        if (character) {
+            g_posted.push_back(MakeMessage(msg->hwnd, WM_CHAR, character, msg->lParam));
+        }
         return TRUE;
-    }
-    WPARAM key = msg->wParam;
-    WPARAM character = 0;
-    if (key == VK_ESCAPE || key == VK_RETURN || key == VK_TAB || key == VK_BACK ||
-        key == VK_SPACE || (key >= '0' && key <= '9')) {
-        character = key;
-    } else if (key >= 'A' && key <= 'Z') {
-        character = key - 'A' + 'a';
-    }
-    if (character) {
-        g_posted.push_back(MakeMessage(msg->hwnd, WM_CHAR, character, msg->lParam));
-    }
-    return TRUE;
+    });
 }
 
 // Calls the procedure of the message's window; 0 for thread messages and
 // for windows that are gone.
 LRESULT DispatchMessageA(const MSG* msg) {
-    if (!msg || !msg->hwnd) {
-        return 0;
-    }
-    return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return AtBoundary(LRESULT{0}, [&]() -> LRESULT {
+        if (!msg || !msg->hwnd) {
+            return 0;
+        }
+        return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    });
 }
 
 // Appends a message to the queue; a null window makes a thread message.
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (hwnd && !Checked(hwnd)) {
-        return FALSE;
-    }
-    g_posted.push_back(MakeMessage(hwnd, message, wParam, lParam));
-    return TRUE;
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        if (hwnd && !Checked(hwnd)) {
+            return FALSE;
+        }
+        g_posted.push_back(MakeMessage(hwnd, message, wParam, lParam));
+        return TRUE;
+    });
 }
 
 // Calls the window's procedure at once.
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* window = Checked(hwnd);
-    if (!window) {
-        return 0;
-    }
-    return window->windowClass->procedure(hwnd, message, wParam, lParam);
+    return AtBoundary(LRESULT{0}, [&]() -> LRESULT {
+        Window* window = Checked(hwnd);
+        if (!window) {
+            return 0;
+        }
+        return window->windowClass->procedure(hwnd, message, wParam, lParam);
+    });
 }
 
 // WM_QUIT comes once the posted messages before it are read.
@@ -722,93 +792,105 @@ void PostQuitMessage(int exitCode) {
 // A DC clipped to the update area; erases it first (WM_ERASEBKGND) when
 // that is pending, then validates the window.
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
-    Window* window = Checked(hwnd);
-    if (!window || !paint) {
-        return nullptr;
-    }
-    *paint = PAINTSTRUCT{};
-    RECT area = Intersection(window->invalid, ClientRect(*window));
-    bool erase = window->erasePending;
-    window->invalid = RECT{0, 0, 0, 0};
-    window->erasePending = false;
-    HDC dc = CreateWindowDC(*window, area);
-    paint->hdc = dc;
-    paint->rcPaint = area;
-    paint->fErase = erase;
-    if (erase && dc && !IsEmpty(area)) {
-        paint->fErase =
-            SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
-    }
-    return dc;
+    return AtBoundary(HDC{}, [&]() -> HDC {
+        Window* window = Checked(hwnd);
+        if (!window || !paint) {
+            return nullptr;
+        }
+        *paint = PAINTSTRUCT{};
+        RECT area = Intersection(window->invalid, ClientRect(*window));
+        bool erase = window->erasePending;
+        window->invalid = RECT{0, 0, 0, 0};
+        window->erasePending = false;
+        HDC dc = CreateWindowDC(*window, area);
+        paint->hdc = dc;
+        paint->rcPaint = area;
+        paint->fErase = erase;
+        if (erase && dc && !IsEmpty(area)) {
+            paint->fErase =
+                SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+        }
+        return dc;
+    });
 }
 
 // Releases the paint DC and shows what was drawn.
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
-    if (!paint) {
-        return FALSE;
-    }
-    if (paint->hdc) {
-        DestroySurfaceDC(paint->hdc);
-    }
-    Window* window = Find(hwnd);
-    if (window && window->pixels && !IsEmpty(paint->rcPaint)) {
-        Present(*window, paint->rcPaint);
-    }
-    return TRUE;
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        if (!paint) {
+            return FALSE;
+        }
+        if (paint->hdc) {
+            DestroySurfaceDC(paint->hdc);
+        }
+        Window* window = Find(hwnd);
+        if (window && window->pixels && !IsEmpty(paint->rcPaint)) {
+            Present(*window, paint->rcPaint);
+        }
+        return TRUE;
+    });
 }
 
 // A DC on the whole client area.
 HDC GetDC(HWND hwnd) {
-    Window* window = Checked(hwnd);
-    if (!window) {
-        return nullptr;
-    }
-    return CreateWindowDC(*window, ClientRect(*window));
+    return AtBoundary(HDC{}, [&]() -> HDC {
+        Window* window = Checked(hwnd);
+        if (!window) {
+            return nullptr;
+        }
+        return CreateWindowDC(*window, ClientRect(*window));
+    });
 }
 
 // Releases a DC from GetDC and shows the whole client area.
 int ReleaseDC(HWND hwnd, HDC dc) {
-    if (!dc) {
-        return 0;
-    }
-    DestroySurfaceDC(dc);
-    Window* window = Find(hwnd);
-    if (window && window->pixels) {
-        Present(*window, ClientRect(*window));
-    }
-    return 1;
+    return AtBoundary(0, [&]() -> int {
+        if (!dc) {
+            return 0;
+        }
+        DestroySurfaceDC(dc);
+        Window* window = Find(hwnd);
+        if (window && window->pixels) {
+            Present(*window, ClientRect(*window));
+        }
+        return 1;
+    });
 }
 
 // Sends WM_PAINT at once if the window needs painting.
 BOOL UpdateWindow(HWND hwnd) {
-    Window* window = Checked(hwnd);
-    if (!window) {
-        return FALSE;
-    }
-    if (window->visible && !IsEmpty(window->invalid)) {
-        SendMessageA(hwnd, WM_PAINT, 0, 0);
-    }
-    return TRUE;
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        Window* window = Checked(hwnd);
+        if (!window) {
+            return FALSE;
+        }
+        if (window->visible && !IsEmpty(window->invalid)) {
+            SendMessageA(hwnd, WM_PAINT, 0, 0);
+        }
+        return TRUE;
+    });
 }
 
 // Adds `rect` (client coordinates; null: all) to the update area. A null
 // window invalidates every window.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
-    if (!hwnd) {
-        for (auto& entry : g_windows) {
-            InvalidateAll(*entry.second, erase);
+    return AtBoundary(FALSE, [&]() -> BOOL {
+        if (!hwnd) {
+            for (auto& entry : g_windows) {
+                InvalidateAll(*entry.second, erase);
+            }
+            return TRUE;
         }
+        Window* window = Checked(hwnd);
+        if (!window) {
+            return FALSE;
+        }
+        RECT client = ClientRect(*window);
+        RECT area = rect ? Intersection(*rect, client) : client;
+        window->invalid = Union(window->invalid, area);
+        window->erasePending = window->erasePending || (erase && !IsEmpty(area));
         return TRUE;
-    }
-    Window* window = Checked(hwnd);
-    if (!window) {
-        return FALSE;
-    }
-    RECT client = ClientRect(*window);
-    RECT area = rect ? Intersection(*rect, client) : client;
-    window->invalid = Union(window->invalid, area);
-    window->erasePending = window->erasePending || (erase && !IsEmpty(area));
-    return TRUE;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/mutex_scope.h"
+#include "session/mutex_scope.h"
 #include "pattern_window.h"
 #include "startup.h"
 #include "temp_folder.h"

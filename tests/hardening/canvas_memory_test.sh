@@ -36,7 +36,7 @@ StartXvfb 3840x2160x24
 DISPLAY=$g_display xsetroot -solid white || Fail "xsetroot could not paint the root window white"
 # One 3840x2160 buffer of 32-bit pixels, in kB.
 buffer=$((3840 * 2160 * 4 / 1024))
-noMemory="quorvel: not enough memory for the 3840x2160 pattern; that monitor stays black"
+noMemory="quorvel: not enough memory for the 3840x2160 pattern of the monitor at (0, 0)-(3840, 2160); that monitor stays black"
 for room in "one canvas:$((peak + buffer + buffer / 2))" "half a canvas:$((peak + buffer / 2))"; do
     what="room for ${room%%:*}"
     limit=${room#*:}

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <tuple>
 
 #include "run_command.h"
@@ -106,7 +107,13 @@ std::string RunIsolated(const std::function<std::vector<std::string>()>& body) {
     if (child == 0) {
         close(channel[0]);
         std::string report;
-        for (const std::string& failure : body()) report += failure + "\n";
+        // An exception must not leave the child: the test framework would
+        // catch it and go on running the parent's tests in the child.
+        try {
+            for (const std::string& failure : body()) report += failure + "\n";
+        } catch (const std::exception& e) {
+            report += std::string("an exception left the program: ") + e.what() + "\n";
+        }
         for (size_t done = 0; done < report.size();) {
             const ssize_t n = write(channel[1], report.data() + done, report.size() - done);
             if (n <= 0) break;

@@ -8,7 +8,7 @@
 
 #include "display/display.h"
 #include "display/headless/headless.h"
-#include "user/windows.h"
+#include "user/window_list.h"
 #include "testing/testing.h"
 
 namespace quorvel::platform {
@@ -19,12 +19,13 @@ std::function<void()> g_idleHandler;
 
 }  // namespace
 
-void RunIdleHandler() {
+bool RunIdleHandler() {
     if (g_idleHandler) {
         // A copy: the handler may replace itself.
         std::function<void()> handler = g_idleHandler;
         handler();
     }
+    return MessagesQueued();
 }
 
 }  // namespace quorvel::platform

@@ -7,7 +7,6 @@
 
 #include "display/display.h"
 #include "display/headless/headless.h"
-#include "user/windows.h"
 #include "raster/pixmap.h"
 
 namespace quorvel::platform {
@@ -58,11 +57,11 @@ public:
     // with a time limit and nothing queued it then sleeps that long, without
     // one it says so.
     bool WaitForInput(std::vector<DisplayEvent>&, int timeoutMs) override {
-        RunIdleHandler();
+        const bool queued = RunIdleHandler();
         if (timeoutMs < 0) {
             return false;
         }
-        if (MessagesQueued()) {
+        if (queued) {
             return true;
         }
         const timespec wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};

@@ -4,7 +4,8 @@
 
 namespace quorvel::platform {
 
-// Runs the test's idle handler, if one is set.
-void RunIdleHandler();
+// Runs the test's idle handler, if one is set; true when messages wait in
+// the window layer's queues afterwards.
+bool RunIdleHandler();
 
 }  // namespace quorvel::platform

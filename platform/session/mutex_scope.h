@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The scope of the named mutexes. A Windows named mutex belongs to the
 // session it was made in; ours belongs to the display session the program
-// shows on, so that copies on two X displays do not meet. The kernel knows
-// nothing of displays: the layer that chooses the session installs the
-// source of the scope before the first mutex call.
+// shows on, so that copies on two X displays do not meet. This small module
+// sits below every layer that uses it: the display layer, which chooses the
+// session, installs the source of the scope before the first mutex call,
+// and the kernel's mutexes ask it, knowing nothing of displays.
 #pragma once
 
 #include <string>
@@ -25,5 +26,9 @@ struct MutexScope {
 // user's one scope.
 using MutexScopeSource = MutexScope (*)();
 void SetMutexScopeSource(MutexScopeSource source);
+
+// The scope of a mutex call now: the installed source's answer, or the
+// user's one scope.
+MutexScope CurrentMutexScope();
 
 }  // namespace quorvel::platform

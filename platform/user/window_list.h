@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the window layer tells the rest of the platform layer: the shown
-// windows, for the headless screen read-back and the GDI's out-of-memory
-// line, and the message queue's reset for a new headless run.
+// windows, for the headless screen read-back, and the message queue's reset
+// for a new headless run.
 #pragma once
 
 #include <vector>
