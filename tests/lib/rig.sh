@@ -22,6 +22,7 @@ g_programPids=()
 g_waiterPids=()
 # Window managers, compositors and other helpers: SIGTERM at the end.
 g_helperPids=()
+g_stoppedPids=()
 g_winePrefixes=()
 g_failures=0
 # The title of the program's windows.
@@ -43,11 +44,14 @@ g_closedStreams=0
 # removes the temporary folder (the output folder stays).
 RigCleanup() {
     local pid prefix
+    # Only what still runs: the number of a program that ended (its waiter
+    # wrote its status) or of a helper already stopped may by now belong
+    # to another test's process.
     for pid in "${g_programPids[@]}"; do
-        kill -9 "$pid" 2>/dev/null || true
+        [ -e "$g_rigDir/status-$pid" ] || kill -9 "$pid" 2>/dev/null || true
     done
     for pid in "${g_helperPids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
+        Stopped "$pid" || kill -TERM "$pid" 2>/dev/null || true
     done
     for prefix in "${g_winePrefixes[@]}"; do
         WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
@@ -58,7 +62,7 @@ RigCleanup() {
     done
     # A helper that outlives SIGTERM by 5 s gets SIGKILL: the end never hangs.
     for pid in "${g_helperPids[@]}"; do
-        StopHelper "$pid" TERM
+        Stopped "$pid" || StopHelper "$pid" TERM
     done
     XServerCleanup
     rm -rf "$g_rigDir"
@@ -70,12 +74,23 @@ trap 'exit 1' INT TERM HUP
 # and waits until it is gone, with SIGKILL after 5 s.
 StopHelper() {
     local pid=$1 signal=$2 deadline=$(($(NowMs) + 5000))
+    Stopped "$pid" && return 0
     kill -"$signal" "$pid" 2>/dev/null || true
     while IsRunning "$pid" && [ "$(NowMs)" -lt "$deadline" ]; do
         sleep 0.05
     done
     kill -9 "$pid" 2>/dev/null || true
     { wait "$pid"; } 2>/dev/null || true
+    g_stoppedPids+=("$pid")
+}
+
+# True when StopHelper has stopped and reaped `pid` already.
+Stopped() {
+    local stopped
+    for stopped in "${g_stoppedPids[@]}"; do
+        [ "$stopped" = "$1" ] && return 0
+    done
+    return 1
 }
 
 # Prints a line to the test log.
