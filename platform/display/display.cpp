@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "display/session.h"
 #include "gdi/surface.h"
+#include "gdi/boundary.h"
 
 namespace quorvel::platform {
 
@@ -121,13 +122,15 @@ using namespace quorvel::platform;
 // Holds off the screen saver and display power-off while ES_CONTINUOUS |
 // ES_DISPLAY_REQUIRED is set, on the display that is open or opens later.
 EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags) {
-    EXECUTION_STATE previous = ES_CONTINUOUS | (g_keepAwake ? ES_DISPLAY_REQUIRED : 0);
-    if (flags & ES_CONTINUOUS) {
-        bool awake = (flags & ES_DISPLAY_REQUIRED) != 0;
-        if (awake != g_keepAwake && g_display) {
-            g_display->KeepAwake(awake);
+    return quorvel::platform::AtBoundary(EXECUTION_STATE{0}, [&]() -> EXECUTION_STATE {
+        EXECUTION_STATE previous = ES_CONTINUOUS | (g_keepAwake ? ES_DISPLAY_REQUIRED : 0);
+        if (flags & ES_CONTINUOUS) {
+            bool awake = (flags & ES_DISPLAY_REQUIRED) != 0;
+            if (awake != g_keepAwake && g_display) {
+                g_display->KeepAwake(awake);
+            }
+            g_keepAwake = awake;
         }
-        g_keepAwake = awake;
-    }
-    return previous;
+        return previous;
+    });
 }

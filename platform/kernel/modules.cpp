@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "win32.h"
+#include "gdi/boundary.h"
 
 namespace {
 
@@ -85,13 +86,15 @@ const Module* ModuleOfHandle(HMODULE handle) {
 }  // namespace
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
-    if (!moduleName) return kProgramModule;
-    const Module* module = FindModule(moduleName);
-    if (!module) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    return module->handle;
+    return quorvel::platform::AtBoundary(HMODULE{nullptr}, [&]() -> HMODULE {
+        if (!moduleName) return kProgramModule;
+        const Module* module = FindModule(moduleName);
+        if (!module) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        return module->handle;
+    });
 }
 
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags) {

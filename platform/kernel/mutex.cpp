@@ -26,6 +26,7 @@
 
 #include "session/mutex_scope.h"
 #include "win32.h"
+#include "gdi/boundary.h"
 
 namespace {
 
@@ -236,46 +237,50 @@ HANDLE NewHandle(const std::string& name, int fd) {
 // line on stderr says so); else null. Only looks: the lock stays free for
 // CreateMutexA.
 HANDLE OpenMutexA(DWORD, BOOL, LPCSTR name) {
-    if (!name || !name[0]) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    return quorvel::platform::AtBoundary(HANDLE{nullptr}, [&]() -> HANDLE {
+        if (!name || !name[0]) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        const quorvel::platform::MutexScope scope = CurrentScope();
+        int fd;
+        switch (UseLock(name, scope, LockUse::Look, fd)) {
+        case LockResult::HeldElsewhere:
+            SayAnotherCopy(scope);
+            SetLastError(ERROR_SUCCESS);
+            return NewHandle(name, -1);
+        case LockResult::Free:
+        case LockResult::Taken: SetLastError(ERROR_FILE_NOT_FOUND); return nullptr;
+        case LockResult::Unavailable: break;
+        }
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
-    }
-    const quorvel::platform::MutexScope scope = CurrentScope();
-    int fd;
-    switch (UseLock(name, scope, LockUse::Look, fd)) {
-    case LockResult::HeldElsewhere:
-        SayAnotherCopy(scope);
-        SetLastError(ERROR_SUCCESS);
-        return NewHandle(name, -1);
-    case LockResult::Free:
-    case LockResult::Taken: SetLastError(ERROR_FILE_NOT_FOUND); return nullptr;
-    case LockResult::Unavailable: break;
-    }
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
+    });
 }
 
 // The handle holding the lock of `name`; a handle with ERROR_ALREADY_EXISTS
 // when another handle holds it (and one line on stderr says another copy
 // runs); null when no lock can be had.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
-    if (!name || !name[0]) {
-        SetLastError(ERROR_SUCCESS);
-        return NewHandle(std::string(), -1);
-    }
-    const quorvel::platform::MutexScope scope = CurrentScope();
-    int fd;
-    switch (UseLock(name, scope, LockUse::Take, fd)) {
-    case LockResult::Taken: SetLastError(ERROR_SUCCESS); return NewHandle(name, fd);
-    case LockResult::HeldElsewhere:
-        SayAnotherCopy(scope);
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return NewHandle(name, -1);
-    case LockResult::Free:
-    case LockResult::Unavailable: break;
-    }
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
+    return quorvel::platform::AtBoundary(HANDLE{nullptr}, [&]() -> HANDLE {
+        if (!name || !name[0]) {
+            SetLastError(ERROR_SUCCESS);
+            return NewHandle(std::string(), -1);
+        }
+        const quorvel::platform::MutexScope scope = CurrentScope();
+        int fd;
+        switch (UseLock(name, scope, LockUse::Take, fd)) {
+        case LockResult::Taken: SetLastError(ERROR_SUCCESS); return NewHandle(name, fd);
+        case LockResult::HeldElsewhere:
+            SayAnotherCopy(scope);
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return NewHandle(name, -1);
+        case LockResult::Free:
+        case LockResult::Unavailable: break;
+        }
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    });
 }
 
 // Releases a mutex handle and the lock it holds.

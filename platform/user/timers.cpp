@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <vector>
+#include "gdi/boundary.h"
 
 namespace quorvel::platform {
 
@@ -70,20 +71,22 @@ void EndTimersOf(HWND window) {
 using namespace quorvel::platform;
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
-    if (!window || proc || !IsWindow(window)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const long long interval = std::max(elapse, kMinimumIntervalMs);
-    for (Timer& timer : g_timers) {
-        if (timer.window == window && timer.id == id) {
-            timer.intervalMs = interval;
-            timer.dueMs = NowMs() + interval;
-            return id ? id : 1;
+    return quorvel::platform::AtBoundary(UINT_PTR{0}, [&]() -> UINT_PTR {
+        if (!window || proc || !IsWindow(window)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
         }
-    }
-    g_timers.push_back(Timer{window, id, interval, NowMs() + interval});
-    return id ? id : 1;
+        const long long interval = std::max(elapse, kMinimumIntervalMs);
+        for (Timer& timer : g_timers) {
+            if (timer.window == window && timer.id == id) {
+                timer.intervalMs = interval;
+                timer.dueMs = NowMs() + interval;
+                return id ? id : 1;
+            }
+        }
+        g_timers.push_back(Timer{window, id, interval, NowMs() + interval});
+        return id ? id : 1;
+    });
 }
 
 BOOL KillTimer(HWND window, UINT_PTR id) {
