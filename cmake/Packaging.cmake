@@ -4,7 +4,7 @@
 # Linux: manual pages, the desktop entry, the AppStream entry and the icon
 # in the hicolor theme (PNGs made at build time from res/quorvel.ico), the
 # copyright and the changelog, packaged as a .deb whose dependencies
-# dpkg-shlibdeps computes; the SDL display module goes to /usr/lib/quorvel
+# dpkg-shlibdeps computes; the display modules go to /usr/lib/quorvel
 # (platform/), and the web page to /usr/share/quorvel/web: built here with
 # Emscripten (QUORVEL_WEB), or taken from a web build tree
 # (QUORVEL_WEB_BUILD_DIR). The package's name, maintainer, section and
@@ -215,11 +215,18 @@ if(NOT WIN32)
     set(CPACK_DEBIAN_PACKAGE_SECTION "${QUORVEL_CONTROL_SECTION}")
     set(CPACK_DEBIAN_PACKAGE_PRIORITY "${QUORVEL_CONTROL_PRIORITY}")
     # Depends and Recommends come from dpkg-shlibdeps in package-depends.cmake:
-    # the programs' libraries are Depends, the SDL display module's are
-    # Recommends (CPack's own run would make them all Depends).
+    # the programs' libraries and the Wayland display module's are Depends,
+    # the SDL display module's are Recommends (CPack's own run would make
+    # them all Depends). Wayland is a default session kind, so its display
+    # must work wherever the package is installed; SDL serves only the
+    # console and QUORVEL_DISPLAY=sdl.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
     set(CPACK_QUORVEL_PROGRAMS usr/bin/quorvel usr/bin/quorvel-render)
     set(CPACK_QUORVEL_MODULES usr/lib/quorvel/quorvel-display-sdl.so)
+    if(TARGET quorvel_display_wayland)
+        list(APPEND CPACK_QUORVEL_MODULES usr/lib/quorvel/quorvel-display-wayland.so)
+    endif()
+    set(CPACK_QUORVEL_RECOMMENDED_MODULES usr/lib/quorvel/quorvel-display-sdl.so)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     # CPack's own stripping leaves the .comment and .note sections;
     # package-strip.cmake strips as Debian's dh_strip does.

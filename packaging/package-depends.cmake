@@ -1,21 +1,25 @@
 # SPDX-License-Identifier: MIT
 # Run by CPack between the staged install and the packing: the Debian
-# package's Depends and Recommends, from dpkg-shlibdeps. The programs'
-# libraries are Depends; the libraries of the display modules that only some
-# sessions load (SDL2 and what it links, for the console and Wayland) are
-# Recommends, so that the package installs where SDL is not wanted, and the
-# program then says in one line that the console display needs SDL2.
+# package's Depends and Recommends, from dpkg-shlibdeps. The libraries of
+# the programs and of the display modules that default sessions load (the
+# Wayland display's) are Depends; those of the modules in
+# CPACK_QUORVEL_RECOMMENDED_MODULES (SDL2 and what it links, for the console
+# and QUORVEL_DISPLAY=sdl) are Recommends, so that the package installs where
+# SDL is not wanted, and the program then says in one line that the console
+# display needs SDL2.
 # dpkg-shlibdeps leaves out of Recommends what Depends already names.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
     return()
 endif()
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 set(arguments "")
-foreach(file IN LISTS CPACK_QUORVEL_PROGRAMS)
+set(required ${CPACK_QUORVEL_PROGRAMS} ${CPACK_QUORVEL_MODULES})
+list(REMOVE_ITEM required ${CPACK_QUORVEL_RECOMMENDED_MODULES})
+foreach(file IN LISTS required)
     list(APPEND arguments -e${file})
 endforeach()
 list(APPEND arguments -dRecommends)
-foreach(file IN LISTS CPACK_QUORVEL_MODULES)
+foreach(file IN LISTS CPACK_QUORVEL_RECOMMENDED_MODULES)
     list(APPEND arguments -e${file})
 endforeach()
 foreach(file IN LISTS CPACK_QUORVEL_PROGRAMS CPACK_QUORVEL_MODULES)

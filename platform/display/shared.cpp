@@ -2,22 +2,11 @@
 // What the desktop displays share (shared.h).
 #include "display/shared.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "display/session.h"
 
 namespace quorvel::platform {
-
-bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](const MonitorArea& m, const MonitorArea& n) {
-                          return m.primary == n.primary && SameRect(m.rect, n.rect) &&
-                                 m.scale == n.scale && m.nativeWidth == n.nativeWidth &&
-                                 m.nativeHeight == n.nativeHeight;
-                      });
-}
 
 void* ConnectCapturingStderr(const DisplaySession& session,
                              const std::function<void*(const char* name)>& connect,

@@ -4,6 +4,7 @@
 // connection made while what the client library prints is caught.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,7 +29,15 @@ inline bool SameRect(const RECT& a, const RECT& b) {
 // rectangles, primary, scale and preferred mode. A display that reads its
 // monitors again reports a change when this is false, so that a new
 // preferred mode or scale alone reaches the help too.
-bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b);
+inline bool SameMonitors(const std::vector<MonitorArea>& a, const std::vector<MonitorArea>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](const MonitorArea& m, const MonitorArea& n) {
+                          return m.primary == n.primary && SameRect(m.rect, n.rect) &&
+                                 m.scale == n.scale && m.nativeWidth == n.nativeWidth &&
+                                 m.nativeHeight == n.nativeHeight;
+                      });
+}
 
 // Why connecting to the display `name` failed, from `said`, what the client
 // library printed meanwhile (WhyX11Failed, WhyWaylandFailed).

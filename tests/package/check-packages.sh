@@ -261,7 +261,8 @@ changelog_names_version() {
 # table and no .comment or .note section.
 binaries_hardened() {
     local root=$1 file elf fault=0
-    for file in usr/bin/quorvel usr/bin/quorvel-render usr/lib/quorvel/quorvel-display-sdl.so; do
+    for file in usr/bin/quorvel usr/bin/quorvel-render usr/lib/quorvel/quorvel-display-sdl.so \
+        usr/lib/quorvel/quorvel-display-wayland.so; do
         elf=$(readelf -W -h -l -d -S --dyn-syms "$root/$file" 2>&1) || { echo "$file: $elf"; fault=1; continue; }
         grep -qE 'Type: +DYN' <<<"$elf" || { echo "$file: not position-independent"; fault=1; }
         grep -q 'GNU_RELRO' <<<"$elf" || { echo "$file: no RELRO"; fault=1; }
@@ -535,7 +536,7 @@ if [ -n "$deb" ]; then
             Expect "quorvel-render 0x48 fails with status 2 and one line" \
                 sh -c "cd '$run' && env -i PATH=/usr/bin:/bin quorvel-render 0x48 2>err; test \$? -eq 2 && test \$(wc -l <err) -eq 1"
             Expect "every library of the programs is found" \
-                sh -c '! ldd /usr/bin/quorvel /usr/bin/quorvel-render /usr/lib/quorvel/quorvel-display-sdl.so | grep -q "not found"'
+                sh -c '! ldd /usr/bin/quorvel /usr/bin/quorvel-render /usr/lib/quorvel/quorvel-display-*.so | grep -q "not found"'
             if command -v man >/dev/null; then
                 Expect "man finds quorvel(1) and quorvel-render(1)" \
                     sh -c 'man -w quorvel | grep -q "^/usr/share/man/man1/quorvel.1" && man -w quorvel-render | grep -q "^/usr/share/man/man1/quorvel-render.1"'

@@ -22,7 +22,7 @@ namespace quorvel::platform {
 // another build is refused rather than called.
 constexpr int kSdlModuleVersion = 1;
 
-// The module's file, in the folder QUORVEL_SDL_MODULE_DIR names relative to
+// The module's file, in the folder QUORVEL_MODULE_DIR names relative to
 // the program's own folder (the build tree has the installed layout).
 constexpr const char kSdlModuleFile[] = "quorvel-display-sdl.so";
 constexpr const char kSdlModuleEntry[] = "QuorvelMakeSdlDisplay";

@@ -5,8 +5,6 @@
 // (outputs.cpp) and the seat brings keys and clicks (input.cpp). Sizes are
 // device pixels. Input waits in poll() on the connection and on the quit
 // signals' pipe: no timers, no wake-ups while idle.
-#include "display/wayland/display.h"
-
 #include <poll.h>
 
 #include <algorithm>
@@ -320,10 +318,7 @@ const char* Missing(const Connection& c) {
 
 }  // namespace
 
-}  // namespace wayland
-
-std::unique_ptr<Display> MakeWaylandDisplay() {
-    using namespace wayland;
+std::unique_ptr<Display> MakeDisplay() {
     DisplaySession session = CurrentDisplaySession();
     wl_display* display = ConnectCapturingStderr(session, wl_display_connect, WhyWaylandFailed);
     if (!display) {
@@ -372,5 +367,7 @@ std::unique_ptr<Display> MakeWaylandDisplay() {
     connection->outputsChanged = false;
     return std::make_unique<WaylandDisplay>(connection, wakeRead);
 }
+
+}  // namespace wayland
 
 }  // namespace quorvel::platform

@@ -5,7 +5,8 @@
 //   window.cpp   a shown window: a full-screen xdg_toplevel and its scale
 //   outputs.cpp  the outputs and the monitors they make
 //   input.cpp    the seat's keyboard and pointer
-// Private to display/wayland/; the rest of the program sees display.h.
+//   host.cpp     the module's entry point and what it asks of the program
+// Private to the module (module.h); the rest of the program sees display.h.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,9 @@ namespace quorvel::platform::wayland {
 
 struct Connection;
 class WaylandWindow;
+
+// display.cpp: connects to the session's compositor (display.h).
+std::unique_ptr<Display> MakeDisplay();
 
 // One wl_output as the compositor describes it; `ready` once its first
 // `done` came (or its mode, before wl_output version 2).

@@ -31,14 +31,15 @@
 #include "display/quit_signals.h"
 #include "display/session.h"
 #include "display/shared.h"
+#include "display/x11/requests.h"
 #include "gdi/surface.h"
 #include "raster/pixmap.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
-#include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 
 // Xlib names its event types with macros; Expose would rewrite the
@@ -100,6 +101,7 @@ struct Connection {
     uint32_t storedColors[256] = {};
     bool storedAny = false;  // storedColors holds what the colormap shows
     GC gc = nullptr;
+    int saverOpcode = 0;  // MIT-SCREEN-SAVER's major opcode; 0: the server lacks it
     std::map<Window, WindowEntry> windows;
 
     // The layout of the windows' own pixels: palette indices on an indexed
@@ -333,15 +335,19 @@ public:
     X11Display(std::shared_ptr<Connection> connection, int wakeRead)
         : connection(std::move(connection)), wakeRead(wakeRead) {
         ::Display* x = this->connection->x;
+        // The atoms and MIT-SCREEN-SAVER's opcode come back on the round
+        // trip of RandR's extension query, the first call below that waits.
+        QueryBatch batch(x,
+                         {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+                          "_NET_WM_STATE_ABOVE"},
+                         {"MIT-SCREEN-SAVER"});
         randrEvents = SelectMonitorChanges(x);
-        monitors = ReadMonitors(x, origin);
-        char names[kAtomCount][32] = {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                                      "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"};
-        char* pointers[kAtomCount];
+        batch.Finish();
         for (int i = 0; i < kAtomCount; ++i) {
-            pointers[i] = names[i];
+            atoms[i] = batch.AtomAt(static_cast<size_t>(i));
         }
-        XInternAtoms(x, pointers, kAtomCount, False, atoms);
+        this->connection->saverOpcode = batch.OpcodeAt(0);
+        monitors = ReadMonitors(x, origin);
     }
 
     // One XCloseDisplay: the server destroys whatever windows are left.
@@ -365,10 +371,8 @@ public:
     // and its display power management alike, for as long as this client
     // asks or stays connected: a crash can never leave it on.
     void KeepAwake(bool awake) override {
-        int eventBase = 0;
-        int errorBase = 0;
-        if (XScreenSaverQueryExtension(connection->x, &eventBase, &errorBase)) {
-            XScreenSaverSuspend(connection->x, awake ? True : False);
+        if (connection->saverOpcode) {
+            SuspendScreenSaver(connection->x, connection->saverOpcode, awake);
             if (awake) {
                 // The suspension does not end a screen saver already running.
                 XResetScreenSaver(connection->x);
@@ -727,8 +731,17 @@ const char* VisualClassName(int visualClass) {
 // Connects to the session's X display. When that fails, says why in one
 // line; what Xlib prints meanwhile (the server's reason for a refusal)
 // becomes part of that line.
+//
+// Xlib's XKEYBOARD set-up (two round trips) is left out of the connection:
+// a key's name is its keysym at level 1 (XLookupKeysym), which the core
+// keyboard mapping gives alike, read at the first key. The setting is
+// Xlib's own for the whole process and goes back at once, so that anything
+// else that opens a display later gets Xlib's default.
 ::Display* ConnectX11() {
-    return ConnectCapturingStderr(CurrentDisplaySession(), XOpenDisplay, WhyX11Failed);
+    XkbIgnoreExtension(True);
+    ::Display* x = ConnectCapturingStderr(CurrentDisplaySession(), XOpenDisplay, WhyX11Failed);
+    XkbIgnoreExtension(False);
+    return x;
 }
 
 }  // namespace
