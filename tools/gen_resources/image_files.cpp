@@ -52,45 +52,46 @@ uint32_t RowBytes(int width, int bitCount) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeBmp8(const IndexedImage& image, const std::vector<Rgb>& colours) {
-    const uint32_t rowBytes = RowBytes(image.width, 8);
-    const uint32_t imageSize = rowBytes * uint32_t(image.height);
-    const uint32_t pixelOffset = 14 + 40 + 256 * 4;
-    std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, pixelOffset + imageSize);
-    Put32(out, 0);  // reserved
-    Put32(out, pixelOffset);
-    PutInfoHeader(out, image.width, image.height, 8, imageSize, 256);
-    PutColourTable(out, colours, 256);
-    for (int y = image.height - 1; y >= 0; --y) {
-        for (int x = 0; x < image.width; ++x) out.push_back(image.At(x, y));
-        for (uint32_t pad = uint32_t(image.width); pad < rowBytes; ++pad) out.push_back(0);
-    }
-    return out;
-}
+namespace {
 
-std::vector<uint8_t> EncodeBmp1(const IndexedImage& image, const std::vector<Rgb>& colours) {
-    const uint32_t rowBytes = RowBytes(image.width, 1);
+// A Windows bitmap file of `bitCount` (8 or 1) bits per pixel with a colour
+// table of 2^bitCount entries; rows bottom up, padded to 4 bytes.
+std::vector<uint8_t> EncodeBmp(const IndexedImage& image, const std::vector<Rgb>& colours,
+                               int bitCount) {
+    const uint32_t tableSize = 1u << bitCount;
+    const uint32_t rowBytes = RowBytes(image.width, bitCount);
     const uint32_t imageSize = rowBytes * uint32_t(image.height);
-    const uint32_t pixelOffset = 14 + 40 + 2 * 4;
+    const uint32_t pixelOffset = 14 + 40 + tableSize * 4;
     std::vector<uint8_t> out;
     out.push_back('B');
     out.push_back('M');
     Put32(out, pixelOffset + imageSize);
     Put32(out, 0);  // reserved
     Put32(out, pixelOffset);
-    PutInfoHeader(out, image.width, image.height, 1, imageSize, 2);
-    PutColourTable(out, colours, 2);
+    PutInfoHeader(out, image.width, image.height, bitCount, imageSize, tableSize);
+    PutColourTable(out, colours, tableSize);
     for (int y = image.height - 1; y >= 0; --y) {
         std::vector<uint8_t> row(rowBytes, 0);
         for (int x = 0; x < image.width; ++x) {
-            if (image.At(x, y) & 1) row[x / 8] |= uint8_t(0x80 >> (x % 8));
+            if (bitCount == 8) {
+                row[x] = image.At(x, y);
+            } else if (image.At(x, y) & 1) {
+                row[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
         }
         out.insert(out.end(), row.begin(), row.end());
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp8(const IndexedImage& image, const std::vector<Rgb>& colours) {
+    return EncodeBmp(image, colours, 8);
+}
+
+std::vector<uint8_t> EncodeBmp1(const IndexedImage& image, const std::vector<Rgb>& colours) {
+    return EncodeBmp(image, colours, 1);
 }
 
 std::vector<uint8_t> EncodeIcon4(const IndexedImage& image, const std::vector<Rgb>& colours,
