@@ -76,15 +76,8 @@ RunUnderLimit() {
     # Every line is such a line, each names another monitor, and none
     # names one that shows the pattern.
     [ "$(wc -l <"$g_lastLog")" -eq "$lines" ] && [ "$(sort -u "$g_lastLog" | wc -l)" -eq "$lines" ] &&
-        [ "$lines" -le "$black" ] ||
+        [ "$lines" -eq "$black" ] ||
         Check "$what: $black monitors black, but stderr says: $(cat "$g_lastLog")"
-    if [ "$lines" -lt "$black" ]; then
-        if [ "$g_silentBlackAllowed" = 1 ]; then
-            echo "   $what: $((black - lines)) monitor(s) black without a word"
-        else
-            Check "$what: $black monitors black, but stderr says: $(cat "$g_lastLog")"
-        fi
-    fi
     g_shown=$shown
 }
 
@@ -103,10 +96,9 @@ echo "   VmPeak $peak kB"
 buffer=$((3840 * 2160 * 4 / 1024))
 StartXvfb 3840x2160x24
 monitors=(3840x2160+0+0)
-# Known and left: on one 4K Xvfb a few limits just above one canvas now and
-# then leave the window black with nothing on stderr and no call of ours
-# failing; said, not failed, here.
-g_silentBlackAllowed=1
+# Just above one canvas, Xlib once dropped requests it could not copy into
+# a scratch buffer of its own, leaving the window black or torn without a
+# word.
 summary=""
 for limit in $(seq $((peak + buffer - 4000)) 500 $((peak + buffer + 4000))); do
     RunUnderLimit "$limit" ""
@@ -120,7 +112,6 @@ esac
 StopServer
 
 monitors=(3840x2160+0+0 3840x2160+3840+0 3840x2160+7680+0 3840x2160+11520+0)
-g_silentBlackAllowed=0
 StartXorgDummy "${monitors[@]}"
 summary=""
 for limit in $(seq 40000 50000 340000); do

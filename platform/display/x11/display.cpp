@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,12 @@ public:
                        static_cast<unsigned>(area.bottom - area.top));
     }
 
+    // Xlib sends an image's rows straight from its data only when their
+    // stride is the request's own; otherwise it copies them into a scratch
+    // buffer of its own, and drops the request without a word when that
+    // buffer cannot grow. So the rows go out either whole (the source's
+    // stride is the area's width) or through the connection's band buffer,
+    // and where that cannot grow, one row per request, which needs no copy.
     void Put(const raster::Rect& area, const raster::Pixmap& source, int sourceX,
              int sourceY) override {
         if (!Begin(area)) {
@@ -189,27 +196,43 @@ public:
             PutConverted(area, source, sourceX, sourceY);
             return;
         }
-        ::Display* x = connection->x;
-        XImage* image = XCreateImage(
-            x, connection->visual, static_cast<unsigned>(connection->depth), ZPixmap, 0,
-            reinterpret_cast<char*>(source.pixels), static_cast<unsigned>(source.width),
-            static_cast<unsigned>(source.height), 32, source.stride);
-        if (!image) {
+        const int width = area.right - area.left;
+        const int bytes = raster::BytesPerPixel(source.format);
+        const int length = (width * bytes + 3) & ~3;
+        const uint8_t* first = source.pixels + static_cast<size_t>(sourceY) * source.stride +
+                               static_cast<size_t>(sourceX) * bytes;
+        const int band = BandRows(length);
+        if (length == source.stride) {
+            for (int y = area.top; y < area.bottom; y += band) {
+                const int rows = std::min(band, area.bottom - y);
+                SendRows(first + static_cast<size_t>(y - area.top) * source.stride, length,
+                         bytes * 8, area.left, y, width, rows);
+            }
             return;
         }
-        // The source holds B, G, R, x bytes (or indices): least significant
-        // byte first, whatever the server's own order (Xlib swaps if they
-        // differ).
-        image->byte_order = LSBFirst;
-        const int band = BandRows(source.stride);
+        std::vector<uint8_t>& packed = connection->band;
+        const size_t bandBytes = static_cast<size_t>(length) *
+                                 static_cast<size_t>(std::min(band, area.bottom - area.top));
+        try {
+            if (packed.size() < bandBytes) {
+                packed.resize(bandBytes);
+            }
+        } catch (const std::bad_alloc&) {
+            for (int y = area.top; y < area.bottom; ++y) {
+                SendRows(first + static_cast<size_t>(y - area.top) * source.stride, length,
+                         bytes * 8, area.left, y, width, 1);
+            }
+            return;
+        }
         for (int y = area.top; y < area.bottom; y += band) {
             const int rows = std::min(band, area.bottom - y);
-            XPutImage(x, window, connection->gc, image, sourceX, sourceY + (y - area.top),
-                      area.left, y, static_cast<unsigned>(area.right - area.left),
-                      static_cast<unsigned>(rows));
+            for (int row = 0; row < rows; ++row) {
+                std::memcpy(packed.data() + static_cast<size_t>(row) * length,
+                            first + static_cast<size_t>(y - area.top + row) * source.stride,
+                            static_cast<size_t>(width * bytes));
+            }
+            SendRows(packed.data(), length, bytes * 8, area.left, y, width, rows);
         }
-        image->data = nullptr;  // the pixels are the caller's
-        XDestroyImage(image);
     }
 
     // What was drawn went out as it was drawn; the palette follows the
@@ -279,7 +302,6 @@ private:
     // of rows at a time and puts each band.
     void PutConverted(const raster::Rect& area, const raster::Pixmap& source, int sourceX,
                       int sourceY) {
-        ::Display* x = connection->x;
         const int left = area.left;
         const int width = area.right - area.left;
         const int stride = (width * connection->packed.bytesPerPixel + 3) & ~3;
@@ -298,20 +320,37 @@ private:
                                    width, connection->packed,
                                    packed.data() + static_cast<size_t>(row) * stride);
             }
-            XImage* part =
-                XCreateImage(x, connection->visual, static_cast<unsigned>(connection->depth),
-                             ZPixmap, 0, reinterpret_cast<char*>(packed.data()),
-                             static_cast<unsigned>(width), static_cast<unsigned>(rows), 32, stride);
-            if (!part) {
-                return;
-            }
-            // PackPixels writes least significant bytes first.
-            part->byte_order = LSBFirst;
-            XPutImage(x, window, connection->gc, part, 0, 0, left, y, static_cast<unsigned>(width),
-                      static_cast<unsigned>(rows));
-            part->data = nullptr;  // the band buffer is the connection's
-            XDestroyImage(part);
+            SendRows(packed.data(), stride, connection->packed.bytesPerPixel * 8, left, y, width,
+                     rows);
         }
+    }
+
+    // Puts `rows` rows of `width` pixels of `bitsPerPixel` in the screen's
+    // layout, `stride` bytes apart from `pixels` on (least significant byte
+    // first), at (`left`, `top`). The image is described on the stack
+    // (XInitImage), so nothing is allocated on the way.
+    void SendRows(const uint8_t* pixels, int stride, int bitsPerPixel, int left, int top, int width,
+                  int rows) {
+        XImage image = {};
+        image.width = width;
+        image.height = rows;
+        image.format = ZPixmap;
+        image.data = const_cast<char*>(reinterpret_cast<const char*>(pixels));
+        image.byte_order = LSBFirst;
+        image.bitmap_unit = 32;
+        image.bitmap_bit_order = LSBFirst;
+        image.bitmap_pad = 32;
+        image.depth = connection->depth;
+        image.bytes_per_line = stride;
+        image.bits_per_pixel = bitsPerPixel;
+        image.red_mask = connection->visual->red_mask;
+        image.green_mask = connection->visual->green_mask;
+        image.blue_mask = connection->visual->blue_mask;
+        if (!XInitImage(&image)) {
+            return;
+        }
+        XPutImage(connection->x, window, connection->gc, &image, 0, 0, left, top,
+                  static_cast<unsigned>(width), static_cast<unsigned>(rows));
     }
 
     std::shared_ptr<Connection> connection;
