@@ -36,18 +36,12 @@ fi
 
 # Wine's own output for a few thin ellipses has been seen to change from one
 # run to the next (now and then a few pixels of a 1-pixel filled ellipse, and
-# under heavy load of thin wide-pen ones). So a difference asks Wine again, up
-# to three more times: our dump must match one of Wine's exactly, and two
-# Wine runs in a row that agree with each other and not with us fail at once.
-previous=$out/wine.dump
-for run in 2 3 4; do
+# under heavy load of thin wide-pen ones; a parallel run once saw the same
+# odd ellipse twice in a row). So a difference asks Wine again, up to four
+# more times: our dump must match one of Wine's exactly.
+for run in 2 3 4 5; do
     echo "Wine's dump differed from ours; running the Windows probe under Wine again (run $run)"
     bash "$here/run_wine_probe.sh" "$probe_exe" "$depth" "$out/wine-$run.dump" || exit 1
-    if cmp -s "$previous" "$out/wine-$run.dump"; then
-        echo "Wine drew the same twice in a row: the difference is ours"
-        exit 1
-    fi
     "$compare" "$out/wine-$run.dump" "$out/ours.dump" "$out" && exit 0
-    previous=$out/wine-$run.dump
 done
 exit 1
