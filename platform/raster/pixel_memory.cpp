@@ -15,11 +15,10 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kPage = 4096;
 
-// Sits just before every buffer's first pixel and says how to give it back:
+// Sits just before every buffer's first pixel and says how to give it back;
 // its 16 bytes keep the pixels as aligned as the block under them.
-struct BlockHeader {
+struct alignas(16) BlockHeader {
     size_t mappedBytes;  // the whole mapping from its first page on; 0 from calloc
-    size_t unused;
 };
 static_assert(sizeof(BlockHeader) == 16, "the header keeps pixels 16-byte aligned");
 

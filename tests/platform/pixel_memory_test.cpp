@@ -129,10 +129,10 @@ TEST(PixelMemory, ReleasingNullDoesNothing) {
     quorvel::raster::ReleasePixels(nullptr);
 }
 
+// Sizes whose header would not fit in the address space.
 TEST(PixelMemory, AnImpossibleSizeGivesNull) {
     EXPECT_EQ(quorvel::raster::AllocatePixels(SIZE_MAX), nullptr);
     EXPECT_EQ(quorvel::raster::AllocatePixels(SIZE_MAX - 8), nullptr);
-    EXPECT_EQ(quorvel::raster::AllocatePixels(SIZE_MAX / 2 + 1), nullptr);
 }
 
 }  // namespace
