@@ -131,9 +131,9 @@ void FreshMemset(benchmark::State& state, Case c) {
 }
 
 // The floor that the hardware sets for a first paint's canvas: a block of
-// the canvas's size fresh from raster::AllocatePixels (huge pages from
-// 16 MiB on, 4 KiB pages below, as canvases get them), written once, then
-// freed.
+// the canvas's size fresh from raster::AllocatePixels, as canvases get them
+// (2 MiB aligned and in huge pages where the system grants them), written
+// once, then released.
 void FreshHugeBlock(benchmark::State& state, Case c) {
     const size_t bytes = CanvasBytes(c);
     for (auto _ : state) {
@@ -144,7 +144,7 @@ void FreshHugeBlock(benchmark::State& state, Case c) {
         }
         std::memset(canvas, 0x5A, bytes);
         benchmark::ClobberMemory();
-        std::free(canvas);
+        quorvel::raster::ReleasePixels(canvas);
     }
     Record(state, bytes);
 }
@@ -303,8 +303,9 @@ void PrintSummary(FILE* out) {
         "first: the first paint (layout, new canvas, six layers, copy to the window);\n"
         "memset: memset of the canvas's bytes, mapped already; fresh: the same memset into\n"
         "new pages from the system; huge: one write of a new block from the platform's\n"
-        "canvas allocator (huge pages); layers: the six layers into the existing canvas;\n"
-        "repaint: WM_PAINT copying the canvas; memcpy: memcpy of the same bytes.\n"
+        "canvas allocator (2 MiB aligned, huge pages); layers: the six layers into the\n"
+        "existing canvas; repaint: WM_PAINT copying the canvas; memcpy: memcpy of the\n"
+        "same bytes.\n"
         "targets: first <= 3x huge at 4K and 8K; repaint <= 1.5x memcpy\n");
 }
 

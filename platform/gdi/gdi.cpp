@@ -71,7 +71,7 @@ const Stock& Stocks() {
         bitmap->bitmap.height = 1;
         bitmap->bitmap.bitsPerPixel = 32;
         bitmap->bitmap.stride = 4;
-        bitmap->bitmap.pixels.reset(static_cast<uint8_t*>(std::calloc(1, 4)));
+        bitmap->bitmap.pixels.reset(raster::AllocatePixels(4));
         made.bitmap = static_cast<HBITMAP>(AddStock(std::move(bitmap)));
 
         // The default palette: the 20 static colours.

@@ -35,10 +35,6 @@ constexpr int64_t kMaxEllipseSize = 1 << 18;
 // are drawn at once.
 constexpr int64_t kMaxDeferredBlitPixels = 1 << 18;
 
-struct FreeDeleter {
-    void operator()(uint8_t* pointer) const { std::free(pointer); }
-};
-
 // A drawing call on a large bitmap, kept until the bitmap's pixels are
 // needed (gdi/deferred.cpp): every value in it is resolved when the call is
 // made, so a later change of pen, brush or palette cannot reach it.
@@ -62,7 +58,7 @@ struct BitmapData {
     int bitsPerPixel = 32;                       // 32, 16 or 8; 32 and 16 are stored as BGRx8888
     uint32_t colorBits = raster::kAllColorBits;  // what pixels keep (16 bits: 5-6-5 or 5-5-5)
     int stride = 0;                              // bytes per row, a multiple of 4
-    std::unique_ptr<uint8_t, FreeDeleter> pixels;
+    std::unique_ptr<uint8_t, raster::PixelsDeleter> pixels;
     HDC selectedInto = nullptr;        // a bitmap sits in at most one DC
     std::vector<DrawCommand> pending;  // drawing not yet in `pixels`
 };

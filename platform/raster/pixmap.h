@@ -66,10 +66,20 @@ bool MakePackedFormat(uint32_t redMask, uint32_t greenMask, uint32_t blueMask, i
 // Converts `count` BGRx8888 pixels at `source` to `format` at `dest`.
 void PackPixels(const uint8_t* source, int count, const PackedFormat& format, uint8_t* dest);
 
-// Zeroed memory for `bytes` of pixels, released with free; null when memory
-// runs out. Canvas-sized buffers are backed by huge pages where the system
-// has them, so a first paint does not pay a page fault per 4 KiB.
+// Zeroed memory for `bytes` of pixels, released with ReleasePixels (never
+// free); null when memory runs out. Buffers of 2 MiB and more start on a
+// 2 MiB boundary and are backed by huge pages where the system grants them,
+// so a first paint does not pay a page fault per 4 KiB.
 uint8_t* AllocatePixels(size_t bytes);
+
+// Gives back a buffer from AllocatePixels, whichever way it was made; null
+// does nothing.
+void ReleasePixels(uint8_t* pixels);
+
+// Deletes with ReleasePixels, for owning pointers to pixel buffers.
+struct PixelsDeleter {
+    void operator()(uint8_t* pixels) const { ReleasePixels(pixels); }
+};
 
 // Bytes per pixel of `format`.
 inline int BytesPerPixel(Format format) {

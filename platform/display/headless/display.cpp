@@ -24,7 +24,7 @@ public:
         size_t bytes = static_cast<size_t>(surface.stride) * static_cast<size_t>(height);
         surface.pixels = bytes ? raster::AllocatePixels(bytes) : nullptr;
     }
-    ~HeadlessWindow() override { std::free(surface.pixels); }
+    ~HeadlessWindow() override { raster::ReleasePixels(surface.pixels); }
 
     bool Valid() const { return surface.pixels || surface.width == 0 || surface.height == 0; }
     Surface* Pixels() override { return &surface; }

@@ -82,7 +82,7 @@ public:
             std::malloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4));
     }
     ~WebWindow() override {
-        std::free(surface.pixels);
+        raster::ReleasePixels(surface.pixels);
         std::free(rgba);
     }
 
