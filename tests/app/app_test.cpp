@@ -237,45 +237,73 @@ TEST_F(AppTest, FailedPrimaryWindowReturnsAtOnce) {
     EXPECT_EQ(windows, 3u);
 }
 
+// Another copy of the program in a child process: `take` takes the guard
+// as that copy's WinMain would and says whether it got it; the copy then
+// holds it until Release (or the end of the test).
+class OtherCopy {
+public:
+    explicit OtherCopy(bool (*take)()) {
+        if (pipe(ready) != 0 || pipe(release) != 0) {
+            return;
+        }
+        child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const char status = take() ? 'y' : 'n';
+            ssize_t ignored = write(ready[1], &status, 1);
+            char byte;
+            ignored = read(release[0], &byte, 1);
+            (void)ignored;
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+    }
+    ~OtherCopy() { Release(); }
+
+    // True when the other copy reports that it took the guard.
+    bool Took() {
+        char status = 0;
+        return child > 0 && read(ready[0], &status, 1) == 1 && status == 'y';
+    }
+
+    // Ends the other copy and waits for it, so that its lock is gone.
+    void Release() {
+        if (child <= 0) {
+            return;
+        }
+        close(release[1]);
+        int childStatus = 0;
+        waitpid(child, &childStatus, 0);
+        close(ready[0]);
+        child = -1;
+    }
+
+private:
+    int ready[2] = {-1, -1};
+    int release[2] = {-1, -1};
+    pid_t child = -1;
+};
+
 // While another process holds the instance lock, WinMain returns 0 showing
 // nothing; once that process is gone, a new run works.
 TEST_F(AppTest, SecondCopyExitsWhileTheFirstHoldsTheLock) {
     quorvel::headless::Start({{0, 0, 640, 480}}, 32);
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The first copy: take the guard as WinMain does, hold it until told.
-        close(ready[0]);
-        close(release[1]);
+    // The first copy: takes the guard as WinMain does, holds it until told.
+    OtherCopy first([] {
         HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils");
         HANDLE mutex = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
-        char status = (!other && mutex) ? 'y' : 'n';
-        ssize_t ignored = write(ready[1], &status, 1);
-        char byte;
-        ignored = read(release[0], &byte, 1);
-        (void)ignored;
-        _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char status = 0;
-    ASSERT_EQ(read(ready[0], &status, 1), 1);
-    ASSERT_EQ(status, 'y') << "the first copy could not take the lock";
+        return !other && mutex;
+    });
+    ASSERT_TRUE(first.Took()) << "the first copy could not take the lock";
 
     int result = Run([] {});
     EXPECT_EQ(result, 0);
     EXPECT_EQ(idleCalls, 0) << "the second copy ran a message loop";
     EXPECT_TRUE(quorvel::headless::Windows().empty());
 
-    close(release[1]);
-    int childStatus = 0;
-    waitpid(child, &childStatus, 0);
-    close(ready[0]);
-
+    first.Release();
     size_t windows = 0;
     EXPECT_EQ(Run([&] {
                   windows = quorvel::headless::Windows().size();
@@ -292,29 +320,12 @@ TEST_F(AppTest, SecondCopyExitsWhileTheFirstHoldsTheLock) {
 TEST_F(AppTest, OpenOnlyLooksAndTheSecondCreateFindsTheMutex) {
     quorvel::headless::Start({{0, 0, 640, 480}}, 32);
     EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils"), nullptr);
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
-        close(release[1]);
-        HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils");
+    OtherCopy other([] {
+        HANDLE open = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "Quorvel_Utils");
         HANDLE mutex = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
-        char status = (!other && mutex && GetLastError() == ERROR_SUCCESS) ? 'y' : 'n';
-        ssize_t ignored = write(ready[1], &status, 1);
-        char byte;
-        ignored = read(release[0], &byte, 1);
-        (void)ignored;
-        _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char status = 0;
-    ASSERT_EQ(read(ready[0], &status, 1), 1);
-    EXPECT_EQ(status, 'y') << "the other copy could not create the mutex this copy looked for";
+        return !open && mutex && GetLastError() == ERROR_SUCCESS;
+    });
+    EXPECT_TRUE(other.Took()) << "the other copy could not create the mutex this copy looked for";
 
     ::testing::internal::CaptureStderr();
     HANDLE second = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
@@ -326,10 +337,7 @@ TEST_F(AppTest, OpenOnlyLooksAndTheSecondCreateFindsTheMutex) {
               "quorvel: another copy is already showing the pattern on the headless display\n");
     EXPECT_TRUE(CloseHandle(second));
 
-    close(release[1]);
-    int childStatus = 0;
-    waitpid(child, &childStatus, 0);
-    close(ready[0]);
+    other.Release();
     HANDLE again = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
     EXPECT_NE(again, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "the lock outlived its copy";
@@ -353,29 +361,12 @@ quorvel::platform::MutexScope There() {
 // nothing.
 TEST_F(AppTest, CopyWhoseCreateFindsTheMutexEnds) {
     quorvel::headless::Start({{0, 0, 640, 480}}, 32);
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
-        close(release[1]);
+    OtherCopy other([] {
         quorvel::platform::SetMutexScopeSource(There);
         HANDLE mutex = CreateMutexA(nullptr, FALSE, "Quorvel_Utils");
-        char status = (mutex && GetLastError() == ERROR_SUCCESS) ? 'y' : 'n';
-        ssize_t ignored = write(ready[1], &status, 1);
-        char byte;
-        ignored = read(release[0], &byte, 1);
-        (void)ignored;
-        _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char status = 0;
-    ASSERT_EQ(read(ready[0], &status, 1), 1);
-    ASSERT_EQ(status, 'y') << "the other copy could not create the mutex";
+        return mutex && GetLastError() == ERROR_SUCCESS;
+    });
+    ASSERT_TRUE(other.Took()) << "the other copy could not create the mutex";
 
     g_scopeCalls = 0;
     quorvel::platform::SetMutexScopeSource(LookHereCreateThere);
@@ -388,11 +379,6 @@ TEST_F(AppTest, CopyWhoseCreateFindsTheMutexEnds) {
     EXPECT_TRUE(quorvel::headless::Windows().empty());
     EXPECT_EQ(said,
               "quorvel: another copy is already showing the pattern on the headless display\n");
-
-    close(release[1]);
-    int childStatus = 0;
-    waitpid(child, &childStatus, 0);
-    close(ready[0]);
 }
 
 // The window procedure before Create has stored the object (as during

@@ -81,16 +81,8 @@ RunUnderLimit() {
     g_shown=$shown
 }
 
-echo "-- the program's peak on a small screen"
-StartXvfb 640x480x24
-StartLinuxProgram small
-WaitForWindows "$g_title" 1 5 >/dev/null || Fail "640x480: no window ($(cat "$g_lastLog"))"
-peak=$(awk '/^VmPeak:/ {print $2}' "/proc/$g_lastPid/status")
-DISPLAY=$g_display xdotool key Escape
-WaitForExit "$g_lastPid" 2 || Fail "640x480: Esc did not end the program"
-StopServer
-[ -n "$peak" ] && [ "$peak" -gt 0 ] || Fail "could not read the program's VmPeak"
-echo "   VmPeak $peak kB"
+ProgramPeakOnSmallScreen
+peak=$g_peak
 
 # One 3840x2160 buffer of 32-bit pixels, in kB.
 buffer=$((3840 * 2160 * 4 / 1024))

@@ -21,16 +21,8 @@ source "$(dirname "$0")/../lib/rig.sh"
 
 NewRuntimeDir
 
-echo "-- the program's peak on a small screen"
-StartXvfb 640x480x24
-StartLinuxProgram small
-WaitForWindows "$g_title" 1 5 >/dev/null || Fail "640x480: no window ($(cat "$g_lastLog"))"
-peak=$(awk '/^VmPeak:/ {print $2}' "/proc/$g_lastPid/status")
-DISPLAY=$g_display xdotool key Escape
-WaitForExit "$g_lastPid" 2 || Fail "640x480: Esc did not end the program"
-StopServer
-[ -n "$peak" ] && [ "$peak" -gt 0 ] || Fail "could not read the program's VmPeak"
-echo "   VmPeak $peak kB"
+ProgramPeakOnSmallScreen
+peak=$g_peak
 
 StartXvfb 3840x2160x24
 DISPLAY=$g_display xsetroot -solid white || Fail "xsetroot could not paint the root window white"

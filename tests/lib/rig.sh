@@ -217,6 +217,24 @@ StartProgram() {
     g_programPids+=("$g_lastPid")
 }
 
+# Sets g_peak to the Linux program's VmPeak in kB on a 640x480 Xvfb of its
+# own, once its window is up: the address space it needs beside its
+# canvases. Ends the test on a failure.
+ProgramPeakOnSmallScreen() {
+    local peak
+    echo "-- the program's peak on a small screen"
+    StartXvfb 640x480x24
+    StartLinuxProgram small
+    WaitForWindows "$g_title" 1 5 >/dev/null || Fail "640x480: no window ($(cat "$g_lastLog"))"
+    peak=$(awk '/^VmPeak:/ {print $2}' "/proc/$g_lastPid/status")
+    DISPLAY=$g_display xdotool key Escape
+    WaitForExit "$g_lastPid" 2 || Fail "640x480: Esc did not end the program"
+    StopServer
+    [ -n "$peak" ] && [ "$peak" -gt 0 ] || Fail "could not read the program's VmPeak"
+    g_peak=$peak
+    echo "   VmPeak $peak kB"
+}
+
 # Starts the Linux program QUORVEL_LINUX as NAME (see StartProgram) on the
 # X display g_display alone: no Wayland display, SDL on X, DISPLAY
 # g_display, the lock directory g_runtimeDir and the display backend
