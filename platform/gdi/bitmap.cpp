@@ -79,6 +79,7 @@ HBITMAP CreateDisplayBitmap(int width, int height, const uint32_t* rgb) {
         return nullptr;
     }
     gdi::BitmapData& data = gdi::Lookup(bitmap, gdi::Kind::Bitmap)->bitmap;
+    data.drawn = true;
     for (int y = 0; y < height; ++y) {
         uint8_t* row = data.pixels.get() + static_cast<ptrdiff_t>(y) * data.stride;
         for (int x = 0; x < width; ++x) {

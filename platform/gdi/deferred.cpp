@@ -298,6 +298,7 @@ void DrawPending(BitmapData& bitmap) {
     if (commands.empty()) {
         return;
     }
+    bitmap.drawn = true;
     const raster::Pixmap pixmap = BitmapPixmap(bitmap);
     // Every call only writes pixels, never reads them, so a band drawn
     // again from its first call comes out the same, and so does the whole
@@ -341,6 +342,19 @@ void DrawPending(BitmapData& bitmap) {
     std::vector<DrawCommand>().swap(commands);
     std::free(g_drawingReserve);
     g_drawingReserve = nullptr;
+}
+
+void RecordPending(const BitmapData& bitmap, const raster::Rect& area,
+                   raster::Recording* recording) {
+    raster::Pixmap pixmap = BitmapPixmap(bitmap);
+    pixmap.pixels = nullptr;
+    pixmap.recording = recording;
+    for (const DrawCommand& command : bitmap.pending) {
+        DrawCommandIn(pixmap, area, command);
+        if (!recording->Complete()) {
+            return;
+        }
+    }
 }
 
 }  // namespace quorvel::platform::gdi

@@ -120,6 +120,76 @@ void SendSolidAreas(PixelSink& sink, const raster::Rect& area, const raster::Pix
     }
 }
 
+// A recording of a canvas's pending calls holds at most one step for every
+// this many pixels of the blit: beyond that the picture changes so often
+// that drawing it and sending its solid areas costs less.
+constexpr int64_t kPixelsPerRecordedStep = 32;
+
+// Blits the calls still pending on the bitmap of memory DC `from` to a
+// window DC whose pixels the display keeps, without drawing them: their
+// recording goes to the window step by step, fills as fills and copies as
+// the copied pixels, over the zeros of the fresh bitmap. The calls stay
+// pending for whoever reads the bitmap later. False, with nothing sent,
+// where that cannot be done (the bitmap holds drawn pixels, a call cannot
+// be recorded, too many steps, no memory): the caller draws and sends
+// pixels instead.
+bool SendRecorded(Object& dc, const raster::Pixmap& target, int x, int y, const Object& from,
+                  const raster::Pixmap& source, int sourceX, int sourceY, int width, int height) {
+    if (from.dc.window) {
+        return false;
+    }
+    const Object* bitmap = Lookup(from.dc.bitmap, Kind::Bitmap);
+    if (!bitmap || bitmap->bitmap.pending.empty() || bitmap->bitmap.drawn) {
+        return false;
+    }
+    const raster::Rect area =
+        raster::BlitArea(target, TargetClip(dc), x, y, source, sourceX, sourceY, width, height);
+    if (area.IsEmpty()) {
+        return true;
+    }
+    const int dx = x - sourceX;
+    const int dy = y - sourceY;
+    const raster::Rect read{area.left - dx, area.top - dy, area.right - dx, area.bottom - dy};
+    const int64_t pixels = int64_t{area.right - area.left} * (area.bottom - area.top);
+    raster::Recording recording(
+        static_cast<size_t>(std::max<int64_t>(1024, pixels / kPixelsPerRecordedStep)));
+    try {
+        RecordPending(bitmap->bitmap, read, &recording);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!recording.Complete()) {
+        return false;
+    }
+    PixelSink& sink = *dc.dc.sink;
+    const raster::Rect filled = dc.dc.filled;
+    dc.dc.filled = raster::Rect{0, 0, 0, 0};
+    const std::vector<raster::RecordedStep>& steps = recording.Steps();
+    auto covers = [](const raster::Rect& outer, const raster::Rect& inner) {
+        return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+               outer.bottom >= inner.bottom;
+    };
+    // The fresh bitmap's zeros, unless the first step covers them all or
+    // the window shows them already.
+    const bool firstCovers =
+        !steps.empty() && !steps.front().first && covers(steps.front().rect, read);
+    if (!firstCovers && !(dc.dc.filledValue == 0 && covers(filled, area))) {
+        sink.Fill(area, 0);
+    }
+    for (const raster::RecordedStep& step : steps) {
+        const raster::Rect shown{step.rect.left + dx, step.rect.top + dy, step.rect.right + dx,
+                                 step.rect.bottom + dy};
+        if (!step.first) {
+            sink.Fill(shown, step.value);
+            continue;
+        }
+        const raster::Pixmap copied{const_cast<uint8_t*>(step.first), shown.right - shown.left,
+                                    shown.bottom - shown.top, step.stride, source.format};
+        sink.Put(shown, copied, 0, 0);
+    }
+    return true;
+}
+
 // Blits to a window DC whose pixels the display keeps: the source's own
 // pixels as solid areas and rows where they need no conversion, else
 // converted a band of rows at a time through a buffer of about 1 MiB.
@@ -354,7 +424,9 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
             KeptByDisplay(*from)) {
             return FALSE;
         }
-        const raster::Pixmap origin = TargetPixmap(*from);
+        // The source's size and format; its pixels are drawn only where
+        // they are read.
+        raster::Pixmap origin = TargetShape(*from);
         const raster::Pixmap shape = TargetShape(*to);
         uint32_t (*convert)(uint32_t, const void*) = nullptr;
         const uint32_t colorBits = TargetColorBits(*to);
@@ -365,10 +437,15 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
             convert = KeepColorBits;
         }
         if (KeptByDisplay(*to)) {
-            SendBlit(*to, shape, x, y, origin, sourceX, sourceY, width, height, convert,
-                     &colorBits);
+            if (!convert &&
+                SendRecorded(*to, shape, x, y, *from, origin, sourceX, sourceY, width, height)) {
+                return TRUE;
+            }
+            SendBlit(*to, shape, x, y, TargetPixmap(*from), sourceX, sourceY, width, height,
+                     convert, &colorBits);
             return TRUE;
         }
+        origin = TargetPixmap(*from);
         // A copy from another, small bitmap is kept with its pixels converted
         // now: neither a later palette nor the source's deletion reaches it.
         if (DefersDrawing(*to) && from != to && !from->dc.window &&

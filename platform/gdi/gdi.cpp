@@ -186,6 +186,7 @@ raster::Pixmap TargetPixmap(const Object& dc) {
     }
     BitmapData& data = Lookup(dc.dc.bitmap, Kind::Bitmap)->bitmap;
     DrawPending(data);
+    data.drawn = true;  // the caller may write
     return BitmapPixmap(data);
 }
 

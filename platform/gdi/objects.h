@@ -61,6 +61,9 @@ struct BitmapData {
     std::unique_ptr<uint8_t, raster::PixelsDeleter> pixels;
     HDC selectedInto = nullptr;        // a bitmap sits in at most one DC
     std::vector<DrawCommand> pending;  // drawing not yet in `pixels`
+    // False while `pixels` hold the zeros they were made with: what is
+    // pending is then the whole picture.
+    bool drawn = false;
 };
 
 struct PenData {
@@ -152,6 +155,13 @@ void Defer(const Object& dc, DrawCommand command);
 // that cannot be drawn throws std::bad_alloc and stays queued with those
 // after it, so nothing queued is lost.
 void DrawPending(BitmapData& bitmap);
+
+// Records what drawing the calls pending on `bitmap` would write inside
+// `area`, in order, without drawing them: they stay pending. The recording
+// may come out incomplete (a call it cannot hold, too many steps), and
+// std::bad_alloc may leave here.
+void RecordPending(const BitmapData& bitmap, const raster::Rect& area,
+                   raster::Recording* recording);
 
 // Calls `work(band)` for every band 0 .. bands - 1, on worker threads where
 // the build has them (one for every 256 Ki of the `pixels` the bands cover

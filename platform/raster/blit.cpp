@@ -81,6 +81,19 @@ void Blit(const Pixmap& dest, const Rect& destClip, int destX, int destY, const 
     const int firstSourceY = static_cast<int>(area.top - offsetY);
     const int destBytes = BytesPerPixel(dest.format);
     const int sourceBytes = BytesPerPixel(source.format);
+    if (dest.recording) {
+        // A copy is told by where its pixels are; a converted one would
+        // need pixels of its own.
+        if (convert || dest.format != source.format) {
+            dest.recording->Abandon();
+            return;
+        }
+        dest.recording->Copy(area,
+                             source.pixels + static_cast<ptrdiff_t>(firstSourceY) * source.stride +
+                                 static_cast<ptrdiff_t>(firstSourceX) * sourceBytes,
+                             source.stride);
+        return;
+    }
     // Copies larger than the caches between two buffers (a canvas to its
     // window) go straight to memory: streaming stores skip reading each
     // destination line in before overwriting it.

@@ -78,12 +78,55 @@ void FillRect(const Pixmap& pixmap, const Rect& clip, Rect rect, uint32_t value)
     if (rect.IsEmpty()) {
         return;
     }
+    if (pixmap.recording) {
+        pixmap.recording->Fill(rect, value);
+        return;
+    }
     FillClipped(pixmap, rect, value);
+}
+
+void Recording::Fill(const Rect& rect, uint32_t value) {
+    if (!complete) {
+        return;
+    }
+    if (!steps.empty()) {
+        RecordedStep& last = steps.back();
+        if (!last.first && last.value == value) {
+            // The next pixels of the same rows, or the next rows of the
+            // same columns: one rectangle, written in the same order.
+            if (last.rect.top == rect.top && last.rect.bottom == rect.bottom &&
+                last.rect.right == rect.left) {
+                last.rect.right = rect.right;
+                return;
+            }
+            if (last.rect.left == rect.left && last.rect.right == rect.right &&
+                last.rect.bottom == rect.top) {
+                last.rect.bottom = rect.bottom;
+                return;
+            }
+        }
+    }
+    if (steps.size() >= maxSteps) {
+        complete = false;
+        return;
+    }
+    steps.push_back(RecordedStep{rect, value, nullptr, 0});
+}
+
+void Recording::Copy(const Rect& rect, const uint8_t* first, int stride) {
+    if (!complete) {
+        return;
+    }
+    if (steps.size() >= maxSteps) {
+        complete = false;
+        return;
+    }
+    steps.push_back(RecordedStep{rect, 0, first, stride});
 }
 
 void MarkOpaque(const Pixmap& pixmap, Rect rect) {
     rect = Intersect(rect, Bounds(pixmap));
-    if (pixmap.format != Format::BGRx8888 || rect.IsEmpty()) {
+    if (pixmap.format != Format::BGRx8888 || rect.IsEmpty() || pixmap.recording) {
         return;
     }
     uint8_t* row = pixmap.pixels + static_cast<ptrdiff_t>(rect.top) * pixmap.stride +
@@ -116,6 +159,10 @@ void DrawVerticalSpan(const Pixmap& pixmap, const Rect& clip, int x, int y0, int
 void SetPixel(const Pixmap& pixmap, const Rect& clip, int x, int y, uint32_t value) {
     const Rect area = Intersect(clip, Bounds(pixmap));
     if (x < area.left || x >= area.right || y < area.top || y >= area.bottom) {
+        return;
+    }
+    if (pixmap.recording) {
+        pixmap.recording->Fill(Rect{x, y, x + 1, y + 1}, value);
         return;
     }
     uint8_t* row = pixmap.pixels + static_cast<ptrdiff_t>(y) * pixmap.stride;

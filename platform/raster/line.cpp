@@ -76,11 +76,17 @@ void DrawLine(const Pixmap& pixmap, const Rect& clip, int x0, int y0, int x1, in
     const bool bytes = pixmap.format == Format::Indexed8;
     for (int64_t i = first; i <= last; ++i) {
         if (x >= area.left && x < area.right && y >= area.top && y < area.bottom) {
-            uint8_t* row = pixmap.pixels + static_cast<ptrdiff_t>(y) * pixmap.stride;
-            if (bytes) {
-                row[x] = static_cast<uint8_t>(value);
+            if (pixmap.recording) {
+                const int px = static_cast<int>(x);
+                const int py = static_cast<int>(y);
+                pixmap.recording->Fill(Rect{px, py, px + 1, py + 1}, value);
             } else {
-                reinterpret_cast<uint32_t*>(row)[x] = value;
+                uint8_t* row = pixmap.pixels + static_cast<ptrdiff_t>(y) * pixmap.stride;
+                if (bytes) {
+                    row[x] = static_cast<uint8_t>(value);
+                } else {
+                    reinterpret_cast<uint32_t*>(row)[x] = value;
+                }
             }
         }
         if (error > 0 || (error == 0 && stepOnTie)) {

@@ -15,13 +15,18 @@ enum class Format {
     Indexed8,  // 1 byte per pixel, an index into a palette
 };
 
-// A view of pixels owned elsewhere.
+class Recording;
+
+// A view of pixels owned elsewhere. With a `recording`, the pixmap has no
+// pixels (`pixels` may be null): what the primitives would write is told to
+// the recording instead, in order.
 struct Pixmap {
     uint8_t* pixels;
     int width;
     int height;
     int stride;  // bytes per row
     Format format;
+    Recording* recording = nullptr;
 };
 
 // Half-open rectangle: left and top included, right and bottom excluded.
@@ -269,5 +274,43 @@ struct SolidPlan {
     std::vector<Rect> pixels;
 };
 SolidPlan PlanSolidAreas(const Pixmap& pixmap, const Rect& area);
+
+// One step of a recording: a fill of `rect` with `value`, or (with `first`)
+// a copy of pixels to `rect` whose top-left pixel is at `first`, rows
+// `stride` bytes apart, in the recorded pixmap's format.
+struct RecordedStep {
+    Rect rect;
+    uint32_t value;
+    const uint8_t* first;
+    int stride;
+};
+
+// What drawing into a pixmap without pixels writes, step by step in the
+// order it is written: replayed in that order onto any picture, the steps
+// give what the drawing gives, pixel for pixel, since every primitive only
+// writes. A step that continues the one before it (the next pixels of the
+// same row or rows, in the same value) widens that step, so lines and
+// spans come out as few rectangles. A recording holds at most `maxSteps`
+// steps; beyond that, or after a write it cannot hold (a converting copy),
+// it is incomplete and says so. The pixels of a copy are not copied: they
+// must outlive the steps.
+class Recording {
+public:
+    explicit Recording(size_t maxSteps) : maxSteps(maxSteps) {}
+
+    // Called by the primitives with rectangles already clipped and not
+    // empty. May throw std::bad_alloc.
+    void Fill(const Rect& rect, uint32_t value);
+    void Copy(const Rect& rect, const uint8_t* first, int stride);
+    void Abandon() { complete = false; }
+
+    bool Complete() const { return complete; }
+    const std::vector<RecordedStep>& Steps() const { return steps; }
+
+private:
+    size_t maxSteps;
+    bool complete = true;
+    std::vector<RecordedStep> steps;
+};
 
 }  // namespace quorvel::raster

@@ -81,14 +81,17 @@ void Fill(HDC dc, RECT rect, COLORREF color) {
 // small bitmap deleted right after, a copy within the canvas that reads
 // what was drawn, GetPixel choosing a later colour, and palette entries
 // changed between calls (palette indices and PALETTERGB resolve at the
-// call).
-void DrawScene(HDC dc) {
+// call). Without `reads`, the scene leaves out the two calls that read what
+// was drawn.
+void DrawScene(HDC dc, bool reads = true) {
     HPALETTE palette = MakePalette({0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xE01020});
     HPALETTE oldPalette = SelectPalette(dc, palette, FALSE);
     RealizePalette(dc);
     {
         Tools tools(dc);
-        Fill(dc, RECT{0, 0, kWidth, kHeight}, RGB(0, 0, 128));
+        if (reads) {
+            Fill(dc, RECT{0, 0, kWidth, kHeight}, RGB(0, 0, 128));
+        }
         Fill(dc, RECT{900, 700, 40, 30}, RGB(255, 255, 0));  // reversed corners
         tools.Set(1, RGB(255, 255, 255), RGB(0, 128, 0));
         Rectangle(dc, 5, 5, 1200, 790);
@@ -119,12 +122,14 @@ void DrawScene(HDC dc) {
         DeleteObject(smallBitmap);
         DeleteDC(small);
 
-        // What was drawn so far decides a colour.
-        const COLORREF seen = GetPixel(dc, 640, 400);
-        Fill(dc, RECT{10, 600, 400, 640}, seen ^ 0x00FFFFFF);
+        if (reads) {
+            // What was drawn so far decides a colour.
+            const COLORREF seen = GetPixel(dc, 640, 400);
+            Fill(dc, RECT{10, 600, 400, 640}, seen ^ 0x00FFFFFF);
 
-        // A copy within the canvas, overlapping itself.
-        BitBlt(dc, 37, 41, 700, 500, dc, 0, 0, SRCCOPY);
+            // A copy within the canvas, overlapping itself.
+            BitBlt(dc, 37, 41, 700, 500, dc, 0, 0, SRCCOPY);
+        }
 
         // Palette entries change between calls of the same colour.
         PALETTEENTRY entry{0xFF, 0x80, 0x00, 0};
@@ -248,6 +253,73 @@ TEST_F(DeferredDrawingTest, ADeferredCanvasReachesTheDisplayAsItReachesPixelsOfO
                 quorvel::platform::DestroySurfaceDC(sent);
                 EXPECT_TRUE(SamePixels(server.pixels.Values(), ours.Values(), kWidth));
             }
+        }
+    }
+}
+
+// A canvas whose calls are all still pending reaches a window the display
+// keeps without being drawn: the calls go as fills (and the small copies as
+// their own pixels) in order, over the fresh bitmap's black, and the
+// window shows what drawing them at once and copying the pixels shows. The
+// canvas keeps them, so reading it later still gives the same pixels.
+TEST_F(DeferredDrawingTest, PendingCallsReachTheDisplayRecordedWithoutBeingDrawn) {
+    const RECT all{0, 0, kWidth, kHeight};
+    struct Blit {
+        const char* name;
+        RECT clip;  // the update area
+        int x, y, sourceX, sourceY;
+        std::vector<std::pair<RECT, COLORREF>> erase;
+    };
+    const Blit blits[] = {
+        {"whole, erased black", all, 0, 0, 0, 0, {{all, RGB(0, 0, 0)}}},
+        {"whole, erased grey", all, 0, 0, 0, 0, {{all, RGB(192, 192, 192)}}},
+        {"whole, half erased black", all, 0, 0, 0, 0, {{RECT{0, 0, 640, 800}, RGB(0, 0, 0)}}},
+        {"update area", RECT{13, 111, 1201, 517}, 0, 0, 0, 0, {}},
+        {"moved, past the edges", all, -31, 17, 5, -9, {}},
+    };
+    for (int bits : {32, 16, 8}) {
+        quorvel::platform::SetDisplayBitsPerPixel(bits);
+        DrawAtOnce();
+        std::vector<uint32_t> expected;
+        for (int pass = 0; pass < 2; ++pass) {  // the first realises the palette
+            Canvas canvas(kWidth, kHeight);
+            DrawScene(canvas.dc(), false);
+            expected = canvas.Pixels();
+        }
+        for (const Blit& blit : blits) {
+            SCOPED_TRACE(std::string(blit.name) + " at " + std::to_string(bits) + " bpp");
+            quorvel::testing::SetDeferredDrawing(0, 0);
+            const PixelFormat format = raster::FormatOfDepth(bits);
+            WindowPixels ours(kWidth, kHeight, format);
+            ServerSide server(kWidth, kHeight, format);
+            // A fresh bitmap, not cleared by a call: its zeros are part of
+            // the picture.
+            HDC canvas = CreateCompatibleDC(nullptr);
+            HBITMAP bitmap = CreateCompatibleBitmap(canvas, kWidth, kHeight);
+            HGDIOBJ old = SelectObject(canvas, bitmap);
+            DrawScene(canvas, false);
+            HDC direct = quorvel::platform::CreateSurfaceDC(&ours.surface, blit.clip);
+            Surface shape{nullptr, kWidth, kHeight, 0, format};
+            HDC sent = quorvel::platform::CreateSurfaceDC(&shape, blit.clip, &server);
+            // Sent first, while every call is pending; then drawn.
+            for (HDC window : {sent, direct}) {
+                for (const auto& fill : blit.erase) {
+                    Fill(window, fill.first, fill.second);
+                }
+                BitBlt(window, blit.x, blit.y, kWidth, kHeight, canvas, blit.sourceX,
+                       blit.sourceY, SRCCOPY);
+            }
+            quorvel::platform::DestroySurfaceDC(direct);
+            quorvel::platform::DestroySurfaceDC(sent);
+            EXPECT_TRUE(SamePixels(server.pixels.Values(), ours.Values(), kWidth));
+            // Rows of pixels only for the two small copies.
+            EXPECT_LE(server.putPixels, 2 * 61 * 47);
+            Canvas read(kWidth, kHeight);
+            BitBlt(read.dc(), 0, 0, kWidth, kHeight, canvas, 0, 0, SRCCOPY);
+            EXPECT_TRUE(SamePixels(read.Pixels(), expected, kWidth));
+            SelectObject(canvas, old);
+            DeleteObject(bitmap);
+            DeleteDC(canvas);
         }
     }
 }

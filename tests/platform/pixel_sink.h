@@ -59,10 +59,12 @@ public:
         quorvel::raster::Blit(pixels.surface, area, area.left, area.top, source, sourceX, sourceY,
                               area.right - area.left, area.bottom - area.top);
         ++requests;
+        putPixels += int64_t{area.right - area.left} * (area.bottom - area.top);
     }
 
     WindowPixels pixels;
     int requests = 0;
+    int64_t putPixels = 0;  // pixels sent as rows rather than fills
 
 private:
     static void ExpectInside(const quorvel::raster::Rect& inner,
