@@ -77,7 +77,13 @@ void DrawCommandIn(const raster::Pixmap& pixmap, const raster::Rect& band,
     case DrawCommand::Kind::Rectangle:
         raster::DrawRectangle(pixmap, clip, command.box, command.style);
         break;
-    case DrawCommand::Kind::Ellipse: raster::PaintEllipse(pixmap, clip, *command.ellipse); break;
+    case DrawCommand::Kind::Ellipse:
+        if (command.ellipse) {
+            raster::PaintEllipse(pixmap, clip, *command.ellipse);
+        } else {
+            raster::DrawEllipse(pixmap, clip, command.box, command.style);
+        }
+        break;
     case DrawCommand::Kind::Blit: {
         const int columns = command.box.right - command.box.left;
         const int rows = command.box.bottom - command.box.top;
@@ -196,6 +202,28 @@ void ShareOneMallocArena() {
 }
 #endif
 
+// Traces every ellipse of `commands` not traced yet, side by side (on the
+// worker threads where the build has them): once for the whole clip of its
+// call, then painted band by band. Without memory for a figure, that call
+// stays untraced and is drawn whole wherever it is drawn.
+void TraceEllipses(const raster::Pixmap& pixmap, std::vector<DrawCommand>& commands) {
+    std::vector<size_t> untraced;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i].kind == DrawCommand::Kind::Ellipse && !commands[i].ellipse) {
+            untraced.push_back(i);
+        }
+    }
+    ForEachBand(static_cast<int>(untraced.size()), int64_t{pixmap.width} * pixmap.height,
+                [&](int figure) {
+                    DrawCommand& command = commands[untraced[static_cast<size_t>(figure)]];
+                    try {
+                        command.ellipse = std::make_shared<const raster::EllipseFigure>(
+                            raster::TraceEllipse(pixmap, command.clip, command.box, command.style));
+                    } catch (const std::bad_alloc&) {
+                    }
+                });
+}
+
 }  // namespace
 
 bool HoldDrawingReserve(int64_t pixels) {
@@ -221,11 +249,6 @@ void Defer(const Object& dc, DrawCommand command) {
         if (bitmap.pending.size() >= kMaxPendingCalls) {
             DrawPending(bitmap);
         }
-        // An ellipse is traced once here, not again in every band.
-        if (command.kind == DrawCommand::Kind::Ellipse) {
-            command.ellipse = std::make_shared<const raster::EllipseFigure>(raster::TraceEllipse(
-                BitmapPixmap(bitmap), command.clip, command.box, command.style));
-        }
         // On a failure to grow, push_back leaves both the queue and the call
         // as they were.
         bitmap.pending.push_back(std::move(command));
@@ -237,13 +260,7 @@ void Defer(const Object& dc, DrawCommand command) {
     // queue whole (DrawPending) and the caller fails.
     DrawPending(bitmap);
     const raster::Pixmap pixmap = BitmapPixmap(bitmap);
-    DrawWithReserve([&] {
-        if (command.kind == DrawCommand::Kind::Ellipse && !command.ellipse) {
-            raster::DrawEllipse(pixmap, command.clip, command.box, command.style);
-        } else {
-            DrawCommandIn(pixmap, raster::Bounds(pixmap), command);
-        }
-    });
+    DrawWithReserve([&] { DrawCommandIn(pixmap, raster::Bounds(pixmap), command); });
 }
 
 void ForEachBand(int bands, [[maybe_unused]] int64_t pixels, const std::function<void(int)>& work) {
@@ -304,6 +321,7 @@ void DrawPending(BitmapData& bitmap) {
     // again from its first call comes out the same, and so does the whole
     // bitmap drawn again after some of its bands.
     try {
+        TraceEllipses(pixmap, commands);
         const int rows = BandRows(bitmap);
         std::vector<RowSpan> reach;
         reach.reserve(commands.size());
@@ -344,17 +362,33 @@ void DrawPending(BitmapData& bitmap) {
     g_drawingReserve = nullptr;
 }
 
-void RecordPending(const BitmapData& bitmap, const raster::Rect& area,
-                   raster::Recording* recording) {
-    raster::Pixmap pixmap = BitmapPixmap(bitmap);
-    pixmap.pixels = nullptr;
-    pixmap.recording = recording;
-    for (const DrawCommand& command : bitmap.pending) {
-        DrawCommandIn(pixmap, area, command);
-        if (!recording->Complete()) {
-            return;
-        }
-    }
+std::vector<raster::Recording> RecordPending(BitmapData& bitmap, const raster::Rect& area,
+                                             size_t maxSteps) {
+    TraceEllipses(BitmapPixmap(bitmap), bitmap.pending);
+    const std::vector<DrawCommand>& commands = bitmap.pending;
+    // Parts of about this many calls each are recorded side by side; their
+    // steps in turn are the steps of the whole.
+    constexpr size_t kCallsPerPart = 64;
+    const size_t parts = (commands.size() + kCallsPerPart - 1) / kCallsPerPart;
+    std::vector<raster::Recording> recordings(parts, raster::Recording(maxSteps));
+    std::atomic<size_t> steps{0};
+    ForEachBand(static_cast<int>(parts), int64_t{area.right - area.left} * (area.bottom - area.top),
+                [&](int part) {
+                    raster::Recording& recording = recordings[static_cast<size_t>(part)];
+                    recording = raster::Recording(maxSteps);
+                    raster::Pixmap pixmap = BitmapPixmap(bitmap);
+                    pixmap.pixels = nullptr;
+                    pixmap.recording = &recording;
+                    const size_t first = static_cast<size_t>(part) * kCallsPerPart;
+                    const size_t last = std::min(commands.size(), first + kCallsPerPart);
+                    for (size_t i = first; i < last && recording.Complete(); ++i) {
+                        DrawCommandIn(pixmap, area, commands[i]);
+                    }
+                    if (steps += recording.Steps().size(), steps > maxSteps) {
+                        recording.Abandon();
+                    }
+                });
+    return recordings;
 }
 
 }  // namespace quorvel::platform::gdi

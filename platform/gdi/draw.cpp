@@ -126,19 +126,21 @@ void SendSolidAreas(PixelSink& sink, const raster::Rect& area, const raster::Pix
 constexpr int64_t kPixelsPerRecordedStep = 32;
 
 // Blits the calls still pending on the bitmap of memory DC `from` to a
-// window DC whose pixels the display keeps, without drawing them: their
-// recording goes to the window step by step, fills as fills and copies as
-// the copied pixels, over the zeros of the fresh bitmap. The calls stay
-// pending for whoever reads the bitmap later. False, with nothing sent,
-// where that cannot be done (the bitmap holds drawn pixels, a call cannot
-// be recorded, too many steps, no memory): the caller draws and sends
-// pixels instead.
-bool SendRecorded(Object& dc, const raster::Pixmap& target, int x, int y, const Object& from,
+// window DC without drawing them into the bitmap: their recording reaches
+// the window step by step over the zeros of the fresh bitmap, in order.
+// A window whose pixels the display keeps takes the fills as fills and the
+// copies as the copied pixels; pixels of ours take the steps drawn in
+// place, one write of the window's pixels instead of drawing the bitmap
+// and copying it. The calls stay pending for whoever reads the bitmap
+// later. False, with nothing done, where that cannot be done (the bitmap
+// holds drawn pixels, a call cannot be recorded, too many steps, no
+// memory): the caller draws the bitmap and copies it instead.
+bool BlitRecorded(Object& dc, const raster::Pixmap& target, int x, int y, Object& from,
                   const raster::Pixmap& source, int sourceX, int sourceY, int width, int height) {
-    if (from.dc.window) {
+    if (from.dc.window || !dc.dc.window) {
         return false;
     }
-    const Object* bitmap = Lookup(from.dc.bitmap, Kind::Bitmap);
+    Object* bitmap = Lookup(from.dc.bitmap, Kind::Bitmap);
     if (!bitmap || bitmap->bitmap.pending.empty() || bitmap->bitmap.drawn) {
         return false;
     }
@@ -151,41 +153,62 @@ bool SendRecorded(Object& dc, const raster::Pixmap& target, int x, int y, const 
     const int dy = y - sourceY;
     const raster::Rect read{area.left - dx, area.top - dy, area.right - dx, area.bottom - dy};
     const int64_t pixels = int64_t{area.right - area.left} * (area.bottom - area.top);
-    raster::Recording recording(
-        static_cast<size_t>(std::max<int64_t>(1024, pixels / kPixelsPerRecordedStep)));
+    std::vector<raster::Recording> parts;
     try {
-        RecordPending(bitmap->bitmap, read, &recording);
+        parts = RecordPending(
+            bitmap->bitmap, read,
+            static_cast<size_t>(std::max<int64_t>(1024, pixels / kPixelsPerRecordedStep)));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!recording.Complete()) {
-        return false;
+    for (const raster::Recording& part : parts) {
+        if (!part.Complete()) {
+            return false;
+        }
+    }
+    const bool firstCovers = !parts.empty() && parts.front().FirstCovers(read);
+    if (!KeptByDisplay(dc)) {
+        // Band by band, every step in order.
+        const int rows = std::max(8, (1 << 20) / std::max(target.stride, 1));
+        const int bands = (area.bottom - area.top + rows - 1) / rows;
+        try {
+            ForEachBand(bands, pixels, [&](int band) {
+                const raster::Rect clip{area.left, area.top + band * rows, area.right,
+                                        std::min(area.bottom, area.top + (band + 1) * rows)};
+                bool black = !firstCovers;
+                for (const raster::Recording& part : parts) {
+                    raster::ReplaySteps(target, clip, part.Steps(), dx, dy, black);
+                    black = false;
+                }
+            });
+        } catch (const std::bad_alloc&) {
+            return false;  // only pixels were written: drawing again gives the same
+        }
+        return true;
     }
     PixelSink& sink = *dc.dc.sink;
     const raster::Rect filled = dc.dc.filled;
     dc.dc.filled = raster::Rect{0, 0, 0, 0};
-    const std::vector<raster::RecordedStep>& steps = recording.Steps();
-    auto covers = [](const raster::Rect& outer, const raster::Rect& inner) {
-        return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-               outer.bottom >= inner.bottom;
-    };
     // The fresh bitmap's zeros, unless the first step covers them all or
     // the window shows them already.
-    const bool firstCovers =
-        !steps.empty() && !steps.front().first && covers(steps.front().rect, read);
-    if (!firstCovers && !(dc.dc.filledValue == 0 && covers(filled, area))) {
+    const bool showsBlack = dc.dc.filledValue == 0 && filled.left <= area.left &&
+                            filled.top <= area.top && filled.right >= area.right &&
+                            filled.bottom >= area.bottom;
+    if (!firstCovers && !showsBlack) {
         sink.Fill(area, 0);
     }
-    for (const raster::RecordedStep& step : steps) {
-        const raster::Rect shown{step.rect.left + dx, step.rect.top + dy, step.rect.right + dx,
-                                 step.rect.bottom + dy};
-        if (!step.first) {
-            sink.Fill(shown, step.value);
-            continue;
+    for (const raster::Recording& part : parts) {
+        for (const raster::RecordedStep& step : part.Steps()) {
+            const raster::Rect shown{step.rect.left + dx, step.rect.top + dy, step.rect.right + dx,
+                                     step.rect.bottom + dy};
+            if (!step.first) {
+                sink.Fill(shown, step.value);
+                continue;
+            }
+            const raster::Pixmap copied{const_cast<uint8_t*>(step.first), shown.right - shown.left,
+                                        shown.bottom - shown.top, step.stride, source.format};
+            sink.Put(shown, copied, 0, 0);
         }
-        const raster::Pixmap copied{const_cast<uint8_t*>(step.first), shown.right - shown.left,
-                                    shown.bottom - shown.top, step.stride, source.format};
-        sink.Put(shown, copied, 0, 0);
     }
     return true;
 }
@@ -436,11 +459,11 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
                    (TargetColorBits(*from) & ~colorBits) != 0) {
             convert = KeepColorBits;
         }
+        if (!convert &&
+            BlitRecorded(*to, shape, x, y, *from, origin, sourceX, sourceY, width, height)) {
+            return TRUE;
+        }
         if (KeptByDisplay(*to)) {
-            if (!convert &&
-                SendRecorded(*to, shape, x, y, *from, origin, sourceX, sourceY, width, height)) {
-                return TRUE;
-            }
             SendBlit(*to, shape, x, y, TargetPixmap(*from), sourceX, sourceY, width, height,
                      convert, &colorBits);
             return TRUE;

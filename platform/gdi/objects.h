@@ -47,7 +47,8 @@ struct DrawCommand {
     raster::FigureStyle style;  // lines: penWidth and penValue; Fill: brushValue
     // Blit: the source's pixels for `box`, already at the bitmap's depth.
     std::shared_ptr<const std::vector<uint8_t>> pixels;
-    // Ellipse: traced once when the call is made, painted in each band.
+    // Ellipse: traced once before the calls are drawn or recorded, painted
+    // in each band; null: not traced (yet), drawn whole.
     std::shared_ptr<const raster::EllipseFigure> ellipse;
     int stride;
 };
@@ -157,11 +158,13 @@ void Defer(const Object& dc, DrawCommand command);
 void DrawPending(BitmapData& bitmap);
 
 // Records what drawing the calls pending on `bitmap` would write inside
-// `area`, in order, without drawing them: they stay pending. The recording
-// may come out incomplete (a call it cannot hold, too many steps), and
+// `area`, without drawing them (they stay pending): in parts recorded side
+// by side (on worker threads where the build has them), whose steps in turn
+// are the calls' steps in order. Incomplete (one part or more) where a call
+// cannot be recorded or the parts' steps come to more than `maxSteps`.
 // std::bad_alloc may leave here.
-void RecordPending(const BitmapData& bitmap, const raster::Rect& area,
-                   raster::Recording* recording);
+std::vector<raster::Recording> RecordPending(BitmapData& bitmap, const raster::Rect& area,
+                                             size_t maxSteps);
 
 // Calls `work(band)` for every band 0 .. bands - 1, on worker threads where
 // the build has them (one for every 256 Ki of the `pixels` the bands cover

@@ -113,6 +113,35 @@ void Recording::Fill(const Rect& rect, uint32_t value) {
     steps.push_back(RecordedStep{rect, value, nullptr, 0});
 }
 
+bool Recording::FirstCovers(const Rect& area) const {
+    if (steps.empty() || steps.front().first) {
+        return false;
+    }
+    const Rect& first = steps.front().rect;
+    return first.left <= area.left && first.top <= area.top && first.right >= area.right &&
+           first.bottom >= area.bottom;
+}
+
+void ReplaySteps(const Pixmap& target, const Rect& clip, const std::vector<RecordedStep>& steps,
+                 int dx, int dy, bool black) {
+    if (black) {
+        FillRect(target, clip, clip, 0);
+    }
+    for (const RecordedStep& step : steps) {
+        const Rect shown{step.rect.left + dx, step.rect.top + dy, step.rect.right + dx,
+                         step.rect.bottom + dy};
+        if (!step.first) {
+            FillRect(target, clip, shown, step.value);
+            continue;
+        }
+        const int columns = shown.right - shown.left;
+        const int rows = shown.bottom - shown.top;
+        const Pixmap copied{const_cast<uint8_t*>(step.first), columns, rows, step.stride,
+                            target.format};
+        Blit(target, clip, shown.left, shown.top, copied, 0, 0, columns, rows);
+    }
+}
+
 void Recording::Copy(const Rect& rect, const uint8_t* first, int stride) {
     if (!complete) {
         return;

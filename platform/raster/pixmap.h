@@ -306,11 +306,18 @@ public:
 
     bool Complete() const { return complete; }
     const std::vector<RecordedStep>& Steps() const { return steps; }
+    // True when the first step fills all of `area`: nothing under it shows.
+    bool FirstCovers(const Rect& area) const;
 
 private:
     size_t maxSteps;
     bool complete = true;
     std::vector<RecordedStep> steps;
 };
+
+// Writes `steps`, moved by (dx, dy), into `target` within `clip`, in order,
+// over zeros where `black`; copies are in the target's format.
+void ReplaySteps(const Pixmap& target, const Rect& clip, const std::vector<RecordedStep>& steps,
+                 int dx, int dy, bool black);
 
 }  // namespace quorvel::raster

@@ -257,11 +257,12 @@ TEST_F(DeferredDrawingTest, ADeferredCanvasReachesTheDisplayAsItReachesPixelsOfO
     }
 }
 
-// A canvas whose calls are all still pending reaches a window the display
-// keeps without being drawn: the calls go as fills (and the small copies as
-// their own pixels) in order, over the fresh bitmap's black, and the
-// window shows what drawing them at once and copying the pixels shows. The
-// canvas keeps them, so reading it later still gives the same pixels.
+// A canvas whose calls are all still pending reaches a window without being
+// drawn: to a window the display keeps, the calls go as fills (and the
+// small copies as their own pixels) in order, over the fresh bitmap's
+// black; into pixels of ours they are drawn in place. Either window shows
+// what drawing them at once and copying the pixels shows. The canvas keeps
+// them, so reading it later still gives the same pixels.
 TEST_F(DeferredDrawingTest, PendingCallsReachTheDisplayRecordedWithoutBeingDrawn) {
     const RECT all{0, 0, kWidth, kHeight};
     struct Blit {
@@ -312,6 +313,12 @@ TEST_F(DeferredDrawingTest, PendingCallsReachTheDisplayRecordedWithoutBeingDrawn
             quorvel::platform::DestroySurfaceDC(direct);
             quorvel::platform::DestroySurfaceDC(sent);
             EXPECT_TRUE(SamePixels(server.pixels.Values(), ours.Values(), kWidth));
+            // (At 8 bits the window holds indices, the bitmap's read-back colours.)
+            if (bits != 8 && blit.x == 0 && blit.y == 0 && blit.clip.left == 0 &&
+                blit.clip.top == 0 &&
+                blit.clip.right == kWidth && blit.clip.bottom == kHeight) {
+                EXPECT_TRUE(SamePixels(ours.Values(), expected, kWidth));
+            }
             // Rows of pixels only for the two small copies.
             EXPECT_LE(server.putPixels, 2 * 61 * 47);
             Canvas read(kWidth, kHeight);
