@@ -31,7 +31,8 @@ namespace quorvel::platform::gdi {
 // part, so progress never waits for a free worker, and a pool worker may
 // call it (a background job that draws in parallel) without deadlock.
 // `work` must not throw: an exception leaving it ends the process
-// (std::terminate). Allocates nothing.
+// (std::terminate). Throws nothing and allocates nothing (the first call
+// that wants workers starts them, as many as can be made).
 void RunInParallel(int count, int threads, const std::function<void(int)>& work);
 
 // A job given to Post.

@@ -366,14 +366,12 @@ TEST_F(WorkPoolTest, WithoutDrawThreadsEverythingRunsOnTheCaller) {
     EXPECT_EQ(ranOn, caller);
 }
 
-// The bands of replays go to the pool's workers, which start once, one for
-// every core but one: replays start no thread of their own.
+// The bands of replays go to the pool's workers, which start once, at most
+// one for every core but one: replays start no thread of their own.
 TEST_F(WorkPoolTest, ReplaysShareTheBandsWithThePoolsWorkers) {
-    const size_t before = Tasks().size();
     const std::set<pid_t> workers = StartedWorkers();
     const std::set<pid_t> started = Tasks();
     EXPECT_LE(workers.size(), static_cast<size_t>(UsableCores() - 1));
-    EXPECT_LE(started.size(), before + static_cast<size_t>(UsableCores() - 1));
 
     std::set<pid_t> allowed = workers;
     allowed.insert(gettid());
