@@ -2,9 +2,9 @@
 // Deferred drawing: calls into a large bitmap are kept and drawn when its
 // pixels are first needed (a blit from it, GetPixel, GetDIBits, a call that
 // cannot be kept), in horizontal bands of rows, each band taking every call
-// in order while it stays in the cache. With QUORVEL_DRAW_THREADS the bands
-// are shared out to threads started for that one replay and joined before
-// it returns: no thread outlives its work, and none waits while idle.
+// in order while it stays in the cache. The bands are shared out to the
+// process's pool of workers (gdi/work_pool.h), the calling thread taking
+// part.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -12,14 +12,8 @@
 #include <new>
 #include <vector>
 
-#if QUORVEL_DRAW_THREADS
-#include <malloc.h>
-#include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
-#endif
-
 #include "gdi/objects.h"
+#include "gdi/work_pool.h"
 #include "testing/testing.h"
 
 namespace quorvel::platform::gdi {
@@ -34,9 +28,9 @@ constexpr int64_t kDeferredPixels = 1024 * 768;
 // while every call is drawn into it.
 constexpr int64_t kBandBytes = 1 << 20;
 
-// A thread is started for every this many pixels of work: a small picture
-// is done sooner than threads start.
-[[maybe_unused]] constexpr int64_t kPixelsPerThread = 1 << 18;
+// A thread takes part for every this many pixels of work: a small picture
+// is done sooner than workers wake.
+constexpr int64_t kPixelsPerThread = 1 << 18;
 
 // A bitmap keeps at most this many calls (a few MiB); one more draws them
 // first, so that drawing without ever reading cannot grow without bound.
@@ -53,7 +47,6 @@ void* g_drawingReserve = nullptr;
 
 int64_t g_deferredPixels = kDeferredPixels;
 int g_bandRows = 0;  // 0: from kBandBytes
-[[maybe_unused]] bool g_drawThreads = true;
 
 // Draws one kept call, clipped to `band` as well as its own clip.
 void DrawCommandIn(const raster::Pixmap& pixmap, const raster::Rect& band,
@@ -152,56 +145,6 @@ int BandRows(const BitmapData& bitmap) {
     return static_cast<int>(std::max<int64_t>(8, kBandBytes / std::max(bitmap.stride, 1)));
 }
 
-// One run of ForEachBand: the bands, which are taken in turn, and those
-// whose work ran out of memory.
-struct BandWork {
-    const std::function<void(int)>* work;
-    int bands;
-    std::atomic<int> next{0};
-    std::vector<std::atomic<bool>> failed;
-
-    // Takes the next band not yet taken until none is left.
-    void Run() {
-        for (int band = next++; band < bands; band = next++) {
-            try {
-                (*work)(band);
-            } catch (const std::bad_alloc&) {
-                failed[static_cast<size_t>(band)] = true;
-            }
-        }
-    }
-};
-
-#if QUORVEL_DRAW_THREADS
-// The cores this process may run on.
-int UsableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-    return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-}
-
-void* RunWorker(void* work) {
-    static_cast<BandWork*>(work)->Run();
-    return nullptr;
-}
-
-// glibc gives every thread that allocates an arena of its own, each taking
-// 64 MiB or more of address space: under an address-space limit the
-// workers' arenas would take the room of a monitor's canvas (four 4K
-// monitors, one left black, where one arena shows all four). The bands
-// allocate little (a wide line's spans, the solid areas of a window whose
-// pixels the display keeps), so every thread shares the one arena, set
-// once before the first worker starts.
-void ShareOneMallocArena() {
-#ifdef M_ARENA_MAX
-    static const bool shared = mallopt(M_ARENA_MAX, 1) == 1;
-    static_cast<void>(shared);
-#endif
-}
-#endif
-
 // Traces every ellipse of `commands` not traced yet, side by side (on the
 // worker threads where the build has them): once for the whole clip of its
 // call, then painted band by band. Without memory for a figure, that call
@@ -263,48 +206,21 @@ void Defer(const Object& dc, DrawCommand command) {
     DrawWithReserve([&] { DrawCommandIn(pixmap, raster::Bounds(pixmap), command); });
 }
 
-void ForEachBand(int bands, [[maybe_unused]] int64_t pixels, const std::function<void(int)>& work) {
-    BandWork run;
-    run.work = &work;
-    run.bands = bands;
-    run.failed = std::vector<std::atomic<bool>>(static_cast<size_t>(std::max(bands, 0)));
-#if QUORVEL_DRAW_THREADS
-    // Workers with small stacks (the drawing keeps its data on the heap);
-    // where no more can be started, the bands left are done here.
-    std::vector<pthread_t> workers;
-    const int64_t threads = g_drawThreads
-                                ? std::min<int64_t>(std::min(bands, UsableCores()),
-                                                    std::max<int64_t>(1, pixels / kPixelsPerThread))
-                                : 1;
-    const int helpers = static_cast<int>(threads) - 1;
-    if (helpers > 0) {
-        ShareOneMallocArena();
+void ForEachBand(int bands, int64_t pixels, const std::function<void(int)>& work) {
+    if (bands <= 0) {
+        return;
     }
-    workers.reserve(static_cast<size_t>(std::max(helpers, 0)));
-    pthread_attr_t attributes;
-    const bool haveAttributes = pthread_attr_init(&attributes) == 0;
-    if (haveAttributes) {
-        pthread_attr_setstacksize(&attributes, size_t{512} << 10);
-    }
-    for (int i = 0; i < helpers; ++i) {
-        pthread_t worker;
-        if (pthread_create(&worker, haveAttributes ? &attributes : nullptr, RunWorker, &run) != 0) {
-            break;
+    std::vector<std::atomic<bool>> failed(static_cast<size_t>(bands));
+    const int threads = static_cast<int>(std::clamp<int64_t>(pixels / kPixelsPerThread, 1, bands));
+    RunInParallel(bands, threads, [&](int band) {
+        try {
+            work(band);
+        } catch (const std::bad_alloc&) {
+            failed[static_cast<size_t>(band)] = true;
         }
-        workers.push_back(worker);
-    }
-    if (haveAttributes) {
-        pthread_attr_destroy(&attributes);
-    }
-    run.Run();
-    for (pthread_t worker : workers) {
-        pthread_join(worker, nullptr);
-    }
-#else
-    run.Run();
-#endif
+    });
     for (int band = 0; band < bands; ++band) {
-        if (run.failed[static_cast<size_t>(band)]) {
+        if (failed[static_cast<size_t>(band)]) {
             work(band);
         }
     }
@@ -399,10 +315,6 @@ void SetDeferredDrawing(int64_t minimumPixels, int bandRows) {
     platform::gdi::g_deferredPixels =
         minimumPixels > 0 ? minimumPixels : platform::gdi::kDeferredPixels;
     platform::gdi::g_bandRows = bandRows;
-}
-
-void SetDrawThreads(bool enabled) {
-    platform::gdi::g_drawThreads = enabled;
 }
 
 }  // namespace quorvel::testing
