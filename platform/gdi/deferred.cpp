@@ -12,6 +12,13 @@
 #include <new>
 #include <vector>
 
+#if QUORVEL_DRAW_THREADS
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
 #include "gdi/objects.h"
 #include "gdi/work_pool.h"
 #include "testing/testing.h"
@@ -145,6 +152,75 @@ int BandRows(const BitmapData& bitmap) {
     return static_cast<int>(std::max<int64_t>(8, kBandBytes / std::max(bitmap.stride, 1)));
 }
 
+}  // namespace
+
+// An ellipse's figure, traced by a background job of the pool while the
+// program goes on drawing; the job holds it, not the call, so the calls may
+// move meanwhile.
+struct EllipseTrace {
+    std::shared_ptr<Task> task;
+    std::shared_ptr<const raster::EllipseFigure> figure;  // null: no memory for it
+};
+
+namespace {
+
+// Room that background work may take beside the program's own: while the
+// address space is limited and less than this is left, tracing is done at
+// the call, as the program makes it, so that work beside the program never
+// takes the room of a call the program makes (a brush, a kept call).
+constexpr size_t kBackgroundRoomBytes = size_t{8} << 20;
+
+// Whether the address space left leaves room for background work.
+bool RoomForBackgroundWork() {
+#if QUORVEL_DRAW_THREADS
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return true;
+    }
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) {
+        return false;
+    }
+    unsigned long pages = 0;
+    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
+    std::fclose(statm);
+    const size_t used = static_cast<size_t>(pages) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return read && limit.rlim_cur > used && limit.rlim_cur - used >= kBackgroundRoomBytes;
+#else
+    return true;
+#endif
+}
+
+// Starts tracing `command`'s ellipse in the background, where the pool can
+// take it and there is room for it; else traces it now.
+void StartTrace(const raster::Pixmap& bounds, DrawCommand& command) {
+    if (!RoomForBackgroundWork()) {
+        try {
+            command.ellipse = std::make_shared<const raster::EllipseFigure>(
+                raster::TraceEllipse(bounds, command.clip, command.box, command.style));
+        } catch (const std::bad_alloc&) {
+            // Traced when the calls are drawn.
+        }
+        return;
+    }
+    try {
+        auto trace = std::make_shared<EllipseTrace>();
+        const raster::Pixmap shape{nullptr, bounds.width, bounds.height, bounds.stride,
+                                   bounds.format};
+        trace->task = Post([trace = trace.get(), shape, clip = command.clip, box = command.box,
+                            style = command.style] {
+            try {
+                trace->figure = std::make_shared<const raster::EllipseFigure>(
+                    raster::TraceEllipse(shape, clip, box, style));
+            } catch (const std::bad_alloc&) {
+            }
+        });
+        command.trace = std::move(trace);
+    } catch (const std::bad_alloc&) {
+        // Traced when the calls are drawn.
+    }
+}
+
 // Traces every ellipse of `commands` not traced yet, side by side (on the
 // worker threads where the build has them): once for the whole clip of its
 // call, then painted band by band. Without memory for a figure, that call
@@ -152,7 +228,13 @@ int BandRows(const BitmapData& bitmap) {
 void TraceEllipses(const raster::Pixmap& pixmap, std::vector<DrawCommand>& commands) {
     std::vector<size_t> untraced;
     for (size_t i = 0; i < commands.size(); ++i) {
-        if (commands[i].kind == DrawCommand::Kind::Ellipse && !commands[i].ellipse) {
+        DrawCommand& command = commands[i];
+        if (command.trace) {
+            Wait(command.trace->task);
+            command.ellipse = std::move(command.trace->figure);
+            command.trace.reset();
+        }
+        if (command.kind == DrawCommand::Kind::Ellipse && !command.ellipse) {
             untraced.push_back(i);
         }
     }
@@ -169,8 +251,21 @@ void TraceEllipses(const raster::Pixmap& pixmap, std::vector<DrawCommand>& comma
 
 }  // namespace
 
+bool ReleaseDrawingReserve() noexcept {
+    if (!g_drawingReserve) {
+        return false;
+    }
+    std::free(g_drawingReserve);
+    g_drawingReserve = nullptr;
+    return true;
+}
+
 bool HoldDrawingReserve(int64_t pixels) {
-    if (pixels < g_deferredPixels || g_drawingReserve) {
+    if (pixels < g_deferredPixels) {
+        return true;
+    }
+    StartWorkers();
+    if (g_drawingReserve) {
         return true;
     }
     g_drawingReserve = std::malloc(kDrawingReserveBytes);
@@ -195,6 +290,9 @@ void Defer(const Object& dc, DrawCommand command) {
         // On a failure to grow, push_back leaves both the queue and the call
         // as they were.
         bitmap.pending.push_back(std::move(command));
+        if (bitmap.pending.back().kind == DrawCommand::Kind::Ellipse) {
+            StartTrace(BitmapPixmap(bitmap), bitmap.pending.back());
+        }
         return;
     } catch (const std::bad_alloc&) {
     }
@@ -276,6 +374,28 @@ void DrawPending(BitmapData& bitmap) {
     std::vector<DrawCommand>().swap(commands);
     std::free(g_drawingReserve);
     g_drawingReserve = nullptr;
+}
+
+void DrawPendingInto(BitmapData& bitmap, const raster::Rect& area, const raster::Pixmap& target) {
+    std::vector<DrawCommand>& commands = bitmap.pending;
+    TraceEllipses(BitmapPixmap(bitmap), commands);
+    std::vector<RowSpan> reach;
+    reach.reserve(commands.size());
+    for (const DrawCommand& command : commands) {
+        reach.push_back(RowsReached(command));
+    }
+    const int rows = std::max(8, static_cast<int>(kBandBytes / std::max(target.stride, 1)));
+    ForEachBand((area.bottom - area.top + rows - 1) / rows,
+                int64_t{area.right - area.left} * (area.bottom - area.top), [&](int band) {
+                    const raster::Rect clip{area.left, area.top + band * rows, area.right,
+                                            std::min(area.bottom, area.top + (band + 1) * rows)};
+                    raster::FillRect(target, clip, clip, 0);
+                    for (size_t i = 0; i < commands.size(); ++i) {
+                        if (reach[i].last >= clip.top && reach[i].first < clip.bottom) {
+                            DrawCommandIn(target, clip, commands[i]);
+                        }
+                    }
+                });
 }
 
 std::vector<raster::Recording> RecordPending(BitmapData& bitmap, const raster::Rect& area,

@@ -151,6 +151,17 @@ bool BlitRecorded(Object& dc, const raster::Pixmap& target, int x, int y, Object
     }
     const int dx = x - sourceX;
     const int dy = y - sourceY;
+    if (!KeptByDisplay(dc) && dx == 0 && dy == 0) {
+        try {
+            DrawPendingInto(bitmap->bitmap, area, target);
+        } catch (const std::bad_alloc&) {
+            // Black, as the fresh bitmap, rather than part of the picture,
+            // should the copy that follows fail as well.
+            raster::FillRect(target, area, area, 0);
+            return false;
+        }
+        return true;
+    }
     const raster::Rect read{area.left - dx, area.top - dy, area.right - dx, area.bottom - dy};
     const int64_t pixels = int64_t{area.right - area.left} * (area.bottom - area.top);
     std::vector<raster::Recording> parts;
@@ -182,7 +193,8 @@ bool BlitRecorded(Object& dc, const raster::Pixmap& target, int x, int y, Object
                 }
             });
         } catch (const std::bad_alloc&) {
-            return false;  // only pixels were written: drawing again gives the same
+            raster::FillRect(target, area, area, 0);
+            return false;
         }
         return true;
     }

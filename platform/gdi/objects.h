@@ -50,6 +50,9 @@ struct DrawCommand {
     // Ellipse: traced once before the calls are drawn or recorded, painted
     // in each band; null: not traced (yet), drawn whole.
     std::shared_ptr<const raster::EllipseFigure> ellipse;
+    // Ellipse: its tracing, started in the background when the call was
+    // kept; taken into `ellipse` once done.
+    std::shared_ptr<struct EllipseTrace> trace;
     int stride;
 };
 
@@ -165,6 +168,13 @@ void DrawPending(BitmapData& bitmap);
 // std::bad_alloc may leave here.
 std::vector<raster::Recording> RecordPending(BitmapData& bitmap, const raster::Rect& area,
                                              size_t maxSteps);
+
+// Draws the calls pending on `bitmap` that reach `area` straight into
+// `target` (of the bitmap's format, the same coordinates), over the fresh
+// bitmap's zeros, band by band (on the pool's workers), without drawing
+// them into the bitmap: they stay pending. std::bad_alloc may leave here
+// with the target partly written.
+void DrawPendingInto(BitmapData& bitmap, const raster::Rect& area, const raster::Pixmap& target);
 
 // Calls `work(band)` for every band 0 .. bands - 1, on worker threads where
 // the build has them (one for every 256 Ki of the `pixels` the bands cover

@@ -245,6 +245,25 @@ Pool& LockStartedPool(std::unique_lock<std::mutex>& lock) {
 
 }  // namespace
 
+void StartWorkers() {
+#if QUORVEL_DRAW_THREADS
+    if (g_drawThreads) {
+        std::unique_lock<std::mutex> lock;
+        LockStartedPool(lock);
+    }
+#endif
+}
+
+size_t WorkersAddressSpace() {
+#if QUORVEL_DRAW_THREADS
+    // Each stack with its guard page.
+    return static_cast<size_t>(std::max(UsableCores() - 1, 0)) *
+           (kWorkerStackBytes + static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+#else
+    return 0;
+#endif
+}
+
 void RunInParallel(int count, int threads, const std::function<void(int)>& work) {
 #if QUORVEL_DRAW_THREADS
     const int helpers = std::min(threads, count) - 1;
@@ -358,6 +377,10 @@ namespace quorvel::testing {
 
 void SetDrawThreads(bool enabled) {
     platform::gdi::g_drawThreads = enabled;
+}
+
+size_t WorkerStacksAddressSpace() {
+    return platform::gdi::WorkersAddressSpace();
 }
 
 }  // namespace quorvel::testing

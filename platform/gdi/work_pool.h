@@ -19,10 +19,20 @@
 // on the heap.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
 namespace quorvel::platform::gdi {
+
+// Starts the workers now, if they have not started: before the first large
+// canvas is made, so that their stacks take their room first and a canvas
+// that could be made never finds it taken later.
+void StartWorkers();
+
+// The address space the workers' stacks take at most, with their guard
+// pages (0 without workers).
+size_t WorkersAddressSpace();
 
 // Calls `work(0)` .. `work(count - 1)`, each once, on at most `threads`
 // threads in all (1: the calling thread alone; never more than the pool's

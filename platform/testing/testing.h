@@ -4,6 +4,7 @@
 // object count and the failure switch. Not part of the Win32 subset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -93,6 +94,11 @@ void SetDeferredDrawing(int64_t minimumPixels, int bandRows);
 // builds with them) or are all drawn on the calling thread, as in a build
 // without threads.
 void SetDrawThreads(bool enabled);
+
+// The address space the worker threads' stacks take at most (0 in a build
+// without them): what drawing on them may cost beyond drawing on one
+// thread.
+size_t WorkerStacksAddressSpace();
 
 // Makes the next `count` calls of `call` fail as the platform would (null
 // result), after letting `skip` calls through.

@@ -143,7 +143,9 @@ void SweepMonitors(int count, size_t step) {
     std::string shownByLimit;
     int shownAtTop = -1;
     for (size_t limit = base; limit <= top; limit += step) {
-        const Outcome threaded = RunUnderLimit(monitors, limit, true);
+        // The workers' stacks are what threads may take beyond one thread.
+        const Outcome threaded = RunUnderLimit(
+            monitors, limit + quorvel::testing::WorkerStacksAddressSpace(), true);
         const Outcome single = RunUnderLimit(monitors, limit, false);
         const std::string at = "ulimit -v " + std::to_string(limit / 1024) + " kB (" +
                                std::to_string((limit - base) / 1024) + " kB above the test's own)";

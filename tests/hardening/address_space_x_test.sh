@@ -82,7 +82,10 @@ RunUnderLimit() {
 }
 
 ProgramPeakOnSmallScreen
-peak=$g_peak
+# A small screen's window defers no drawing, so the drawing workers have not
+# started there; they start before the first large canvas, with a stack of
+# 512 KiB and a guard page each, one for every usable core but one.
+peak=$((g_peak + ($(nproc) - 1) * 516))
 
 # One 3840x2160 buffer of 32-bit pixels, in kB.
 buffer=$((3840 * 2160 * 4 / 1024))
