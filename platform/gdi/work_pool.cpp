@@ -127,8 +127,8 @@ Pool* g_pool = nullptr;
 // still across the fork, and the child's pool starts over, empty and
 // unstarted, with fresh synchronisation (the parent's workers, which the
 // child lacks, may have been waiting on it). A job the parent had queued
-// stays queued for the child's Wait, which runs it; one running at the
-// fork never finishes in the child.
+// goes to none of the child's workers, but the child's Wait runs it; one
+// running at the fork never finishes in the child.
 void BeforeFork() {
     g_pool->mutex.lock();
 }
