@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <utility>
 
 #if QUORVEL_DRAW_THREADS
@@ -35,6 +34,7 @@ public:
 
     std::function<void()> job;
     State state = State::Queued;
+    std::shared_ptr<Task> later;  // the next queued job
 };
 
 namespace {
@@ -82,21 +82,53 @@ struct Pool {
     std::condition_variable finished;  // a job done, a run's last worker out
     bool started = false;
     int workers = 0;
-    Run* runs = nullptr;  // runs that want workers, the newest first
-    std::deque<std::shared_ptr<Task>> jobs;
+    Run* runs = nullptr;          // runs that want workers, the newest first
+    std::shared_ptr<Task> first;  // the queued jobs, first in first out
+    Task* last = nullptr;
     int running = 0;  // jobs being run, by workers or by waiting callers
+
+    void Queue(std::shared_ptr<Task> task) {
+        Task* const queued = task.get();
+        (last ? last->later : first) = std::move(task);
+        last = queued;
+    }
+    std::shared_ptr<Task> TakeFirst() {
+        std::shared_ptr<Task> task = std::move(first);
+        first = std::move(task->later);
+        if (!first) {
+            last = nullptr;
+        }
+        return task;
+    }
+    // Takes `task` off the queue, where it is.
+    void Unqueue(const Task& task) {
+        Task* before = nullptr;
+        for (std::shared_ptr<Task>* link = &first; *link; link = &(*link)->later) {
+            if (link->get() == &task) {
+                std::shared_ptr<Task> taken = std::move(*link);
+                *link = std::move(taken->later);
+                if (last == &task) {
+                    last = before;
+                }
+                return;
+            }
+            before = link->get();
+        }
+    }
 };
 
-// The pool, made on first use and never destroyed: workers sleep in it
-// through the process's exit, and it stays reachable from here.
+// The pool, made on first use in storage of its own (so that making it
+// cannot fail) and never destroyed: workers sleep in it through the
+// process's exit.
+alignas(Pool) unsigned char g_poolStorage[sizeof(Pool)];
 Pool* g_pool = nullptr;
 
 // A fork copies only the thread that calls it: the pool's state is held
 // still across the fork, and the child's pool starts over, empty and
 // unstarted, with fresh synchronisation (the parent's workers, which the
 // child lacks, may have been waiting on it). A job the parent had queued
-// stays queued for the child's Wait, which runs it; one running at the
-// fork never finishes in the child.
+// goes to none of the child's workers, but the child's Wait runs it; one
+// running at the fork never finishes in the child.
 void BeforeFork() {
     g_pool->mutex.lock();
 }
@@ -111,13 +143,15 @@ void AfterForkInChild() {
     pool.started = false;
     pool.workers = 0;
     pool.runs = nullptr;
-    pool.jobs.clear();
+    while (pool.first) {
+        pool.TakeFirst();
+    }
     pool.running = 0;
 }
 
 Pool& ThePool() {
     static const bool made = [] {
-        g_pool = new Pool;
+        g_pool = new (g_poolStorage) Pool;
         pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
         return true;
     }();
@@ -188,9 +222,8 @@ void* Work(void* argument) {
             if (--run->joined == 0) {
                 pool.finished.notify_all();
             }
-        } else if (!pool.jobs.empty()) {
-            const std::shared_ptr<Task> task = std::move(pool.jobs.front());
-            pool.jobs.pop_front();
+        } else if (pool.first) {
+            const std::shared_ptr<Task> task = pool.TakeFirst();
             RunTask(pool, lock, *task);
         } else {
             pool.wake.wait(lock);
@@ -311,7 +344,7 @@ std::shared_ptr<Task> Post(std::function<void()> job) {
         std::unique_lock<std::mutex> lock;
         Pool& pool = LockStartedPool(lock);
         if (pool.workers > 0) {
-            pool.jobs.push_back(task);
+            pool.Queue(task);
             pool.wake.notify_one();
             return task;
         }
@@ -331,10 +364,7 @@ void Wait(const std::shared_ptr<Task>& task) {
     Pool& pool = ThePool();
     std::unique_lock<std::mutex> lock(pool.mutex);
     if (task->state == Task::State::Queued) {
-        const auto queued = std::find(pool.jobs.begin(), pool.jobs.end(), task);
-        if (queued != pool.jobs.end()) {
-            pool.jobs.erase(queued);
-        }
+        pool.Unqueue(*task);
         RunTask(pool, lock, *task);
         return;
     }
@@ -358,9 +388,8 @@ void WaitForAllTasks() {
     Pool& pool = ThePool();
     std::unique_lock<std::mutex> lock(pool.mutex);
     for (;;) {
-        if (!pool.jobs.empty()) {
-            const std::shared_ptr<Task> task = std::move(pool.jobs.front());
-            pool.jobs.pop_front();
+        if (pool.first) {
+            const std::shared_ptr<Task> task = pool.TakeFirst();
             RunTask(pool, lock, *task);
         } else if (pool.running > 0) {
             pool.finished.wait(lock);

@@ -44,6 +44,15 @@ extern "C" const char* __tsan_default_options() {
 }
 #endif
 
+// AddressSanitizer's allocator keeps its locks across a fork: a child
+// forked while another thread allocates may find one held for good. Under
+// it, the children are forked with the parent's threads idle.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kForkWhileAllocating = false;
+#else
+constexpr bool kForkWhileAllocating = true;
+#endif
+
 namespace quorvel::gdi_test {
 namespace {
 
@@ -497,11 +506,14 @@ std::string InChild(const std::function<std::string()>& body) {
 TEST_F(WorkPoolTest, AForkedChildHasAPoolOfItsOwn) {
     const size_t parentWorkers = StartedWorkers().size();
     std::atomic<bool> stop{false};
-    std::thread busy([&] {
-        while (!stop) {
-            Wait(Post([] { RunInParallel(16, 4, [](int) {}); }));
-        }
-    });
+    std::thread busy;
+    if (kForkWhileAllocating) {
+        busy = std::thread([&] {
+            while (!stop) {
+                Wait(Post([] { RunInParallel(16, 4, [](int) {}); }));
+            }
+        });
+    }
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("child " + std::to_string(round));
         std::thread::id queuedRanOn;
@@ -550,7 +562,9 @@ TEST_F(WorkPoolTest, AForkedChildHasAPoolOfItsOwn) {
         Wait(queued);
     }
     stop = true;
-    busy.join();
+    if (busy.joinable()) {
+        busy.join();
+    }
 }
 
 }  // namespace
