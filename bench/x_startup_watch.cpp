@@ -28,7 +28,10 @@
 // cov: per monitor, the % of its pixels that differ from the screen before
 // the start (paint the root a colour no picture uses); restored: the screen
 // went back to those contents after the exit; grab_ms: the longest grab.
-// With -v, each grab is traced on stderr.
+// With -v, each grab is traced on stderr, and the moment every monitor is
+// finished (or the watcher gives up) with the number of drawing requests
+// that had reached each monitor's area by then (DAMAGE's raw rectangles: a
+// program that shows each monitor's picture in one step has one).
 // Exit status 0; 1 with one line on stderr when the screen cannot be
 // watched, or the picture does not come within TIMEOUT_MS (default 15000)
 // or the program ends before it.
@@ -79,6 +82,7 @@ struct Monitor {
     std::vector<uint32_t> initial;          // before the start, in the server's pixel values
     const std::vector<uint32_t>* expected;  // the picture in the server's pixel values, or null
     bool damaged = false;
+    int drawings = 0;  // drawing requests that reached the area (with -v)
     double lastChangeMs = -1;
     double matchedMs = -1;
 
@@ -214,7 +218,31 @@ struct Watch {
     Damage damage;
     XserverRegion parts;
     int damageEvent;
+    Damage raw;  // with -v: every drawing request's rectangle; else None
 };
+
+// XCheckIfEvent's test for the raw damage of the Watch at `data`.
+Bool IsRawDamage(Display*, XEvent* event, XPointer data) {
+    const Watch& w = *reinterpret_cast<const Watch*>(data);
+    return w.raw && event->type == w.damageEvent + XDamageNotify &&
+           reinterpret_cast<const XDamageNotifyEvent*>(event)->damage == w.raw;
+}
+
+// Takes one event: true for damage that asks for a look at the monitors; a
+// raw rectangle counts as a drawing on each monitor it touches.
+bool TakeEvent(Watch& w, const XEvent& event) {
+    if (event.type != w.damageEvent + XDamageNotify) return false;
+    const XDamageNotifyEvent& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+    if (!w.raw || notify.damage != w.raw) return true;
+    const XRectangle& r = notify.area;
+    for (Monitor& m : *w.monitors) {
+        if (r.x < m.x + m.width && r.x + r.width > m.x && r.y < m.y + m.height &&
+            r.y + r.height > m.y) {
+            ++m.drawings;
+        }
+    }
+    return false;
+}
 
 // Waits up to `timeoutMs` for damage; on damage, grabs every damaged monitor
 // and stamps changes with the arrival. Returns the number of damage events
@@ -230,7 +258,7 @@ int WaitForDamage(Watch& w, double timeoutMs, bool* changed) {
     while (XPending(g_display)) {
         XEvent event;
         XNextEvent(g_display, &event);
-        if (event.type == w.damageEvent + XDamageNotify) ++events;
+        if (TakeEvent(w, event)) ++events;
     }
     if (!events) return 0;
     // What was drawn since the last look; later drawing raises a new event.
@@ -374,7 +402,8 @@ int main(int argc, char** argv) {
     XRRFreeMonitors(info);
 
     Watch watch{&monitors, XDamageCreate(g_display, root, XDamageReportNonEmpty),
-                XFixesCreateRegion(g_display, nullptr, 0), damageEvent};
+                XFixesCreateRegion(g_display, nullptr, 0), damageEvent,
+                g_trace ? XDamageCreate(g_display, root, XDamageReportRawRectangles) : None};
     XSync(g_display, False);
     // What the screen shows before the start; damage so far is no one's.
     XDamageSubtract(g_display, watch.damage, None, None);
@@ -389,6 +418,7 @@ int main(int argc, char** argv) {
     }
     XSync(g_display, True);
     g_longestGrabMs = 0;
+    for (Monitor& m : monitors) m.drawings = 0;
 
     g_startMs = bench::NowMs();
     const pid_t child = bench::StartProgram(argv + i, -1, true, "x-startup-watch");
@@ -429,6 +459,19 @@ int main(int argc, char** argv) {
             lastChangeMs = 0;
             for (const Monitor& m : monitors) lastChangeMs = std::max(lastChangeMs, m.lastChangeMs);
             if (firstMs < 0) firstMs = lastChangeMs;
+        }
+    }
+    if (g_trace) {
+        // The drawings the last grab's answer brought in count too; other
+        // events stay queued for the idle time.
+        XEvent event;
+        while (XCheckIfEvent(g_display, &event, IsRawDamage, reinterpret_cast<XPointer>(&watch))) {
+            TakeEvent(watch, event);
+        }
+        std::fprintf(stderr, "%.2f ms: %s\n", bench::NowMs() - g_startMs,
+                     problem ? "given up" : "every monitor finished");
+        for (size_t k = 0; k < monitors.size(); ++k) {
+            std::fprintf(stderr, "monitor %zu: %d drawings\n", k, monitors[k].drawings);
         }
     }
     if (problem) {
