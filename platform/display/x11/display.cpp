@@ -38,6 +38,7 @@
 #include "display/quit_signals.h"
 #include "display/session.h"
 #include "display/shared.h"
+#include "display/x11/painted_area.h"
 #include "display/x11/requests.h"
 #include "gdi/surface.h"
 #include "raster/pixmap.h"
@@ -204,28 +205,6 @@ int BandRows(int stride) {
     return rows < 1 ? 1 : rows;
 }
 
-// True when `outer` holds all of `inner`.
-bool Covers(const raster::Rect& outer, const raster::Rect& inner) {
-    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-           outer.bottom >= inner.bottom;
-}
-
-// Two rectangles whose union is a rectangle: one holds the other, or they
-// share two opposite edges and meet or overlap between them.
-bool JoinsInto(const raster::Rect& a, const raster::Rect& b) {
-    if (Covers(a, b) || Covers(b, a)) {
-        return true;
-    }
-    if (a.top == b.top && a.bottom == b.bottom) {
-        return a.left <= b.right && b.left <= a.right;
-    }
-    return a.left == b.left && a.right == b.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
-int64_t AreaOf(const raster::Rect& r) {
-    return r.IsEmpty() ? 0 : int64_t{r.right - r.left} * (r.bottom - r.top);
-}
-
 // A shown window. Its pixels live in the server: window DCs send fills and
 // the canvas's own rows (PixelSink), and there is no copy of them here.
 // A paint's requests go to a pixmap made at its first request, and Present
@@ -373,7 +352,7 @@ private:
         if (staging) {
             NoteDrawn(area);
         }
-        if (!staging && Covers(area, WholeWindow())) {
+        if (!staging && RectCovers(area, WholeWindow())) {
             MarkPresented();
         }
         return true;
@@ -397,7 +376,7 @@ private:
         ::Display* x = connection->x;
         target = window;
         auto found = connection->windows.find(window);
-        const int64_t pixels = AreaOf(WholeWindow());
+        const int64_t pixels = int64_t{surface.width} * surface.height;
         if (found == connection->windows.end() || found->second.cannotStage ||
             pixels >= connection->unstageablePixels) {
             return;
@@ -421,60 +400,33 @@ private:
                                 static_cast<unsigned>(connection->depth));
         stagings.push_back(Staging{staging, window, pixels, created, 0});
         target = staging;
-        drawn = covered = raster::Rect{0, 0, 0, 0};
     }
 
-    // Keeps track of what the paint drew into its pixmap: the bounds of it
-    // all, and a rectangle that it drew every pixel of (the first fill of a
-    // paint, the background, usually covers all the rest). What it drew
-    // outside that rectangle is kept apart, so that the copy never shows a
-    // pixel the paint did not draw. Without room for that, what was drawn
-    // so far is shown and the rest of the paint goes straight to the window.
+    // Keeps track of what the paint drew into its pixmap. Without room for
+    // that, what was drawn so far is shown and the rest of the paint goes
+    // straight to the window.
     void NoteDrawn(const raster::Rect& area) {
-        if (covered.IsEmpty() || JoinsInto(covered, area)) {
-            covered = raster::Union(covered, area);
-            drawn = raster::Union(drawn, area);
-            return;
-        }
-        const bool larger = AreaOf(area) > AreaOf(covered);
-        try {
-            uncovered.push_back(larger ? covered : area);
-        } catch (const std::bad_alloc&) {
+        if (!painted.Add(area)) {
             ShowStaged();
             FreeStaging();
             target = window;
-            return;
         }
-        if (larger) {
-            covered = area;
-        }
-        drawn = raster::Union(drawn, area);
     }
 
     // Copies what the paint drew from its pixmap onto the window: one copy
-    // of its bounds where it drew every pixel of them (a paint that covers
-    // the window marks earlier Expose events as repainted), else a copy of
-    // each rectangle it drew.
+    // where it drew every pixel of its bounds (a paint that covers the
+    // window marks earlier Expose events as repainted), else a copy of each
+    // part (PaintedArea).
     void ShowStaged() {
         ::Display* x = connection->x;
-        auto copy = [&](const raster::Rect& r) {
+        if (painted.CoversBounds() && RectCovers(painted.Bounds(), WholeWindow())) {
+            MarkPresented();
+        }
+        painted.ForEachCopy([&](const raster::Rect& r) {
             XCopyArea(x, staging, window, connection->gc, r.left, r.top,
                       static_cast<unsigned>(r.right - r.left),
                       static_cast<unsigned>(r.bottom - r.top), r.left, r.top);
-        };
-        if (Covers(covered, drawn)) {
-            if (Covers(drawn, WholeWindow())) {
-                MarkPresented();
-            }
-            copy(drawn);
-            return;
-        }
-        copy(covered);
-        for (const raster::Rect& r : uncovered) {
-            if (!Covers(covered, r)) {
-                copy(r);
-            }
-        }
+        });
     }
 
     // Frees the paint's pixmap: the server's memory goes back between
@@ -493,8 +445,7 @@ private:
         }
         staging = 0;
         target = 0;
-        drawn = covered = raster::Rect{0, 0, 0, 0};
-        std::vector<raster::Rect>().swap(uncovered);
+        painted.Clear();
     }
 
     // The server's pixel value for a pixel of the window's format.
@@ -575,9 +526,7 @@ private:
     // or the window; 0 between paints.
     Drawable target = 0;
     Pixmap staging = 0;
-    raster::Rect drawn{0, 0, 0, 0};       // the bounds of what the paint drew
-    raster::Rect covered{0, 0, 0, 0};     // a rectangle it drew every pixel of
-    std::vector<raster::Rect> uncovered;  // what it drew outside `covered`
+    PaintedArea painted;  // what the paint drew into `staging`
 };
 
 std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin);
