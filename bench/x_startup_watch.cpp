@@ -31,7 +31,8 @@
 // With -v, each grab is traced on stderr, and the moment every monitor is
 // finished (or the watcher gives up) with the number of drawing requests
 // that had reached each monitor's area by then (DAMAGE's raw rectangles: a
-// program that shows each monitor's picture in one step has one).
+// program that shows each monitor's picture in one step has one), and when
+// the last one's damage arrived.
 // Exit status 0; 1 with one line on stderr when the screen cannot be
 // watched, or the picture does not come within TIMEOUT_MS (default 15000)
 // or the program ends before it.
@@ -82,7 +83,8 @@ struct Monitor {
     std::vector<uint32_t> initial;          // before the start, in the server's pixel values
     const std::vector<uint32_t>* expected;  // the picture in the server's pixel values, or null
     bool damaged = false;
-    int drawings = 0;  // drawing requests that reached the area (with -v)
+    int drawings = 0;        // drawing requests that reached the area (with -v)
+    double lastDrawingMs = -1;  // the arrival of the last one's damage
     double lastChangeMs = -1;
     double matchedMs = -1;
 
@@ -228,9 +230,10 @@ Bool IsRawDamage(Display*, XEvent* event, XPointer data) {
            reinterpret_cast<const XDamageNotifyEvent*>(event)->damage == w.raw;
 }
 
-// Takes one event: true for damage that asks for a look at the monitors; a
-// raw rectangle counts as a drawing on each monitor it touches.
-bool TakeEvent(Watch& w, const XEvent& event) {
+// Takes one event that arrived at `arrival`: true for damage that asks for
+// a look at the monitors; a raw rectangle counts as a drawing on each
+// monitor it touches.
+bool TakeEvent(Watch& w, const XEvent& event, double arrival) {
     if (event.type != w.damageEvent + XDamageNotify) return false;
     const XDamageNotifyEvent& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
     if (!w.raw || notify.damage != w.raw) return true;
@@ -239,6 +242,7 @@ bool TakeEvent(Watch& w, const XEvent& event) {
         if (r.x < m.x + m.width && r.x + r.width > m.x && r.y < m.y + m.height &&
             r.y + r.height > m.y) {
             ++m.drawings;
+            m.lastDrawingMs = arrival;
         }
     }
     return false;
@@ -258,7 +262,7 @@ int WaitForDamage(Watch& w, double timeoutMs, bool* changed) {
     while (XPending(g_display)) {
         XEvent event;
         XNextEvent(g_display, &event);
-        if (TakeEvent(w, event)) ++events;
+        if (TakeEvent(w, event, arrival)) ++events;
     }
     if (!events) return 0;
     // What was drawn since the last look; later drawing raises a new event.
@@ -465,13 +469,15 @@ int main(int argc, char** argv) {
         // The drawings the last grab's answer brought in count too; other
         // events stay queued for the idle time.
         XEvent event;
+        const double arrival = bench::NowMs() - g_startMs;
         while (XCheckIfEvent(g_display, &event, IsRawDamage, reinterpret_cast<XPointer>(&watch))) {
-            TakeEvent(watch, event);
+            TakeEvent(watch, event, arrival);
         }
         std::fprintf(stderr, "%.2f ms: %s\n", bench::NowMs() - g_startMs,
                      problem ? "given up" : "every monitor finished");
         for (size_t k = 0; k < monitors.size(); ++k) {
-            std::fprintf(stderr, "monitor %zu: %d drawings\n", k, monitors[k].drawings);
+            std::fprintf(stderr, "monitor %zu: %d drawings, the last at %.2f ms\n", k,
+                         monitors[k].drawings, monitors[k].lastDrawingMs);
         }
     }
     if (problem) {

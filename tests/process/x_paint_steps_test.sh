@@ -52,7 +52,7 @@ CheckOneStep() {
         local changes matching drawings
         changes=$(grep -c "ms: monitor $k changed" "$g_rigDir/$name.start" || true)
         matching=$(grep -c "ms: monitor $k changed, matches" "$g_rigDir/$name.start" || true)
-        drawings=$(sed -n "s/^monitor $k: \([0-9]*\) drawings$/\1/p" "$g_outputDir/$name.trace")
+        drawings=$(sed -n "s/^monitor $k: \([0-9]*\) drawings, .*/\1/p" "$g_outputDir/$name.trace")
         if [ "$changes" != 1 ] || [ "$matching" != 1 ] || [ "$drawings" != 1 ]; then
             Check "$name: monitor $monitor went through $changes states ($matching of them its picture) drawn by ${drawings:-no} requests, not straight to its picture in one"
         else

@@ -232,10 +232,19 @@ public:
 
     PixelSink* Sink() override { return this; }
 
+    // A fill inside the one just before it, of the same value, changes no
+    // pixel and is not sent (a canvas's background often repeats the class
+    // background that the paint began with).
     void Fill(const raster::Rect& area, uint32_t value) override {
+        if (lastFilled && value == lastFillValue && RectCovers(lastFill, area)) {
+            return;
+        }
         if (!Begin(area)) {
             return;
         }
+        lastFilled = true;
+        lastFill = area;
+        lastFillValue = value;
         ::Display* x = connection->x;
         XSetForeground(x, connection->gc, ScreenPixel(value));
         XFillRectangle(x, target, connection->gc, area.left, area.top,
@@ -254,6 +263,7 @@ public:
         if (!Begin(area)) {
             return;
         }
+        lastFilled = false;
         if (connection->converted) {
             PutConverted(area, source, sourceX, sourceY);
             return;
@@ -313,6 +323,7 @@ public:
             FreeStaging();
         }
         target = 0;
+        lastFilled = false;
         XFlush(x);
     }
 
@@ -527,6 +538,10 @@ private:
     Drawable target = 0;
     Pixmap staging = 0;
     PaintedArea painted;  // what the paint drew into `staging`
+    // The paint's latest request, when it was a fill: its area and value.
+    bool lastFilled = false;
+    raster::Rect lastFill{0, 0, 0, 0};
+    uint32_t lastFillValue = 0;
 };
 
 std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin);
