@@ -3,7 +3,7 @@
 // its finished picture, then measures what the program costs while idle, how
 // long it takes to end on Esc, and its peak RSS.
 //
-//   x-startup-watch [-v] [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w EXIT_MS]
+//   x-startup-watch [-v|-d] [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w EXIT_MS]
 //                   [--expect WxH=PICTURE]... -- PROGRAM [ARGS]
 //
 // The monitors are the screen's RandR monitors. A monitor whose size has an
@@ -33,6 +33,14 @@
 // that had reached each monitor's area by then (DAMAGE's raw rectangles: a
 // program that shows each monitor's picture in one step has one), and when
 // the last one's damage arrived.
+//
+// With -d, the drawings alone, with no grabs: the clock of a program whose
+// monitors pass through partial states, stamped at their last drawing
+// rather than at the damage before the grab that first showed the picture
+// (which can precede the program's last requests). A monitor is finished at
+// its last drawing once the screen has had none for SETTLE_MS; the program
+// then gets SIGTERM, and the line is
+//   final_ms= drawings_ms=T,T,... drawings=N,N,...
 // Exit status 0; 1 with one line on stderr when the screen cannot be
 // watched, or the picture does not come within TIMEOUT_MS (default 15000)
 // or the program ends before it.
@@ -95,7 +103,8 @@ Display* g_display;
 uint32_t g_colourMask;  // the bits of a pixel that carry colour
 double g_startMs;
 double g_longestGrabMs;
-bool g_trace;  // -v: a line on stderr for each grab
+bool g_trace;         // -v: a line on stderr for each grab
+bool g_drawingsOnly;  // -d: no grabs, the drawings alone
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "x-startup-watch: %s\n", message.c_str());
@@ -309,8 +318,57 @@ double WaitForExit(pid_t child, double waitMs, int* status) {
     }
 }
 
+// The -d watch: until every monitor has had a drawing and the screen then
+// none for `settleMs`.
+int WatchDrawings(Watch& w, pid_t child, double settleMs, double timeoutMs) {
+    std::vector<Monitor>& monitors = *w.monitors;
+    double lastMs = -1;
+    int status = 0;
+    const char* problem = nullptr;
+    for (;;) {
+        const double now = bench::NowMs() - g_startMs;
+        bool all = true;
+        for (const Monitor& m : monitors) all = all && m.drawings > 0;
+        if (all && now - lastMs >= settleMs) break;
+        if (now > timeoutMs) {
+            problem = "the drawings did not come in time";
+            break;
+        }
+        if (waitpid(child, &status, WNOHANG) == child) {
+            return Fail("the program ended before it drew on every monitor");
+        }
+        if (!XPending(g_display)) {
+            pollfd fd = {ConnectionNumber(g_display), POLLIN, 0};
+            poll(&fd, 1, 10);
+        }
+        const double arrival = bench::NowMs() - g_startMs;
+        while (XPending(g_display)) {
+            XEvent event;
+            XNextEvent(g_display, &event);
+            TakeEvent(w, event, arrival);
+        }
+        for (const Monitor& m : monitors) lastMs = std::max(lastMs, m.lastDrawingMs);
+    }
+    kill(-child, SIGTERM);
+    if (WaitForExit(child, 1500, &status) < 0) kill(-child, SIGKILL);
+    kill(-child, SIGKILL);
+    waitpid(child, &status, 0);
+    if (problem) return Fail(problem);
+    std::string times, counts;
+    for (const Monitor& m : monitors) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%s%.1f", times.empty() ? "" : ",", m.lastDrawingMs);
+        times += figure;
+        std::snprintf(figure, sizeof figure, "%s%d", counts.empty() ? "" : ",", m.drawings);
+        counts += figure;
+    }
+    std::printf("final_ms=%.1f drawings_ms=%s drawings=%s\n", lastMs, times.c_str(),
+                counts.c_str());
+    return 0;
+}
+
 const char kUsage[] =
-    "usage: x-startup-watch [-v] [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w "
+    "usage: x-startup-watch [-v|-d] [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w "
     "EXIT_MS]"
     " [--expect WxH=PICTURE]... -- PROGRAM [ARGS]";
 
@@ -329,6 +387,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "-v") {
             g_trace = true;
+            continue;
+        }
+        if (arg == "-d") {
+            g_drawingsOnly = true;
             continue;
         }
         if (i + 1 >= argc) return Fail(kUsage);
@@ -407,7 +469,9 @@ int main(int argc, char** argv) {
 
     Watch watch{&monitors, XDamageCreate(g_display, root, XDamageReportNonEmpty),
                 XFixesCreateRegion(g_display, nullptr, 0), damageEvent,
-                g_trace ? XDamageCreate(g_display, root, XDamageReportRawRectangles) : None};
+                g_trace || g_drawingsOnly
+                    ? XDamageCreate(g_display, root, XDamageReportRawRectangles)
+                    : None};
     XSync(g_display, False);
     // What the screen shows before the start; damage so far is no one's.
     XDamageSubtract(g_display, watch.damage, None, None);
@@ -427,6 +491,7 @@ int main(int argc, char** argv) {
     g_startMs = bench::NowMs();
     const pid_t child = bench::StartProgram(argv + i, -1, true, "x-startup-watch");
     if (child < 0) return 1;
+    if (g_drawingsOnly) return WatchDrawings(watch, child, settleMs, timeoutMs);
 
     // Until every monitor is finished.
     double firstMs = -1, lastChangeMs = -1;
