@@ -15,7 +15,8 @@
 # space is capped (prlimit) so that the server refuses a pixmap of the
 # window's size (a probe checks that it does), the program still shows
 # exactly the pattern (at depth 8 in a dump of the window) and says nothing
-# on stderr; Esc ends it with status 0.
+# on stderr; Esc ends it with status 0. The cap is lifted once the pattern
+# has started to show, before the dumps.
 #
 #   x_paint_steps_test.sh steps [openbox] | refused 24|8
 source "$(dirname "$0")/../lib/rig.sh"
@@ -63,12 +64,15 @@ CheckOneStep() {
     [ "$k" = "$#" ] || Check "$name: the server shows $k monitors, not $#"
 }
 
-# Prints the name of the X error (BadAlloc, ...) that the server gives for
-# a pixmap of WIDTH x HEIGHT at DEPTH, or "none" when it makes it.
-ProbePixmap() {
+# X requests the tools do not make, through libX11 (Python ctypes):
+#   XProbe pixmap WIDTH HEIGHT DEPTH: the name of the X error (BadAlloc, ...)
+#     the server gives for a pixmap of that size, or "none" when it makes it;
+#   XProbe pixel X Y: the root's pixel value at (X, Y);
+#   XProbe change X Y VALUE SECONDS: waits until that pixel is no longer
+#     VALUE; false after SECONDS.
+XProbe() {
     python3 - "$@" <<'EOF'
-import ctypes, sys
-width, height, depth = map(int, sys.argv[1:4])
+import ctypes, sys, time
 x11 = ctypes.CDLL("libX11.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -80,6 +84,9 @@ x11.XCreatePixmap.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ct
 x11.XFreePixmap.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XGetErrorText.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
 errors = []
 
 class XErrorEvent(ctypes.Structure):
@@ -87,6 +94,11 @@ class XErrorEvent(ctypes.Structure):
                 ("resourceid", ctypes.c_ulong), ("serial", ctypes.c_ulong),
                 ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
                 ("minor_code", ctypes.c_ubyte)]
+
+# The start of Xlib's XImage: width, height, xoffset, format, data.
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte))]
 
 Handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(XErrorEvent))
 def handle(display, error):
@@ -99,11 +111,31 @@ x11.XSetErrorHandler(handler)
 display = x11.XOpenDisplay(None)
 if not display:
     sys.exit("cannot open the display")
-pixmap = x11.XCreatePixmap(display, x11.XDefaultRootWindow(display), width, height, depth)
-x11.XSync(display, 0)
-x11.XFreePixmap(display, pixmap)
-x11.XSync(display, 0)
-print(errors[0] if errors else "none")
+root = x11.XDefaultRootWindow(display)
+
+def pixel(x, y):
+    image = x11.XGetImage(display, root, x, y, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+    if not image:
+        sys.exit("cannot read the root's pixel")
+    return bytes(ctypes.cast(image, ctypes.POINTER(XImage)).contents.data[0:4]).hex()
+
+command = sys.argv[1]
+if command == "pixmap":
+    width, height, depth = map(int, sys.argv[2:5])
+    pixmap = x11.XCreatePixmap(display, root, width, height, depth)
+    x11.XSync(display, 0)
+    x11.XFreePixmap(display, pixmap)
+    x11.XSync(display, 0)
+    print(errors[0] if errors else "none")
+elif command == "pixel":
+    print(pixel(int(sys.argv[2]), int(sys.argv[3])))
+elif command == "change":
+    x, y, value, seconds = int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], float(sys.argv[5])
+    end = time.monotonic() + seconds
+    while pixel(x, y) == value:
+        if time.monotonic() > end:
+            sys.exit(1)
+        time.sleep(0.02)
 EOF
 }
 
@@ -127,28 +159,41 @@ case $mode in
     refused)
         depth=${2:?refused needs a depth}
         RequireCommands Xvfb prlimit python3 xwd xwininfo xdotool
-        StartXvfb "3840x2160x$depth"
-        # The server's address space now, and room above it for less than
-        # half a pixmap of the screen's size.
-        bytes=$((3840 * 2160 * (depth == 8 ? 1 : 4)))
+        monitor=3840x2160
+        IFS=x read -r width height <<<"$monitor"
+        StartXvfb "${monitor}x$depth"
+        # The server's address space now, and room above it for half a
+        # pixmap of the screen's size (the soft limit: it is lifted later).
+        bytes=$((width * height * (depth == 8 ? 1 : 4)))
         size=$(awk '/^VmSize:/ {print $2}' "/proc/$g_serverPid/status")
-        prlimit --pid "$g_serverPid" --as=$((size * 1024 + bytes / 2)) ||
+        prlimit --pid "$g_serverPid" --as=$((size * 1024 + bytes / 2)): ||
             Fail "prlimit could not cap the address space of Xvfb"
-        refusal=$(ProbePixmap 3840 2160 "$depth") || Fail "the pixmap probe failed: $refusal"
+        refusal=$(XProbe pixmap "$width" "$height" "$depth") || Fail "the pixmap probe failed: $refusal"
         [ "$refusal" = BadAlloc ] ||
-            Fail "with its address space capped, the server answers a 3840x2160 pixmap with $refusal, not BadAlloc"
-        Log "the server refuses a 3840x2160 pixmap of depth $depth: $refusal"
+            Fail "with its address space capped, the server answers a $monitor pixmap with $refusal, not BadAlloc"
+        Log "the server refuses a $monitor pixmap of depth $depth: $refusal"
         # The depth the program draws at: 8 on the PseudoColor screen.
         drawDepth=32
         if [ "$depth" = 8 ]; then
             drawDepth=8
             g_compareEveryColour=1
         fi
+        # The pattern's top-left pixel is white: once it shows, the server
+        # has refused the program's pixmap and the program has painted
+        # again. Then the cap goes, so that the dumps, whose replies the
+        # server may have to hold while a loaded machine reads them, find
+        # room.
         name=refused-depth$depth
-        if StartAndCheckCoverage "$name" "$drawDepth" 3840x2160+0+0; then
-            ExpectLog "$name: the window painted without its pixmap" "$name" ""
-            CheckEndsBy "$name" escape
-        fi
+        root=$(XProbe pixel 0 0) || Fail "cannot read the root's pixels"
+        StartProgram "$name" "${g_program[@]}"
+        g_programPid=$g_lastPid
+        XProbe change 0 0 "$root" "$g_startSeconds" || Fail "$name: the pattern never showed"
+        prlimit --pid "$g_serverPid" --as=unlimited: || Fail "prlimit could not lift the cap"
+        windows=$(WaitForWindows "$g_title" 1 "$g_startSeconds" "$monitor+0+0") ||
+            Fail "$name: no window at $monitor+0+0: $windows"
+        ComparePattern "$name-$monitor" "$monitor+0+0" "$drawDepth" "$(awk '{print $1; exit}' <<<"$windows")"
+        ExpectLog "$name: the window painted without its pixmap" "$name" ""
+        CheckEndsBy "$name" escape
         ;;
     *) Fail "unknown mode '$mode': steps or refused" ;;
 esac
