@@ -3,7 +3,7 @@
 // its finished picture, then measures what the program costs while idle, how
 // long it takes to end on Esc, and its peak RSS.
 //
-//   x-startup-watch [-v] [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w EXIT_MS]
+//   x-startup-watch [-v|-d] [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w EXIT_MS]
 //                   [--expect WxH=PICTURE]... -- PROGRAM [ARGS]
 //
 // The monitors are the screen's RandR monitors. A monitor whose size has an
@@ -28,7 +28,19 @@
 // cov: per monitor, the % of its pixels that differ from the screen before
 // the start (paint the root a colour no picture uses); restored: the screen
 // went back to those contents after the exit; grab_ms: the longest grab.
-// With -v, each grab is traced on stderr.
+// With -v, each grab is traced on stderr, and the moment every monitor is
+// finished (or the watcher gives up) with the number of drawing requests
+// that had reached each monitor's area by then (DAMAGE's raw rectangles: a
+// program that shows each monitor's picture in one step has one), and when
+// the last one's damage arrived.
+//
+// With -d, the drawings alone, with no grabs: the clock of a program whose
+// monitors pass through partial states, stamped at their last drawing
+// rather than at the damage before the grab that first showed the picture
+// (which can precede the program's last requests). A monitor is finished at
+// its last drawing once the screen has had none for SETTLE_MS; the program
+// then gets SIGTERM, and the line is
+//   final_ms= drawings_ms=T,T,... drawings=N,N,...
 // Exit status 0; 1 with one line on stderr when the screen cannot be
 // watched, or the picture does not come within TIMEOUT_MS (default 15000)
 // or the program ends before it.
@@ -79,6 +91,8 @@ struct Monitor {
     std::vector<uint32_t> initial;          // before the start, in the server's pixel values
     const std::vector<uint32_t>* expected;  // the picture in the server's pixel values, or null
     bool damaged = false;
+    int drawings = 0;        // drawing requests that reached the area (with -v)
+    double lastDrawingMs = -1;  // the arrival of the last one's damage
     double lastChangeMs = -1;
     double matchedMs = -1;
 
@@ -89,7 +103,8 @@ Display* g_display;
 uint32_t g_colourMask;  // the bits of a pixel that carry colour
 double g_startMs;
 double g_longestGrabMs;
-bool g_trace;  // -v: a line on stderr for each grab
+bool g_trace;         // -v: a line on stderr for each grab
+bool g_drawingsOnly;  // -d: no grabs, the drawings alone
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "x-startup-watch: %s\n", message.c_str());
@@ -214,7 +229,33 @@ struct Watch {
     Damage damage;
     XserverRegion parts;
     int damageEvent;
+    Damage raw;  // with -v: every drawing request's rectangle; else None
 };
+
+// XCheckIfEvent's test for the raw damage of the Watch at `data`.
+Bool IsRawDamage(Display*, XEvent* event, XPointer data) {
+    const Watch& w = *reinterpret_cast<const Watch*>(data);
+    return w.raw && event->type == w.damageEvent + XDamageNotify &&
+           reinterpret_cast<const XDamageNotifyEvent*>(event)->damage == w.raw;
+}
+
+// Takes one event that arrived at `arrival`: true for damage that asks for
+// a look at the monitors; a raw rectangle counts as a drawing on each
+// monitor it touches.
+bool TakeEvent(Watch& w, const XEvent& event, double arrival) {
+    if (event.type != w.damageEvent + XDamageNotify) return false;
+    const XDamageNotifyEvent& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+    if (!w.raw || notify.damage != w.raw) return true;
+    const XRectangle& r = notify.area;
+    for (Monitor& m : *w.monitors) {
+        if (r.x < m.x + m.width && r.x + r.width > m.x && r.y < m.y + m.height &&
+            r.y + r.height > m.y) {
+            ++m.drawings;
+            m.lastDrawingMs = arrival;
+        }
+    }
+    return false;
+}
 
 // Waits up to `timeoutMs` for damage; on damage, grabs every damaged monitor
 // and stamps changes with the arrival. Returns the number of damage events
@@ -230,7 +271,7 @@ int WaitForDamage(Watch& w, double timeoutMs, bool* changed) {
     while (XPending(g_display)) {
         XEvent event;
         XNextEvent(g_display, &event);
-        if (event.type == w.damageEvent + XDamageNotify) ++events;
+        if (TakeEvent(w, event, arrival)) ++events;
     }
     if (!events) return 0;
     // What was drawn since the last look; later drawing raises a new event.
@@ -277,8 +318,57 @@ double WaitForExit(pid_t child, double waitMs, int* status) {
     }
 }
 
+// The -d watch: until every monitor has had a drawing and the screen then
+// none for `settleMs`.
+int WatchDrawings(Watch& w, pid_t child, double settleMs, double timeoutMs) {
+    std::vector<Monitor>& monitors = *w.monitors;
+    double lastMs = -1;
+    int status = 0;
+    const char* problem = nullptr;
+    for (;;) {
+        const double now = bench::NowMs() - g_startMs;
+        bool all = true;
+        for (const Monitor& m : monitors) all = all && m.drawings > 0;
+        if (all && now - lastMs >= settleMs) break;
+        if (now > timeoutMs) {
+            problem = "the drawings did not come in time";
+            break;
+        }
+        if (waitpid(child, &status, WNOHANG) == child) {
+            return Fail("the program ended before it drew on every monitor");
+        }
+        if (!XPending(g_display)) {
+            pollfd fd = {ConnectionNumber(g_display), POLLIN, 0};
+            poll(&fd, 1, 10);
+        }
+        const double arrival = bench::NowMs() - g_startMs;
+        while (XPending(g_display)) {
+            XEvent event;
+            XNextEvent(g_display, &event);
+            TakeEvent(w, event, arrival);
+        }
+        for (const Monitor& m : monitors) lastMs = std::max(lastMs, m.lastDrawingMs);
+    }
+    kill(-child, SIGTERM);
+    if (WaitForExit(child, 1500, &status) < 0) kill(-child, SIGKILL);
+    kill(-child, SIGKILL);
+    waitpid(child, &status, 0);
+    if (problem) return Fail(problem);
+    std::string times, counts;
+    for (const Monitor& m : monitors) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%s%.1f", times.empty() ? "" : ",", m.lastDrawingMs);
+        times += figure;
+        std::snprintf(figure, sizeof figure, "%s%d", counts.empty() ? "" : ",", m.drawings);
+        counts += figure;
+    }
+    std::printf("final_ms=%.1f drawings_ms=%s drawings=%s\n", lastMs, times.c_str(),
+                counts.c_str());
+    return 0;
+}
+
 const char kUsage[] =
-    "usage: x-startup-watch [-v] [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w "
+    "usage: x-startup-watch [-v|-d] [-s SETTLE_MS] [-t TIMEOUT_MS] [-i IDLE_MS] [-q esc|term] [-w "
     "EXIT_MS]"
     " [--expect WxH=PICTURE]... -- PROGRAM [ARGS]";
 
@@ -297,6 +387,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "-v") {
             g_trace = true;
+            continue;
+        }
+        if (arg == "-d") {
+            g_drawingsOnly = true;
             continue;
         }
         if (i + 1 >= argc) return Fail(kUsage);
@@ -374,7 +468,10 @@ int main(int argc, char** argv) {
     XRRFreeMonitors(info);
 
     Watch watch{&monitors, XDamageCreate(g_display, root, XDamageReportNonEmpty),
-                XFixesCreateRegion(g_display, nullptr, 0), damageEvent};
+                XFixesCreateRegion(g_display, nullptr, 0), damageEvent,
+                g_trace || g_drawingsOnly
+                    ? XDamageCreate(g_display, root, XDamageReportRawRectangles)
+                    : None};
     XSync(g_display, False);
     // What the screen shows before the start; damage so far is no one's.
     XDamageSubtract(g_display, watch.damage, None, None);
@@ -389,10 +486,12 @@ int main(int argc, char** argv) {
     }
     XSync(g_display, True);
     g_longestGrabMs = 0;
+    for (Monitor& m : monitors) m.drawings = 0;
 
     g_startMs = bench::NowMs();
     const pid_t child = bench::StartProgram(argv + i, -1, true, "x-startup-watch");
     if (child < 0) return 1;
+    if (g_drawingsOnly) return WatchDrawings(watch, child, settleMs, timeoutMs);
 
     // Until every monitor is finished.
     double firstMs = -1, lastChangeMs = -1;
@@ -429,6 +528,21 @@ int main(int argc, char** argv) {
             lastChangeMs = 0;
             for (const Monitor& m : monitors) lastChangeMs = std::max(lastChangeMs, m.lastChangeMs);
             if (firstMs < 0) firstMs = lastChangeMs;
+        }
+    }
+    if (g_trace) {
+        // The drawings the last grab's answer brought in count too; other
+        // events stay queued for the idle time.
+        XEvent event;
+        const double arrival = bench::NowMs() - g_startMs;
+        while (XCheckIfEvent(g_display, &event, IsRawDamage, reinterpret_cast<XPointer>(&watch))) {
+            TakeEvent(watch, event, arrival);
+        }
+        std::fprintf(stderr, "%.2f ms: %s\n", bench::NowMs() - g_startMs,
+                     problem ? "given up" : "every monitor finished");
+        for (size_t k = 0; k < monitors.size(); ++k) {
+            std::fprintf(stderr, "monitor %zu: %d drawings, the last at %.2f ms\n", k,
+                         monitors[k].drawings, monitors[k].lastDrawingMs);
         }
     }
     if (problem) {

@@ -7,7 +7,12 @@
 // XFillRectangle; its blit is an XPutImage of the bitmap's own rows in bands:
 // straight from the bitmap where the screen's pixels are BGRx8888 or
 // indices, else packed band by band into the screen's own layout (15, 16 or
-// 30 bits, any channel order) in one small reusable buffer.
+// 30 bits, any channel order) in one small reusable buffer. A paint's
+// requests draw into a pixmap of the window's size, and its present shows
+// them with one XCopyArea: the screen goes from what it showed to the
+// finished picture in one step, and whatever watches it (a compositor, a
+// screen recorder) sees no partial states. Where the server cannot make
+// that pixmap, the window is painted again straight onto the screen.
 // Input waits in poll() on the X connection and a self-pipe that SIGTERM,
 // SIGINT and SIGHUP write to: no timers, no wake-ups while idle. The process
 // ends with one XCloseDisplay; no per-window round trips.
@@ -19,6 +24,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +38,7 @@
 #include "display/quit_signals.h"
 #include "display/session.h"
 #include "display/shared.h"
+#include "display/x11/painted_area.h"
 #include "display/x11/requests.h"
 #include "gdi/surface.h"
 #include "raster/pixmap.h"
@@ -62,10 +69,20 @@ int ConnectionLost(::Display*) {
     LoseConnection("the X server");
 }
 
+struct Connection;
+// The process's X connection, for the error handler.
+Connection* g_connection = nullptr;
+bool IsStagingError(Connection& connection, const XErrorEvent& error);
+
 // Protocol errors never end the program. A focus request racing the map of
-// its window (BadMatch) is harmless and silent; anything else gets one line.
+// its window (BadMatch) is harmless and silent, and so are the errors of a
+// paint's pixmap that the server could not make (the window is painted
+// again without one); anything else gets one line.
 int ProtocolError(::Display* x, XErrorEvent* error) {
     if (error->request_code == kSetInputFocusRequest) {
+        return 0;
+    }
+    if (g_connection && IsStagingError(*g_connection, *error)) {
         return 0;
     }
     char text[128];
@@ -83,6 +100,22 @@ struct WindowEntry {
     // present: an Expose the server sent before it is already repainted.
     unsigned long presentedSerial;
     long long raisedMs;  // when KeepOnTop last raised it (monotonic), 0: never
+    // The server could not make a pixmap of the window's size: its paints
+    // go straight to the window.
+    bool cannotStage = false;
+    // A paint was lost with its pixmap: the window is painted again.
+    bool repaint = false;
+};
+
+// A pixmap that one paint of a window is drawn into, from its XCreatePixmap
+// to a little after its XFreePixmap: the errors of the requests between
+// them that name it are the paint's, and mean the server could not make it.
+struct Staging {
+    Pixmap pixmap;
+    Window window;
+    int64_t pixels;         // the window's size
+    unsigned long created;  // serial of the XCreatePixmap
+    unsigned long freed;    // serial of the XFreePixmap; 0 while the paint runs
 };
 
 // The connection and what every window shares; the windows keep it, so a
@@ -104,6 +137,10 @@ struct Connection {
     GC gc = nullptr;
     int saverOpcode = 0;  // MIT-SCREEN-SAVER's major opcode; 0: the server lacks it
     std::map<Window, WindowEntry> windows;
+    std::vector<Staging> stagings;
+    // The smallest window whose pixmap the server could not make: windows
+    // of that many pixels or more paint straight away.
+    int64_t unstageablePixels = INT64_MAX;
 
     // The layout of the windows' own pixels: palette indices on an indexed
     // screen, else BGRx8888 (converted on the way out where the screen's
@@ -132,6 +169,28 @@ struct Connection {
     }
 };
 
+// An error about a paint's pixmap (its creation, or a request that names
+// it while it lives): the server could not make it, so the paint never
+// showed. The window is marked to paint without a pixmap from now on, and
+// to be painted again.
+bool IsStagingError(Connection& connection, const XErrorEvent& error) {
+    for (const Staging& staging : connection.stagings) {
+        const bool during =
+            error.serial >= staging.created && (!staging.freed || error.serial <= staging.freed);
+        if (!during || (error.serial != staging.created && error.resourceid != staging.pixmap)) {
+            continue;
+        }
+        connection.unstageablePixels = std::min(connection.unstageablePixels, staging.pixels);
+        auto found = connection.windows.find(staging.window);
+        if (found != connection.windows.end()) {
+            found->second.cannotStage = true;
+            found->second.repaint = true;
+        }
+        return true;
+    }
+    return false;
+}
+
 // Milliseconds of the monotonic clock.
 long long MonotonicMs() {
     timespec now;
@@ -148,6 +207,8 @@ int BandRows(int stride) {
 
 // A shown window. Its pixels live in the server: window DCs send fills and
 // the canvas's own rows (PixelSink), and there is no copy of them here.
+// A paint's requests go to a pixmap made at its first request, and Present
+// copies what they drew onto the window at once.
 class X11Window : public DisplayWindow, public PixelSink {
 public:
     X11Window(std::shared_ptr<Connection> connection, Window window, int width, int height)
@@ -161,6 +222,7 @@ public:
     // next request that flushes).
     ~X11Window() override {
         if (connection->x) {
+            FreeStaging();
             connection->windows.erase(window);
             XDestroyWindow(connection->x, window);
         }
@@ -170,13 +232,22 @@ public:
 
     PixelSink* Sink() override { return this; }
 
+    // A fill inside the one just before it, of the same value, changes no
+    // pixel and is not sent (a canvas's background often repeats the class
+    // background that the paint began with).
     void Fill(const raster::Rect& area, uint32_t value) override {
+        if (lastFilled && value == lastFillValue && RectCovers(lastFill, area)) {
+            return;
+        }
         if (!Begin(area)) {
             return;
         }
+        lastFilled = true;
+        lastFill = area;
+        lastFillValue = value;
         ::Display* x = connection->x;
         XSetForeground(x, connection->gc, ScreenPixel(value));
-        XFillRectangle(x, window, connection->gc, area.left, area.top,
+        XFillRectangle(x, target, connection->gc, area.left, area.top,
                        static_cast<unsigned>(area.right - area.left),
                        static_cast<unsigned>(area.bottom - area.top));
     }
@@ -192,6 +263,7 @@ public:
         if (!Begin(area)) {
             return;
         }
+        lastFilled = false;
         if (connection->converted) {
             PutConverted(area, source, sourceX, sourceY);
             return;
@@ -235,16 +307,24 @@ public:
         }
     }
 
-    // What was drawn went out as it was drawn; the palette follows the
-    // system palette, and the requests leave now.
+    // The palette follows the system palette; what the paint drew into its
+    // pixmap reaches the window in one copy (everything it drew: a DC from
+    // GetDC may have drawn outside `area`), and the requests leave now.
     void Present(const RECT&, const uint32_t* palette) override {
-        if (!connection->x) {
+        ::Display* x = connection->x;
+        if (!x) {
             return;
         }
         if (connection->indexed && palette) {
             connection->StorePalette(palette);
         }
-        XFlush(connection->x);
+        if (staging) {
+            ShowStaged();
+            FreeStaging();
+        }
+        target = 0;
+        lastFilled = false;
+        XFlush(x);
     }
 
     void Raise() override {
@@ -264,9 +344,11 @@ public:
 private:
     // Readies a request that draws `area` (clipped by the GDI): false when
     // the connection is closed. An indexed screen's colormap takes the
-    // system palette first, so that no pixel shows in an old colour; a
-    // request that covers the whole window marks the Expose events before
-    // it as repainted.
+    // system palette first, so that no pixel shows in an old colour. The
+    // first request of a paint picks where the paint goes: a new pixmap, or
+    // the window where the server cannot make one. In a pixmap, the area
+    // counts towards what the present copies; on the window, a request that
+    // covers all of it marks the Expose events before it as repainted.
     bool Begin(const raster::Rect& area) {
         ::Display* x = connection->x;
         if (!x || area.IsEmpty()) {
@@ -275,11 +357,106 @@ private:
         if (connection->indexed) {
             connection->StorePalette(SystemPalette());
         }
-        if (area.left <= 0 && area.top <= 0 && area.right >= surface.width &&
-            area.bottom >= surface.height) {
-            connection->windows[window].presentedSerial = NextRequest(x);
+        if (!target) {
+            StartPaint();
+        }
+        if (staging) {
+            NoteDrawn(area);
+        }
+        if (!staging && RectCovers(area, WholeWindow())) {
+            MarkPresented();
         }
         return true;
+    }
+
+    raster::Rect WholeWindow() const { return raster::Rect{0, 0, surface.width, surface.height}; }
+
+    // Expose events the server sent before the next request are repainted
+    // by what the window shows from that request on.
+    void MarkPresented() {
+        auto found = connection->windows.find(window);
+        if (found != connection->windows.end()) {
+            found->second.presentedSerial = NextRequest(connection->x);
+        }
+    }
+
+    // Makes the pixmap that the paint starting now draws into: the size and
+    // depth of the window, of undefined contents until drawn. No round trip:
+    // if the server cannot make it, its error comes later (IsStagingError).
+    void StartPaint() {
+        ::Display* x = connection->x;
+        target = window;
+        auto found = connection->windows.find(window);
+        const int64_t pixels = int64_t{surface.width} * surface.height;
+        if (found == connection->windows.end() || found->second.cannotStage ||
+            pixels >= connection->unstageablePixels) {
+            return;
+        }
+        // Stagings whose errors have all come in (the server has answered a
+        // later request) are no longer watched.
+        const unsigned long answered = LastKnownRequestProcessed(x);
+        std::vector<Staging>& stagings = connection->stagings;
+        stagings.erase(
+            std::remove_if(stagings.begin(), stagings.end(),
+                           [&](const Staging& s) { return s.freed && answered > s.freed; }),
+            stagings.end());
+        try {
+            stagings.reserve(stagings.size() + 1);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        const unsigned long created = NextRequest(x);
+        staging = XCreatePixmap(x, window, static_cast<unsigned>(surface.width),
+                                static_cast<unsigned>(surface.height),
+                                static_cast<unsigned>(connection->depth));
+        stagings.push_back(Staging{staging, window, pixels, created, 0});
+        target = staging;
+    }
+
+    // Keeps track of what the paint drew into its pixmap. Without room for
+    // that, what was drawn so far is shown and the rest of the paint goes
+    // straight to the window.
+    void NoteDrawn(const raster::Rect& area) {
+        if (!painted.Add(area)) {
+            ShowStaged();
+            FreeStaging();
+            target = window;
+        }
+    }
+
+    // Copies what the paint drew from its pixmap onto the window: one copy
+    // where it drew every pixel of its bounds (a paint that covers the
+    // window marks earlier Expose events as repainted), else a copy of each
+    // part (PaintedArea).
+    void ShowStaged() {
+        ::Display* x = connection->x;
+        if (painted.CoversBounds() && RectCovers(painted.Bounds(), WholeWindow())) {
+            MarkPresented();
+        }
+        painted.ForEachCopy([&](const raster::Rect& r) {
+            XCopyArea(x, staging, window, connection->gc, r.left, r.top,
+                      static_cast<unsigned>(r.right - r.left),
+                      static_cast<unsigned>(r.bottom - r.top), r.left, r.top);
+        });
+    }
+
+    // Frees the paint's pixmap: the server's memory goes back between
+    // paints (eight 4K monitors would otherwise hold 265 MB of it).
+    void FreeStaging() {
+        if (!staging) {
+            return;
+        }
+        ::Display* x = connection->x;
+        const unsigned long freed = NextRequest(x);
+        XFreePixmap(x, staging);
+        for (Staging& s : connection->stagings) {
+            if (s.pixmap == staging && !s.freed) {
+                s.freed = freed;
+            }
+        }
+        staging = 0;
+        target = 0;
+        painted.Clear();
     }
 
     // The server's pixel value for a pixel of the window's format.
@@ -349,13 +526,22 @@ private:
         if (!XInitImage(&image)) {
             return;
         }
-        XPutImage(connection->x, window, connection->gc, &image, 0, 0, left, top,
+        XPutImage(connection->x, target, connection->gc, &image, 0, 0, left, top,
                   static_cast<unsigned>(width), static_cast<unsigned>(rows));
     }
 
     std::shared_ptr<Connection> connection;
     Window window;
     Surface surface{};  // the window's size and format; no pixels
+    // Where the requests of the paint under way go: its pixmap (`staging`)
+    // or the window; 0 between paints.
+    Drawable target = 0;
+    Pixmap staging = 0;
+    PaintedArea painted;  // what the paint drew into `staging`
+    // The paint's latest request, when it was a fill: its area and value.
+    bool lastFilled = false;
+    raster::Rect lastFill{0, 0, 0, 0};
+    uint32_t lastFillValue = 0;
 };
 
 std::vector<MonitorArea> ReadMonitors(::Display* x, POINT& origin);
@@ -399,6 +585,7 @@ public:
         connection->x = nullptr;
         connection->windows.clear();
         XCloseDisplay(x);
+        g_connection = nullptr;
         ReleaseQuitSignals(wakeRead);
     }
 
@@ -470,6 +657,15 @@ public:
                 XEvent event;
                 XNextEvent(x, &event);
                 Translate(event, events);
+            }
+            // Paints lost with a pixmap the server could not make: the
+            // whole window again, now without one.
+            for (auto& entry : connection->windows) {
+                if (entry.second.repaint) {
+                    entry.second.repaint = false;
+                    events.push_back(MakeEvent(DisplayEvent::Kind::Expose, entry.second.hwnd));
+                    events.back().area = RECT{0, 0, 0, 0};
+                }
             }
             if (monitorsChanged) {
                 monitorsChanged = false;
@@ -843,6 +1039,7 @@ std::unique_ptr<Display> MakeX11Display() {
         return nullptr;
     }
     XSetIOErrorHandler(ConnectionLost);
+    g_connection = connection.get();
     XSetErrorHandler(ProtocolError);
 
     XGCValues values{};
