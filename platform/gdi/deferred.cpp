@@ -155,8 +155,8 @@ int BandRows(const BitmapData& bitmap) {
 }  // namespace
 
 // An ellipse's figure, traced by a background job of the pool while the
-// program goes on drawing; the job holds it, not the call, so the calls may
-// move meanwhile.
+// program goes on drawing; it lives on the heap, not in the call, so the
+// calls may move meanwhile.
 struct EllipseTrace {
     std::shared_ptr<Task> task;
     std::shared_ptr<const raster::EllipseFigure> figure;  // null: no memory for it
@@ -207,10 +207,17 @@ void StartTrace(const raster::Pixmap& bounds, DrawCommand& command) {
         auto trace = std::make_shared<EllipseTrace>();
         const raster::Pixmap shape{nullptr, bounds.width, bounds.height, bounds.stride,
                                    bounds.format};
-        trace->task = Post([trace = trace.get(), shape, clip = command.clip, box = command.box,
-                            style = command.style] {
+        // The job holds the trace weakly: a canvas deleted before it runs
+        // takes the trace with it, and the job then has nothing to do (a
+        // strong hold would tie the trace and its own task in a cycle).
+        trace->task = Post([weak = std::weak_ptr<EllipseTrace>(trace), shape, clip = command.clip,
+                            box = command.box, style = command.style] {
+            const std::shared_ptr<EllipseTrace> held = weak.lock();
+            if (!held) {
+                return;
+            }
             try {
-                trace->figure = std::make_shared<const raster::EllipseFigure>(
+                held->figure = std::make_shared<const raster::EllipseFigure>(
                     raster::TraceEllipse(shape, clip, box, style));
             } catch (const std::bad_alloc&) {
             }
