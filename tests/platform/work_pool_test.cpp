@@ -45,12 +45,13 @@ extern "C" const char* __tsan_default_options() {
 #endif
 
 // AddressSanitizer's allocator keeps its locks across a fork: a child
-// forked while another thread allocates may find one held for good. Under
-// it, the children are forked with the parent's threads idle.
+// forked while another thread is inside it (allocating, or a worker still
+// starting, which allocates its sanitizer state) may find one held for
+// good and hang. The fork test runs in the plain and ThreadSanitizer builds.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kForkWhileAllocating = false;
+constexpr bool kForkSafeAllocator = false;
 #else
-constexpr bool kForkWhileAllocating = true;
+constexpr bool kForkSafeAllocator = true;
 #endif
 
 namespace quorvel::gdi_test {
@@ -504,16 +505,16 @@ std::string InChild(const std::function<std::string()>& body) {
 // and running in parallel) starts a pool of its own, as large as the
 // parent's, and uses it; a job the parent queued runs on the child's Wait.
 TEST_F(WorkPoolTest, AForkedChildHasAPoolOfItsOwn) {
+    if (!kForkSafeAllocator) {
+        GTEST_SKIP() << "this build's allocator does not survive a fork beside busy threads";
+    }
     const size_t parentWorkers = StartedWorkers().size();
     std::atomic<bool> stop{false};
-    std::thread busy;
-    if (kForkWhileAllocating) {
-        busy = std::thread([&] {
-            while (!stop) {
-                Wait(Post([] { RunInParallel(16, 4, [](int) {}); }));
-            }
-        });
-    }
+    std::thread busy([&] {
+        while (!stop) {
+            Wait(Post([] { RunInParallel(16, 4, [](int) {}); }));
+        }
+    });
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("child " + std::to_string(round));
         std::thread::id queuedRanOn;
