@@ -256,6 +256,31 @@ void TraceEllipses(const raster::Pixmap& pixmap, std::vector<DrawCommand>& comma
                 });
 }
 
+// Draws `commands` into `area` of `target` in bands of `rows` rows (on the
+// pool), each band taking every call that reaches it, in order; over zeros
+// (the fresh bitmap's) where `black`. The ellipses are traced already.
+void DrawInBands(const std::vector<DrawCommand>& commands, const raster::Pixmap& target,
+                 const raster::Rect& area, int rows, bool black) {
+    std::vector<RowSpan> reach;
+    reach.reserve(commands.size());
+    for (const DrawCommand& command : commands) {
+        reach.push_back(RowsReached(command));
+    }
+    ForEachBand((area.bottom - area.top + rows - 1) / rows,
+                int64_t{area.right - area.left} * (area.bottom - area.top), [&](int band) {
+                    const raster::Rect clip{area.left, area.top + band * rows, area.right,
+                                            std::min(area.bottom, area.top + (band + 1) * rows)};
+                    if (black) {
+                        raster::FillRect(target, clip, clip, 0);
+                    }
+                    for (size_t i = 0; i < commands.size(); ++i) {
+                        if (reach[i].last >= clip.top && reach[i].first < clip.bottom) {
+                            DrawCommandIn(target, clip, commands[i]);
+                        }
+                    }
+                });
+}
+
 }  // namespace
 
 bool ReleaseDrawingReserve() noexcept {
@@ -343,22 +368,7 @@ void DrawPending(BitmapData& bitmap) {
     // bitmap drawn again after some of its bands.
     try {
         TraceEllipses(pixmap, commands);
-        const int rows = BandRows(bitmap);
-        std::vector<RowSpan> reach;
-        reach.reserve(commands.size());
-        for (const DrawCommand& command : commands) {
-            reach.push_back(RowsReached(command));
-        }
-        ForEachBand((pixmap.height + rows - 1) / rows, int64_t{pixmap.width} * pixmap.height,
-                    [&](int band) {
-                        const raster::Rect area{0, band * rows, pixmap.width,
-                                                std::min(pixmap.height, (band + 1) * rows)};
-                        for (size_t i = 0; i < commands.size(); ++i) {
-                            if (reach[i].last >= area.top && reach[i].first < area.bottom) {
-                                DrawCommandIn(pixmap, area, commands[i]);
-                            }
-                        }
-                    });
+        DrawInBands(commands, pixmap, raster::Bounds(pixmap), BandRows(bitmap), false);
     } catch (const std::bad_alloc&) {
         // No room for the bands: each call over the whole bitmap, in order.
         // A call that cannot be drawn stays queued with those after it, and
@@ -384,25 +394,10 @@ void DrawPending(BitmapData& bitmap) {
 }
 
 void DrawPendingInto(BitmapData& bitmap, const raster::Rect& area, const raster::Pixmap& target) {
-    std::vector<DrawCommand>& commands = bitmap.pending;
-    TraceEllipses(BitmapPixmap(bitmap), commands);
-    std::vector<RowSpan> reach;
-    reach.reserve(commands.size());
-    for (const DrawCommand& command : commands) {
-        reach.push_back(RowsReached(command));
-    }
-    const int rows = std::max(8, static_cast<int>(kBandBytes / std::max(target.stride, 1)));
-    ForEachBand((area.bottom - area.top + rows - 1) / rows,
-                int64_t{area.right - area.left} * (area.bottom - area.top), [&](int band) {
-                    const raster::Rect clip{area.left, area.top + band * rows, area.right,
-                                            std::min(area.bottom, area.top + (band + 1) * rows)};
-                    raster::FillRect(target, clip, clip, 0);
-                    for (size_t i = 0; i < commands.size(); ++i) {
-                        if (reach[i].last >= clip.top && reach[i].first < clip.bottom) {
-                            DrawCommandIn(target, clip, commands[i]);
-                        }
-                    }
-                });
+    // Traced for the whole bitmap: the figures stay with the calls.
+    TraceEllipses(BitmapPixmap(bitmap), bitmap.pending);
+    DrawInBands(bitmap.pending, target, area,
+                std::max(8, static_cast<int>(kBandBytes / std::max(target.stride, 1))), true);
 }
 
 std::vector<raster::Recording> RecordPending(BitmapData& bitmap, const raster::Rect& area,
