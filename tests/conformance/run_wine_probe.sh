@@ -22,6 +22,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-probe.XXXXXX") || exit 1
 cleanup() {
     if [ -d "$work/prefix" ]; then
         WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1
+        WINEPREFIX="$work/prefix" wineserver -w >/dev/null 2>&1
     fi
     XServerCleanup
     rm -rf "$work"
@@ -35,10 +36,22 @@ if ! XvfbLaunch "1024x768x$depth"; then
 fi
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if ! timeout 120 wineboot -i >"$work/wineboot.log" 2>&1; then
-    echo "run_wine_probe: wineboot failed or timed out" >&2
-    exit 1
-fi
+# A fresh prefix has been seen, once in a full parallel run, to fail its
+# first boot within two seconds; a second fresh prefix is tried before the
+# run counts as failed, and the log of each failed boot is shown.
+booted=0
+for attempt in 1 2; do
+    if timeout 120 wineboot -i >"$work/wineboot.log" 2>&1; then
+        booted=1
+        break
+    fi
+    echo "run_wine_probe: wineboot failed or timed out (attempt $attempt):" >&2
+    tail -n 5 "$work/wineboot.log" >&2
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+    rm -rf "$WINEPREFIX"
+done
+[ "$booted" -eq 1 ] || exit 1
 cp "$probe" "$work/gdi_probe.exe"
 if ! timeout 300 wine "$work/gdi_probe.exe" 'Z:'"$(echo "$work/dump" | tr / '\\')" >"$work/probe.log" 2>&1; then
     echo "run_wine_probe: the probe failed under Wine:" >&2

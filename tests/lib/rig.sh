@@ -168,7 +168,15 @@ NewWinePrefix() {
     g_winePrefixes+=("$WINEPREFIX")
     local started
     started=$(NowMs)
-    wineboot -i >"$g_rigDir/wineboot.log" 2>&1 || Fail "wineboot -i failed: $(tail -3 "$g_rigDir/wineboot.log")"
+    # A fresh prefix has been seen to fail its first boot under a full
+    # parallel run; a second fresh prefix is tried before the test fails.
+    if ! wineboot -i >"$g_rigDir/wineboot.log" 2>&1; then
+        Log "wineboot -i failed, trying a fresh prefix: $(tail -3 "$g_rigDir/wineboot.log")"
+        wineserver -k >/dev/null 2>&1 || true
+        wineserver -w >/dev/null 2>&1 || true
+        rm -rf "$WINEPREFIX"
+        wineboot -i >"$g_rigDir/wineboot.log" 2>&1 || Fail "wineboot -i failed: $(tail -3 "$g_rigDir/wineboot.log")"
+    fi
     wineserver -w
     Log "Wine prefix ready in $(($(NowMs) - started)) ms"
 }
