@@ -17,6 +17,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -52,8 +53,14 @@ void RunItem(const std::function<void(int)>& work, int item) noexcept {
 
 #if QUORVEL_DRAW_THREADS
 
-// A worker's stack: the work keeps its data on the heap.
+// A worker's stack: the work keeps its data on the heap. ThreadSanitizer
+// keeps its own state for a thread in the stack it is given, and needs
+// about 900 KiB of it.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kWorkerStackBytes = size_t{2} << 20;
+#else
 constexpr size_t kWorkerStackBytes = size_t{512} << 10;
+#endif
 
 // The name the workers carry (in /proc/<pid>/task/<tid>/comm, top, gdb).
 constexpr char kWorkerName[] = "quorvel-pool";
@@ -81,7 +88,12 @@ struct Pool {
     std::condition_variable wake;      // workers wait here for work
     std::condition_variable finished;  // a job done, a run's last worker out
     bool started = false;
-    int workers = 0;
+    int planned = 0;  // the workers the pool is to have: the first starts the rest
+    int workers = 0;  // the workers started so far
+    // The workers' stacks, taken in one block by the thread that started
+    // the pool, each with a guard page below it.
+    uint8_t* stacks = nullptr;
+    size_t stackStride = 0;
     Run* runs = nullptr;          // runs that want workers, the newest first
     std::shared_ptr<Task> first;  // the queued jobs, first in first out
     Task* last = nullptr;
@@ -141,7 +153,9 @@ void AfterForkInChild() {
     new (&pool.wake) std::condition_variable;
     new (&pool.finished) std::condition_variable;
     pool.started = false;
+    pool.planned = 0;
     pool.workers = 0;
+    pool.stacks = nullptr;
     pool.runs = nullptr;
     while (pool.first) {
         pool.TakeFirst();
@@ -209,6 +223,8 @@ void Unlist(Pool& pool, Run& run) {
 
 void* Work(void* argument) {
     Pool& pool = *static_cast<Pool*>(argument);
+    // Named by itself: naming another thread opens a file under /proc.
+    pthread_setname_np(pthread_self(), kWorkerName);
     std::unique_lock<std::mutex> lock(pool.mutex);
     for (;;) {
         if (Run* run = pool.runs) {
@@ -231,9 +247,54 @@ void* Work(void* argument) {
     }
 }
 
+// Starts worker `index` on its stack in the pool's block, running `entry`.
+bool StartWorker(Pool& pool, int index, void* (*entry)(void*)) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
+    const size_t guard = pool.stackStride - kWorkerStackBytes;
+    pthread_attr_setstack(&attributes,
+                          pool.stacks + static_cast<size_t>(index) * pool.stackStride + guard,
+                          kWorkerStackBytes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t worker;
+    const bool started = pthread_create(&worker, &attributes, entry, &pool) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
+// The first worker: it starts the others, so that the thread that started
+// the pool goes on at once, then works as they do. Each stack's lowest page
+// becomes its guard page.
+void* StartOthers(void* argument) {
+    Pool& pool = *static_cast<Pool*>(argument);
+    const size_t guard = pool.stackStride - kWorkerStackBytes;
+    mprotect(pool.stacks, guard, PROT_NONE);
+    for (int index = 1;; ++index) {
+        {
+            const std::lock_guard<std::mutex> lock(pool.mutex);
+            if (index >= pool.planned) {
+                break;
+            }
+        }
+        mprotect(pool.stacks + static_cast<size_t>(index) * pool.stackStride, guard, PROT_NONE);
+        const bool started = StartWorker(pool, index, Work);
+        const std::lock_guard<std::mutex> lock(pool.mutex);
+        if (!started) {
+            pool.planned = pool.workers;
+            break;
+        }
+        ++pool.workers;
+    }
+    return Work(argument);
+}
+
 // Starts the workers, with `pool`'s mutex held: one for every usable core
-// but one, as many as can be made. They take no asynchronous signal, which
-// stays with the program's own threads.
+// but one, as many as can be made. The stacks of all are taken here, before
+// anything the caller makes next (a canvas) can take their room; this
+// thread starts only the first worker, which starts the rest. They take no
+// asynchronous signal, which stays with the program's own threads.
 void Start(Pool& pool) {
     pool.started = true;
     const int wanted = UsableCores() - 1;
@@ -248,15 +309,30 @@ void Start(Pool& pool) {
     }
     sigset_t before;
     const bool masked = pthread_sigmask(SIG_SETMASK, &blocked, &before) == 0;
+    pool.stackStride = kWorkerStackBytes + static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* block = mmap(nullptr, pool.stackStride * static_cast<size_t>(wanted),
+                       PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (block != MAP_FAILED) {
+        pool.stacks = static_cast<uint8_t*>(block);
+        pool.planned = wanted;
+        if (StartWorker(pool, 0, StartOthers)) {
+            pool.workers = 1;
+        } else {
+            munmap(block, pool.stackStride * static_cast<size_t>(wanted));
+            pool.stacks = nullptr;
+            pool.planned = 0;
+        }
+    }
     pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) == 0) {
+    // Without room for the block: stacks one by one, as many as fit.
+    if (!pool.stacks && pthread_attr_init(&attributes) == 0) {
         pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
         pthread_t worker;
         while (pool.workers < wanted && pthread_create(&worker, &attributes, Work, &pool) == 0) {
-            pthread_setname_np(worker, kWorkerName);
             ++pool.workers;
         }
+        pool.planned = pool.workers;
         pthread_attr_destroy(&attributes);
     }
     if (masked) {
@@ -306,7 +382,8 @@ void RunInParallel(int count, int threads, const std::function<void(int)>& work)
         run.count = count;
         std::unique_lock<std::mutex> lock;
         Pool& pool = LockStartedPool(lock);
-        run.wanted = std::min(helpers, pool.workers);
+        // Workers still starting join when they start.
+        run.wanted = std::min(helpers, pool.planned);
         if (run.wanted > 0) {
             run.later = pool.runs;
             pool.runs = &run;
@@ -343,7 +420,7 @@ std::shared_ptr<Task> Post(std::function<void()> job) {
     if (g_drawThreads) {
         std::unique_lock<std::mutex> lock;
         Pool& pool = LockStartedPool(lock);
-        if (pool.workers > 0) {
+        if (pool.planned > 0) {
             pool.Queue(task);
             pool.wake.notify_one();
             return task;
@@ -410,6 +487,24 @@ void SetDrawThreads(bool enabled) {
 
 size_t WorkerStacksAddressSpace() {
     return platform::gdi::WorkersAddressSpace();
+}
+
+int StartAllWorkers() {
+#if QUORVEL_DRAW_THREADS
+    platform::gdi::StartWorkers();
+    platform::gdi::Pool& pool = platform::gdi::ThePool();
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> lock(pool.mutex);
+            if (pool.workers >= pool.planned) {
+                return pool.workers;
+            }
+        }
+        usleep(1000);
+    }
+#else
+    return 0;
+#endif
 }
 
 }  // namespace quorvel::testing

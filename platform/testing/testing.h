@@ -100,6 +100,11 @@ void SetDrawThreads(bool enabled);
 // thread.
 size_t WorkerStacksAddressSpace();
 
+// Starts the drawing workers if they have not been, and waits until every
+// one of them that could be made has started: how many that is. (The pool
+// starts its workers in the background.)
+int StartAllWorkers();
+
 // Makes the next `count` calls of `call` fail as the platform would (null
 // result), after letting `skip` calls through.
 void FailCall(FailingCall call, int count = 1, int skip = 0);

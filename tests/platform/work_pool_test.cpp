@@ -35,6 +35,7 @@
 #include "canvas.h"
 #include "gdi/objects.h"
 #include "gdi/work_pool.h"
+#include "testing/testing.h"
 
 // A child forked from this multi-threaded test starts threads of its own
 // (its pool's workers), which ThreadSanitizer refuses by default.
@@ -97,8 +98,14 @@ std::set<pid_t> Tasks(const std::string& name = "") {
 
 // Starts the pool (a run that wants every thread) and gives its workers.
 std::set<pid_t> StartedWorkers() {
-    RunInParallel(64, 64, [](int) {});
-    return Tasks(kWorkerName);
+    const size_t started = static_cast<size_t>(quorvel::testing::StartAllWorkers());
+    // Each worker names itself as it starts.
+    std::set<pid_t> workers = Tasks(kWorkerName);
+    for (int i = 0; i < 10000 && workers.size() < started; ++i) {
+        usleep(1000);
+        workers = Tasks(kWorkerName);
+    }
+    return workers;
 }
 
 // Context switches (voluntary and not) of each of `tasks` so far.
@@ -541,7 +548,7 @@ TEST_F(WorkPoolTest, AForkedChildHasAPoolOfItsOwn) {
             if (!tally.Faults().empty()) {
                 faults += "run:" + tally.Faults() + "; ";
             }
-            const std::set<pid_t> workers = Tasks(kWorkerName);
+            const std::set<pid_t> workers = StartedWorkers();
             if (workers.size() != parentWorkers) {
                 faults += std::to_string(workers.size()) + " workers, the parent has " +
                           std::to_string(parentWorkers) + "; ";
