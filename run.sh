@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/ensure-packages cmake g++ make pkg-config libsdl2-dev libx11-dev libxrandr-dev libxss-dev libpng-dev \
+scripts/ensure-packages cmake g++ make pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libxcb-randr0-dev libxrandr-dev libxss-dev libpng-dev \
     libwayland-dev wayland-protocols libxkbcommon-dev
 
 cmake --preset package >/dev/null

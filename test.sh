@@ -14,7 +14,7 @@ scripts/ensure-packages \
     gnome-shell mutter dbus pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-plugins-base \
     gir1.2-gstreamer-1.0 python3-gi \
     x11-apps x11-utils x11-xserver-utils xdotool openbox xcompmgr valgrind weston \
-    libx11-dev libxext-dev libxss-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev \
+    libx11-dev libx11-xcb-dev libxcb-randr0-dev libxext-dev libxss-dev libxdamage-dev libxfixes-dev libxrandr-dev libxtst-dev \
     libwayland-dev wayland-protocols libxkbcommon-dev \
     dpkg-dev file unzip groff-base man-db desktop-file-utils util-linux mount bsdutils \
     emscripten chromium clang-format \

@@ -46,7 +46,7 @@ fi
 
 # What configuring the Linux build tree (with its tests and benchmarks)
 # needs; each benchmark adds what it runs on.
-buildPackages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libxrandr-dev libxss-dev libpng-dev
+buildPackages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libx11-xcb-dev libxcb-randr0-dev libxrandr-dev libxss-dev libpng-dev
     libwayland-dev wayland-protocols libxkbcommon-dev libgtest-dev libgmock-dev libbenchmark-dev)
 
 # Configures the build tree if needed and builds `target` in it.

@@ -31,7 +31,7 @@
 #              one-monitor case that other tools are often measured on
 # Needs: xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils
 # openbox python3, and for the build libx11-dev libxext-dev libxdamage-dev
-# libxfixes-dev libxrandr-dev libxtst-dev.
+# libxfixes-dev libxrandr-dev libxtst-dev libx11-xcb-dev libxcb-randr0-dev.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

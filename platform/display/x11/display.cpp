@@ -45,10 +45,12 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
+#include <xcb/randr.h>
 
 // Xlib names its event types with macros; Expose would rewrite the
 // DisplayEvent kind of the same name.
@@ -560,12 +562,16 @@ public:
     X11Display(std::shared_ptr<Connection> connection, int wakeRead)
         : connection(std::move(connection)), wakeRead(wakeRead) {
         ::Display* x = this->connection->x;
-        // The atoms and MIT-SCREEN-SAVER's opcode come back on the round
-        // trip of RandR's extension query, the first call below that waits.
+        // The atoms, MIT-SCREEN-SAVER's opcode and RandR's for the monitor
+        // queries come back on the round trip of RandR's extension query,
+        // the first call below that waits. (XCB's request goes after the
+        // batch's: the batch numbers its requests from Xlib's count, which
+        // catches up with XCB's only at Xlib's next request.)
         QueryBatch batch(x,
                          {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
                           "_NET_WM_STATE_ABOVE"},
                          {"MIT-SCREEN-SAVER"});
+        xcb_prefetch_extension_data(XGetXCBConnection(x), &xcb_randr_id);
         randrEvents = SelectMonitorChanges(x);
         batch.Finish();
         for (int i = 0; i < kAtomCount; ++i) {
@@ -836,67 +842,125 @@ private:
     Atom atoms[kAtomCount] = {};
 };
 
-// The preferred mode of the monitor's first output, turned as its CRTC is
-// turned; left at 0 x 0 when the output names none.
-void ReadPreferredMode(::Display* x, XRRScreenResources* resources, const XRRMonitorInfo& monitor,
+// The reply of an XCB request, freed with its owner; null after an error
+// (which is dropped).
+template <typename Reply>
+struct Answer {
+    Reply* reply = nullptr;
+    Answer() = default;
+    explicit Answer(Reply* r) : reply(r) {}
+    Answer(Answer&& other) noexcept : reply(other.reply) { other.reply = nullptr; }
+    Answer& operator=(Answer&& other) noexcept {
+        std::swap(reply, other.reply);
+        return *this;
+    }
+    ~Answer() { std::free(reply); }
+    Reply* operator->() const { return reply; }
+    explicit operator bool() const { return reply != nullptr; }
+};
+template <typename Reply, typename Cookie>
+Answer<Reply> Take(Reply* (*take)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
+                   xcb_connection_t* c, Cookie cookie) {
+    xcb_generic_error_t* error = nullptr;
+    Reply* reply = take(c, cookie, &error);
+    std::free(error);
+    return Answer<Reply>(reply);
+}
+
+// The preferred mode of the monitor's first output (`output`), turned as
+// its CRTC (among `crtcs`, the screen's, in the order of their ids in
+// `resources`) is turned; left at 0 x 0 when the output names none.
+void ReadPreferredMode(const xcb_randr_get_screen_resources_current_reply_t* resources,
+                       const xcb_randr_get_output_info_reply_t* output,
+                       const std::vector<Answer<xcb_randr_get_crtc_info_reply_t>>& crtcs,
                        MonitorArea& area) {
-    if (!resources || monitor.noutput < 1) {
+    if (!output || output->num_preferred < 1 || output->num_modes < 1) {
         return;
     }
-    XRROutputInfo* output = XRRGetOutputInfo(x, resources, monitor.outputs[0]);
-    if (!output) {
-        return;
-    }
-    if (output->npreferred > 0 && output->nmode > 0) {
-        const RRMode preferred = output->modes[0];
-        for (int i = 0; i < resources->nmode; ++i) {
-            if (resources->modes[i].id == preferred) {
-                area.nativeWidth = static_cast<int>(resources->modes[i].width);
-                area.nativeHeight = static_cast<int>(resources->modes[i].height);
-            }
-        }
-        XRRCrtcInfo* crtc = output->crtc ? XRRGetCrtcInfo(x, resources, output->crtc) : nullptr;
-        if (crtc) {
-            if (crtc->rotation & (RR_Rotate_90 | RR_Rotate_270)) {
-                std::swap(area.nativeWidth, area.nativeHeight);
-            }
-            XRRFreeCrtcInfo(crtc);
+    const xcb_randr_mode_t preferred = xcb_randr_get_output_info_modes(output)[0];
+    const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(resources);
+    for (int i = 0; i < resources->num_modes; ++i) {
+        if (modes[i].id == preferred) {
+            area.nativeWidth = modes[i].width;
+            area.nativeHeight = modes[i].height;
         }
     }
-    XRRFreeOutputInfo(output);
+    const xcb_randr_crtc_t* ids = xcb_randr_get_screen_resources_current_crtcs(resources);
+    for (size_t i = 0; output->crtc && i < crtcs.size(); ++i) {
+        if (ids[i] == output->crtc && crtcs[i] &&
+            (crtcs[i]->rotation & (XCB_RANDR_ROTATION_ROTATE_90 | XCB_RANDR_ROTATION_ROTATE_270))) {
+            std::swap(area.nativeWidth, area.nativeHeight);
+        }
+    }
 }
 
 // The monitors in root coordinates, primary first, with the preferred mode
 // of each where RandR names one: RandR 1.5 monitors when the server has
-// them, else the whole screen as one monitor.
+// them, else the whole screen as one monitor. The queries go out together,
+// in two round trips whatever the number of monitors: the version, the
+// monitors and the screen's resources, then every monitor's first output
+// and every CRTC.
 std::vector<MonitorArea> RootMonitors(::Display* x) {
     std::vector<MonitorArea> result;
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    if (XRRQueryExtension(x, &eventBase, &errorBase) && XRRQueryVersion(x, &major, &minor) &&
-        (major > 1 || (major == 1 && minor >= 5))) {
-        int count = 0;
-        XRRMonitorInfo* list = XRRGetMonitors(x, DefaultRootWindow(x), True, &count);
-        XRRScreenResources* resources =
-            count > 0 ? XRRGetScreenResourcesCurrent(x, DefaultRootWindow(x)) : nullptr;
-        for (int i = 0; i < count; ++i) {
-            const XRRMonitorInfo& monitor = list[i];
-            if (monitor.width <= 0 || monitor.height <= 0) {
-                continue;
+    xcb_connection_t* c = XGetXCBConnection(x);
+    const xcb_window_t root = static_cast<xcb_window_t>(DefaultRootWindow(x));
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (randr && randr->present) {
+        const auto versionAsked = xcb_randr_query_version(c, 1, 5);
+        const auto monitorsAsked = xcb_randr_get_monitors(c, root, 1);
+        const auto resourcesAsked = xcb_randr_get_screen_resources_current(c, root);
+        const auto version = Take(xcb_randr_query_version_reply, c, versionAsked);
+        const auto list = Take(xcb_randr_get_monitors_reply, c, monitorsAsked);
+        const auto resources =
+            Take(xcb_randr_get_screen_resources_current_reply, c, resourcesAsked);
+        const bool monitorsKnown =
+            version && (version->major_version > 1 ||
+                        (version->major_version == 1 && version->minor_version >= 5));
+        if (monitorsKnown && list) {
+            std::vector<xcb_randr_monitor_info_t*> monitors;
+            std::vector<xcb_randr_get_output_info_cookie_t> outputsAsked;
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(list.reply); it.rem;
+                 xcb_randr_monitor_info_next(&it)) {
+                monitors.push_back(it.data);
+                if (resources && it.data->nOutput > 0) {
+                    outputsAsked.push_back(
+                        xcb_randr_get_output_info(c, xcb_randr_monitor_info_outputs(it.data)[0],
+                                                  resources->config_timestamp));
+                } else {
+                    outputsAsked.push_back(xcb_randr_get_output_info_cookie_t{0});
+                }
             }
-            MonitorArea area{
-                RECT{monitor.x, monitor.y, monitor.x + monitor.width, monitor.y + monitor.height},
-                false};
-            ReadPreferredMode(x, resources, monitor, area);
-            result.insert(monitor.primary ? result.begin() : result.end(), area);
-        }
-        if (resources) {
-            XRRFreeScreenResources(resources);
-        }
-        if (list) {
-            XRRFreeMonitors(list);
+            std::vector<xcb_randr_get_crtc_info_cookie_t> crtcsAsked;
+            if (resources) {
+                const xcb_randr_crtc_t* ids =
+                    xcb_randr_get_screen_resources_current_crtcs(resources.reply);
+                for (int i = 0; i < resources->num_crtcs; ++i) {
+                    crtcsAsked.push_back(
+                        xcb_randr_get_crtc_info(c, ids[i], resources->config_timestamp));
+                }
+            }
+            std::vector<Answer<xcb_randr_get_output_info_reply_t>> outputs;
+            for (const auto& asked : outputsAsked) {
+                outputs.push_back(asked.sequence ? Take(xcb_randr_get_output_info_reply, c, asked)
+                                                 : Answer<xcb_randr_get_output_info_reply_t>());
+            }
+            std::vector<Answer<xcb_randr_get_crtc_info_reply_t>> crtcs;
+            for (const auto& asked : crtcsAsked) {
+                crtcs.push_back(Take(xcb_randr_get_crtc_info_reply, c, asked));
+            }
+            for (size_t i = 0; i < monitors.size(); ++i) {
+                const xcb_randr_monitor_info_t& monitor = *monitors[i];
+                if (monitor.width == 0 || monitor.height == 0) {
+                    continue;
+                }
+                MonitorArea area{RECT{monitor.x, monitor.y, monitor.x + monitor.width,
+                                      monitor.y + monitor.height},
+                                 false};
+                if (resources) {
+                    ReadPreferredMode(resources.reply, outputs[i].reply, crtcs, area);
+                }
+                result.insert(monitor.primary ? result.begin() : result.end(), area);
+            }
         }
     }
     if (result.empty()) {
