@@ -962,6 +962,9 @@ std::vector<MonitorArea> RootMonitors(::Display* x) {
                 result.insert(monitor.primary ? result.begin() : result.end(), area);
             }
         }
+        // Xlib takes the connection back and counts XCB's requests into its
+        // own serials: NextRequest is right again for the requests after.
+        XFlush(x);
     }
     if (result.empty()) {
         int screen = DefaultScreen(x);
