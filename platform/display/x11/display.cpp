@@ -844,20 +844,11 @@ private:
 
 // The reply of an XCB request, freed with its owner; null after an error
 // (which is dropped).
-template <typename Reply>
-struct Answer {
-    Reply* reply = nullptr;
-    Answer() = default;
-    explicit Answer(Reply* r) : reply(r) {}
-    Answer(Answer&& other) noexcept : reply(other.reply) { other.reply = nullptr; }
-    Answer& operator=(Answer&& other) noexcept {
-        std::swap(reply, other.reply);
-        return *this;
-    }
-    ~Answer() { std::free(reply); }
-    Reply* operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
 };
+template <typename Reply>
+using Answer = std::unique_ptr<Reply, FreeReply>;
 template <typename Reply, typename Cookie>
 Answer<Reply> Take(Reply* (*take)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
                    xcb_connection_t* c, Cookie cookie) {
@@ -919,7 +910,7 @@ std::vector<MonitorArea> RootMonitors(::Display* x) {
         if (monitorsKnown && list) {
             std::vector<xcb_randr_monitor_info_t*> monitors;
             std::vector<xcb_randr_get_output_info_cookie_t> outputsAsked;
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(list.reply); it.rem;
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(list.get()); it.rem;
                  xcb_randr_monitor_info_next(&it)) {
                 monitors.push_back(it.data);
                 if (resources && it.data->nOutput > 0) {
@@ -933,7 +924,7 @@ std::vector<MonitorArea> RootMonitors(::Display* x) {
             std::vector<xcb_randr_get_crtc_info_cookie_t> crtcsAsked;
             if (resources) {
                 const xcb_randr_crtc_t* ids =
-                    xcb_randr_get_screen_resources_current_crtcs(resources.reply);
+                    xcb_randr_get_screen_resources_current_crtcs(resources.get());
                 for (int i = 0; i < resources->num_crtcs; ++i) {
                     crtcsAsked.push_back(
                         xcb_randr_get_crtc_info(c, ids[i], resources->config_timestamp));
@@ -957,7 +948,7 @@ std::vector<MonitorArea> RootMonitors(::Display* x) {
                                       monitor.y + monitor.height},
                                  false};
                 if (resources) {
-                    ReadPreferredMode(resources.reply, outputs[i].reply, crtcs, area);
+                    ReadPreferredMode(resources.get(), outputs[i].get(), crtcs, area);
                 }
                 result.insert(monitor.primary ? result.begin() : result.end(), area);
             }
