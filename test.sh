@@ -42,11 +42,12 @@ cmake --preset asan -DQUORVEL_MINGW_BUILD_DIR="$root/build/mingw" >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs" -LE wine
 
-echo "== Linux with ThreadSanitizer: the platform tests and a few renders"
+echo "== Linux with ThreadSanitizer: the platform tests, a few renders and the program on X"
 cmake --preset tsan -DQUORVEL_MINGW_BUILD_DIR="$root/build/mingw" >/dev/null
 cmake --build --preset tsan -j"$jobs"
 ctest --preset tsan -j"$jobs"
 tests/hardening/thread_sanitizer_renders.sh build/tsan/tools/quorvel-render
+tests/hardening/thread_sanitizer_x.sh build/tsan/app/quorvel build/linux
 
 if [ -x tests/package/check-packages.sh ]; then
     echo "== Packages"

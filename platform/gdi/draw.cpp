@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -198,7 +199,6 @@ bool BlitRecorded(Object& dc, const raster::Pixmap& target, int x, int y, Object
         }
         return true;
     }
-    PixelSink& sink = *dc.dc.sink;
     const raster::Rect filled = dc.dc.filled;
     dc.dc.filled = raster::Rect{0, 0, 0, 0};
     // The fresh bitmap's zeros, unless the first step covers them all or
@@ -206,22 +206,46 @@ bool BlitRecorded(Object& dc, const raster::Pixmap& target, int x, int y, Object
     const bool showsBlack = dc.dc.filledValue == 0 && filled.left <= area.left &&
                             filled.top <= area.top && filled.right >= area.right &&
                             filled.bottom >= area.bottom;
-    if (!firstCovers && !showsBlack) {
-        sink.Fill(area, 0);
-    }
-    for (const raster::Recording& part : parts) {
-        for (const raster::RecordedStep& step : part.Steps()) {
-            const raster::Rect shown{step.rect.left + dx, step.rect.top + dy, step.rect.right + dx,
-                                     step.rect.bottom + dy};
-            if (!step.first) {
-                sink.Fill(shown, step.value);
-                continue;
+    // The steps go out in the background of the paint where the display
+    // sends them so: the job keeps the recording and the pixels its copies
+    // read (the calls' own, which the bitmap may drop meanwhile).
+    struct Transfer {
+        std::vector<raster::Recording> parts;
+        std::vector<std::shared_ptr<const std::vector<uint8_t>>> pixels;
+    };
+    std::shared_ptr<Transfer> transfer;
+    try {
+        transfer = std::make_shared<Transfer>();
+        for (const DrawCommand& command : bitmap->bitmap.pending) {
+            if (command.pixels) {
+                transfer->pixels.push_back(command.pixels);
             }
-            const raster::Pixmap copied{const_cast<uint8_t*>(step.first), shown.right - shown.left,
-                                        shown.bottom - shown.top, step.stride, source.format};
-            sink.Put(shown, copied, 0, 0);
         }
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    transfer->parts = std::move(parts);
+    const bool black = !firstCovers && !showsBlack;
+    const raster::Format format = source.format;
+    dc.dc.sink->Later([transfer, area, black, dx, dy, format](PixelSink& sink) {
+        if (black) {
+            sink.Fill(area, 0);
+        }
+        for (const raster::Recording& part : transfer->parts) {
+            for (const raster::RecordedStep& step : part.Steps()) {
+                const raster::Rect shown{step.rect.left + dx, step.rect.top + dy,
+                                         step.rect.right + dx, step.rect.bottom + dy};
+                if (!step.first) {
+                    sink.Fill(shown, step.value);
+                    continue;
+                }
+                const raster::Pixmap copied{const_cast<uint8_t*>(step.first),
+                                            shown.right - shown.left, shown.bottom - shown.top,
+                                            step.stride, format};
+                sink.Put(shown, copied, 0, 0);
+            }
+        }
+    });
     return true;
 }
 

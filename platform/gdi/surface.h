@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "raster/pixmap.h"
 #include "win32.h"
@@ -32,6 +33,12 @@ public:
     // y - area.top + sourceY), which callers keep inside `source`.
     virtual void Put(const raster::Rect& area, const raster::Pixmap& source, int sourceX,
                      int sourceY) = 0;
+    // Runs `job` against the sink once what was asked of it before is done,
+    // and before what is asked of it after. A display may run it later, on
+    // another thread, while the caller goes on (X sends a canvas while the
+    // program makes its next window): the job owns what it reads, and must
+    // not throw. Here, at once.
+    virtual void Later(std::function<void(PixelSink&)> job) { job(*this); }
 };
 
 // Win32 rectangles and the raster core's: the same half-open rectangle.

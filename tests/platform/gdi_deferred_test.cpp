@@ -293,6 +293,9 @@ TEST_F(DeferredDrawingTest, PendingCallsReachTheDisplayRecordedWithoutBeingDrawn
             const PixelFormat format = raster::FormatOfDepth(bits);
             WindowPixels ours(kWidth, kHeight, format);
             ServerSide server(kWidth, kHeight, format);
+            // The steps go out once the bitmap and its calls are gone, as
+            // they may from a display that sends in the background.
+            server.holdLater = true;
             // A fresh bitmap, not cleared by a call: its zeros are part of
             // the picture.
             HDC canvas = CreateCompatibleDC(nullptr);
@@ -312,6 +315,13 @@ TEST_F(DeferredDrawingTest, PendingCallsReachTheDisplayRecordedWithoutBeingDrawn
             }
             quorvel::platform::DestroySurfaceDC(direct);
             quorvel::platform::DestroySurfaceDC(sent);
+            EXPECT_FALSE(server.held.empty());
+            Canvas read(kWidth, kHeight);
+            BitBlt(read.dc(), 0, 0, kWidth, kHeight, canvas, 0, 0, SRCCOPY);
+            SelectObject(canvas, old);
+            DeleteObject(bitmap);
+            DeleteDC(canvas);
+            server.RunLater();
             EXPECT_TRUE(SamePixels(server.pixels.Values(), ours.Values(), kWidth));
             // (At 8 bits the window holds indices, the bitmap's read-back colours.)
             if (bits != 8 && blit.x == 0 && blit.y == 0 && blit.clip.left == 0 &&
@@ -321,12 +331,7 @@ TEST_F(DeferredDrawingTest, PendingCallsReachTheDisplayRecordedWithoutBeingDrawn
             }
             // Rows of pixels only for the two small copies.
             EXPECT_LE(server.putPixels, 2 * 61 * 47);
-            Canvas read(kWidth, kHeight);
-            BitBlt(read.dc(), 0, 0, kWidth, kHeight, canvas, 0, 0, SRCCOPY);
             EXPECT_TRUE(SamePixels(read.Pixels(), expected, kWidth));
-            SelectObject(canvas, old);
-            DeleteObject(bitmap);
-            DeleteDC(canvas);
         }
     }
 }

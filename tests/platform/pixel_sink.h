@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "gdi/surface.h"
@@ -62,9 +63,28 @@ public:
         putPixels += int64_t{area.right - area.left} * (area.bottom - area.top);
     }
 
+    // With `holdLater`, work given to Later waits for RunLater, as a
+    // display that sends in the background may run it after the caller has
+    // dropped whatever it drew from.
+    void Later(std::function<void(quorvel::platform::PixelSink&)> job) override {
+        if (!holdLater) {
+            job(*this);
+            return;
+        }
+        held.push_back(std::move(job));
+    }
+    void RunLater() {
+        for (auto& job : held) {
+            job(*this);
+        }
+        held.clear();
+    }
+
     WindowPixels pixels;
     int requests = 0;
     int64_t putPixels = 0;  // pixels sent as rows rather than fills
+    bool holdLater = false;
+    std::vector<std::function<void(quorvel::platform::PixelSink&)>> held;
 
 private:
     static void ExpectInside(const quorvel::raster::Rect& inner,

@@ -44,6 +44,10 @@ CheckOneStep() {
     fi
     Log "$name: $(cat "$g_outputDir/$name.out")"
     grep -q ' quit_ms=[0-9]' "$g_outputDir/$name.out" || Check "$name: Esc did not end the program"
+    # The program's stderr shares the trace: a sanitizer build reports there.
+    if grep -q 'Sanitizer' "$g_outputDir/$name.trace"; then
+        Check "$name: a sanitizer reported: $(grep -m 3 -A 12 'Sanitizer' "$g_outputDir/$name.trace")"
+    fi
     # The grabs until every monitor was finished (later ones follow the
     # idle time and the exit). The watcher numbers the monitors in RandR's
     # order.

@@ -13,9 +13,14 @@
 // finished picture in one step, and whatever watches it (a compositor, a
 // screen recorder) sees no partial states. Where the server cannot make
 // that pixmap, the window is painted again straight onto the screen.
-// Input waits in poll() on the X connection and a self-pipe that SIGTERM,
-// SIGINT and SIGHUP write to: no timers, no wake-ups while idle. The process
-// ends with one XCloseDisplay; no per-window round trips.
+// A canvas goes out from a worker of the process's pool while the program
+// makes its next window (X11Window::Later): the server draws one monitor
+// while the next one's calls are made. Each window's requests keep their
+// order; every use of the connection holds its lock.
+// Input waits in poll() on the X connection, a self-pipe that SIGTERM,
+// SIGINT and SIGHUP write to, and a pipe the background sends write to when
+// they end: no timers, no wake-ups while idle. The process ends with one
+// XCloseDisplay; no per-window round trips.
 #include "display/x11/display.h"
 
 #include <fcntl.h>
@@ -29,8 +34,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -40,6 +48,7 @@
 #include "display/shared.h"
 #include "display/x11/painted_area.h"
 #include "display/x11/requests.h"
+#include "display/x11/send_lane.h"
 #include "gdi/surface.h"
 #include "raster/pixmap.h"
 
@@ -123,6 +132,8 @@ struct Staging {
 // The connection and what every window shares; the windows keep it, so a
 // window destroyed after the display closed only frees its memory.
 struct Connection {
+    // Held by every use of `x` and of what follows.
+    ConnectionLock lock;
     ::Display* x = nullptr;
     Visual* visual = nullptr;
     int depth = 0;
@@ -143,6 +154,19 @@ struct Connection {
     // The smallest window whose pixmap the server could not make: windows
     // of that many pixels or more paint straight away.
     int64_t unstageablePixels = INT64_MAX;
+
+    SendLane sends;
+    // The pipe (non-blocking both ends) through which the lane wakes the
+    // event loop when it empties.
+    int sendsEnded[2] = {-1, -1};
+
+    ~Connection() {
+        for (int fd : sendsEnded) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
 
     // The layout of the windows' own pixels: palette indices on an indexed
     // screen, else BGRx8888 (converted on the way out where the screen's
@@ -211,6 +235,14 @@ int BandRows(int stride) {
 // the canvas's own rows (PixelSink), and there is no copy of them here.
 // A paint's requests go to a pixmap made at its first request, and Present
 // copies what they drew onto the window at once.
+//
+// A job given to Later (a canvas's steps) runs on a worker, in the
+// connection's lane (SendLane): what the windows are asked meanwhile (the
+// present that ends the paint, the next paint's fills) joins the lane
+// behind it, in order, and a copy of pixels the caller may change after the
+// call waits for the lane to empty. The lane's work takes the connection's
+// lock request by request, so the program makes its next window between
+// them.
 class X11Window : public DisplayWindow, public PixelSink {
 public:
     X11Window(std::shared_ptr<Connection> connection, Window window, int width, int height)
@@ -220,24 +252,107 @@ public:
         surface.format = this->connection->PixelsFormat();
     }
 
-    // Queues the window's destruction (no round trip; it goes out with the
-    // next request that flushes).
+    // Waits for the window's sends, then queues its destruction (no round
+    // trip; it goes out with the next request that flushes).
     ~X11Window() override {
-        if (connection->x) {
+        connection->sends.Wait();
+        std::lock_guard<ConnectionLock> hold(connection->lock);
+        if (connection->x && window) {
             FreeStaging();
             connection->windows.erase(window);
             XDestroyWindow(connection->x, window);
         }
     }
 
+    // The window is made after its X11Window, under the connection's lock.
+    void SetWindow(Window made) { window = made; }
+
     Surface* Pixels() override { return &surface; }
 
     PixelSink* Sink() override { return this; }
 
+    void Fill(const raster::Rect& area, uint32_t value) override {
+        if (connection->sends.Queue([this, area, value] { LaneSink(*this).Fill(area, value); },
+                                    false)) {
+            return;
+        }
+        std::lock_guard<ConnectionLock> hold(connection->lock);
+        FillNow(area, value);
+    }
+
+    // The source's pixels are the caller's to change once this returns:
+    // they go out now, after the lane's work.
+    void Put(const raster::Rect& area, const raster::Pixmap& source, int sourceX,
+             int sourceY) override {
+        connection->sends.Wait();
+        std::lock_guard<ConnectionLock> hold(connection->lock);
+        PutNow(area, source, sourceX, sourceY);
+    }
+
+    void Later(std::function<void(PixelSink&)> job) override {
+        connection->sends.Queue(
+            [this, job = std::move(job)] {
+                LaneSink sink(*this);
+                job(sink);
+            },
+            true);
+    }
+
+    void Present(const RECT& area, const uint32_t* palette) override {
+        std::array<uint32_t, 256> colors{};
+        if (palette) {
+            std::copy(palette, palette + 256, colors.begin());
+        }
+        const bool withPalette = palette != nullptr;
+        if (connection->sends.Queue(
+                [this, area, colors, withPalette] {
+                    SendHold hold(connection->lock);
+                    PresentNow(area, withPalette ? colors.data() : nullptr);
+                },
+                false)) {
+            return;
+        }
+        std::lock_guard<ConnectionLock> hold(connection->lock);
+        PresentNow(area, palette);
+    }
+
+    void Raise() override {
+        if (connection->sends.Queue(
+                [this] {
+                    SendHold hold(connection->lock);
+                    RaiseNow();
+                },
+                false)) {
+            return;
+        }
+        std::lock_guard<ConnectionLock> hold(connection->lock);
+        RaiseNow();
+    }
+
+private:
+    // What the lane's jobs draw through: each request on its own under the
+    // connection's lock.
+    class LaneSink : public PixelSink {
+    public:
+        explicit LaneSink(X11Window& window) : window(window) {}
+        void Fill(const raster::Rect& area, uint32_t value) override {
+            SendHold hold(window.connection->lock);
+            window.FillNow(area, value);
+        }
+        void Put(const raster::Rect& area, const raster::Pixmap& source, int sourceX,
+                 int sourceY) override {
+            SendHold hold(window.connection->lock);
+            window.PutNow(area, source, sourceX, sourceY);
+        }
+
+    private:
+        X11Window& window;
+    };
+
     // A fill inside the one just before it, of the same value, changes no
     // pixel and is not sent (a canvas's background often repeats the class
     // background that the paint began with).
-    void Fill(const raster::Rect& area, uint32_t value) override {
+    void FillNow(const raster::Rect& area, uint32_t value) {
         if (lastFilled && value == lastFillValue && RectCovers(lastFill, area)) {
             return;
         }
@@ -260,8 +375,7 @@ public:
     // buffer cannot grow. So the rows go out either whole (the source's
     // stride is the area's width) or through the connection's band buffer,
     // and where that cannot grow, one row per request, which needs no copy.
-    void Put(const raster::Rect& area, const raster::Pixmap& source, int sourceX,
-             int sourceY) override {
+    void PutNow(const raster::Rect& area, const raster::Pixmap& source, int sourceX, int sourceY) {
         if (!Begin(area)) {
             return;
         }
@@ -312,7 +426,7 @@ public:
     // The palette follows the system palette; what the paint drew into its
     // pixmap reaches the window in one copy (everything it drew: a DC from
     // GetDC may have drawn outside `area`), and the requests leave now.
-    void Present(const RECT&, const uint32_t* palette) override {
+    void PresentNow(const RECT&, const uint32_t* palette) {
         ::Display* x = connection->x;
         if (!x) {
             return;
@@ -329,7 +443,7 @@ public:
         XFlush(x);
     }
 
-    void Raise() override {
+    void RaiseNow() {
         if (!connection->x) {
             return;
         }
@@ -343,7 +457,6 @@ public:
         XFlush(connection->x);
     }
 
-private:
     // Readies a request that draws `area` (clipped by the GDI): false when
     // the connection is closed. An indexed screen's colormap takes the
     // system palette first, so that no pixel shows in an old colour. The
@@ -581,8 +694,11 @@ public:
         monitors = ReadMonitors(x, origin);
     }
 
-    // One XCloseDisplay: the server destroys whatever windows are left.
+    // Once the windows' sends have ended, one XCloseDisplay: the server
+    // destroys whatever windows are left.
     ~X11Display() override {
+        connection->sends.Wait();
+        std::lock_guard<ConnectionLock> hold(connection->lock);
         ::Display* x = connection->x;
         if (connection->colormap) {
             XFreeColormap(x, connection->colormap);
@@ -603,6 +719,7 @@ public:
     // and its display power management alike, for as long as this client
     // asks or stays connected: a crash can never leave it on.
     void KeepAwake(bool awake) override {
+        std::lock_guard<ConnectionLock> hold(connection->lock);
         if (connection->saverOpcode) {
             SuspendScreenSaver(connection->x, connection->saverOpcode, awake);
             if (awake) {
@@ -617,6 +734,8 @@ public:
                                               bool topmost) override {
         const int width = rect.right - rect.left;
         const int height = rect.bottom - rect.top;
+        auto shown = std::make_unique<X11Window>(connection, 0, width, height);
+        std::lock_guard<ConnectionLock> hold(connection->lock);
         ::Display* x = connection->x;
         XSetWindowAttributes attributes{};
         attributes.background_pixmap = None;  // no flash of a background before the pattern
@@ -647,22 +766,30 @@ public:
                             reinterpret_cast<unsigned char*>(&atoms[kStateAbove]), 1);
         }
         XMapRaised(x, window);
+        shown->SetWindow(window);
         connection->windows[window] = WindowEntry{hwnd, rect, 0, 0};
         TakeKeyboard();
-        return std::make_unique<X11Window>(connection, window, width, height);
+        return shown;
     }
 
     // Takes every event Xlib has queued or can read; when there is none,
     // sleeps in poll() until the server or a signal says something, or the
     // time limit has passed.
     bool WaitForInput(std::vector<DisplayEvent>& events, int timeoutMs) override {
+        std::unique_lock<ConnectionLock> hold(connection->lock);
         ::Display* x = connection->x;
         const long long endMs = timeoutMs < 0 ? 0 : MonotonicMs() + timeoutMs;
         for (;;) {
+            DrainPipe(connection->sendsEnded[0]);
             while (XPending(x) > 0) {
                 XEvent event;
                 XNextEvent(x, &event);
                 Translate(event, events);
+            }
+            std::vector<XExposeEvent> due;
+            due.swap(heldExposes);
+            for (XExposeEvent& expose : due) {
+                TranslateExpose(expose, events);
             }
             // Paints lost with a pixmap the server could not make: the
             // whole window again, now without one.
@@ -704,8 +831,13 @@ public:
             if (endMs && MonotonicMs() >= endMs) {
                 return true;
             }
-            pollfd fds[2] = {{ConnectionNumber(x), POLLIN, 0}, {wakeRead, POLLIN, 0}};
-            if (poll(fds, 2, timeout) < 0 && errno != EINTR) {
+            pollfd fds[3] = {{ConnectionNumber(x), POLLIN, 0},
+                             {wakeRead, POLLIN, 0},
+                             {connection->sendsEnded[0], POLLIN, 0}};
+            hold.unlock();
+            const int polled = poll(fds, 3, timeout);
+            hold.lock();
+            if (polled < 0 && errno != EINTR) {
                 std::fprintf(stderr, "quorvel: cannot wait for input: %s\n", std::strerror(errno));
                 events.push_back(MakeEvent(DisplayEvent::Kind::Quit, nullptr));
                 return true;
@@ -808,19 +940,7 @@ private:
                 }
             }
             break;
-        case kXExposeEvent: {
-            // The Expose of the map comes after the first paint was sent:
-            // repainting it would put the whole window on the wire twice.
-            auto found = connection->windows.find(event.xexpose.window);
-            if (found != connection->windows.end() &&
-                event.xexpose.serial >= found->second.presentedSerial) {
-                events.push_back(MakeEvent(DisplayEvent::Kind::Expose, found->second.hwnd));
-                events.back().area =
-                    RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                         event.xexpose.y + event.xexpose.height};
-            }
-            break;
-        }
+        case kXExposeEvent: TranslateExpose(event.xexpose, events); break;
         case VisibilityNotify:
             if (event.xvisibility.state != VisibilityUnobscured) {
                 KeepOnTop(event.xvisibility.window);
@@ -831,8 +951,36 @@ private:
         }
     }
 
+    // The Expose of the map comes after the first paint was sent:
+    // repainting it would put the whole window on the wire twice. While the
+    // window's paint may still be on its way (in the lane), whether it
+    // covers the Expose is known only once the lane has emptied: the Expose
+    // waits.
+    void TranslateExpose(const XExposeEvent& expose, std::vector<DisplayEvent>& events) {
+        auto found = connection->windows.find(expose.window);
+        if (found == connection->windows.end()) {
+            return;
+        }
+        if (connection->sends.Busy()) {
+            heldExposes.push_back(expose);
+            return;
+        }
+        if (expose.serial >= found->second.presentedSerial) {
+            events.push_back(MakeEvent(DisplayEvent::Kind::Expose, found->second.hwnd));
+            events.back().area =
+                RECT{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
+        }
+    }
+
+    static void DrainPipe(int fd) {
+        char bytes[64];
+        while (fd >= 0 && read(fd, bytes, sizeof(bytes)) > 0) {
+        }
+    }
+
     std::shared_ptr<Connection> connection;
     int wakeRead;
+    std::vector<XExposeEvent> heldExposes;  // while the lane holds work
     std::vector<MonitorArea> monitors;
     POINT origin{0, 0};    // root coordinates of the primary monitor's top-left corner
     int randrEvents = -1;  // RandR's first event number, -1 without RandR
@@ -1096,6 +1244,14 @@ std::unique_ptr<Display> MakeX11Display() {
         XCloseDisplay(x);
         return nullptr;
     }
+    if (pipe2(connection->sendsEnded, O_NONBLOCK | O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "quorvel: cannot wait for input on %s: %s\n", DisplayString(x),
+                     std::strerror(errno));
+        ReleaseQuitSignals(wakeRead);
+        XCloseDisplay(x);
+        return nullptr;
+    }
+    connection->sends.WakeAtEnd(connection->sendsEnded[1]);
     XSetIOErrorHandler(ConnectionLost);
     g_connection = connection.get();
     XSetErrorHandler(ProtocolError);
