@@ -227,7 +227,14 @@ void* Work(void* argument) {
     pthread_setname_np(pthread_self(), kWorkerName);
     std::unique_lock<std::mutex> lock(pool.mutex);
     for (;;) {
-        if (Run* run = pool.runs) {
+        // Posted jobs first: a run goes on without workers (its caller
+        // takes part), while a job waits for one; a background job (a
+        // canvas sent to the X server) must not wait behind the drawing of
+        // the next canvas.
+        if (pool.first) {
+            const std::shared_ptr<Task> task = pool.TakeFirst();
+            RunTask(pool, lock, *task);
+        } else if (Run* run = pool.runs) {
             ++run->joined;
             if (--run->wanted == 0) {
                 Unlist(pool, *run);
@@ -238,9 +245,6 @@ void* Work(void* argument) {
             if (--run->joined == 0) {
                 pool.finished.notify_all();
             }
-        } else if (pool.first) {
-            const std::shared_ptr<Task> task = pool.TakeFirst();
-            RunTask(pool, lock, *task);
         } else {
             pool.wake.wait(lock);
         }
