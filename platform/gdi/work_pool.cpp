@@ -367,6 +367,19 @@ void StartWorkers() {
 #endif
 }
 
+int PlannedWorkers() {
+#if QUORVEL_DRAW_THREADS
+    if (!g_drawThreads) {
+        return 0;
+    }
+    Pool& pool = ThePool();
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.started ? pool.planned : std::max(UsableCores() - 1, 0);
+#else
+    return 0;
+#endif
+}
+
 size_t WorkersAddressSpace() {
 #if QUORVEL_DRAW_THREADS
     // Each stack with its guard page.

@@ -34,6 +34,10 @@ void StartWorkers();
 // pages (0 without workers).
 size_t WorkersAddressSpace();
 
+// How many workers the pool has or will have: one for every usable core but
+// one (fewer where stacks could not be made), 0 without threads.
+int PlannedWorkers();
+
 // Calls `work(0)` .. `work(count - 1)`, each once, on at most `threads`
 // threads in all (1: the calling thread alone; never more than the pool's
 // workers and the caller), and returns when every call has returned. Items

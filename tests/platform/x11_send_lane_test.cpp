@@ -70,6 +70,18 @@ TEST_F(SendLaneTest, WorkRunsInOrderBehindTheSendOnAWorker) {
     EXPECT_FALSE(lane.Queue([] { ADD_FAILURE() << "ran on an idle lane"; }, false));
 }
 
+// Without workers enough for it, the lane is the caller: its work runs at
+// once, on the caller's thread.
+TEST(SendLane, OnTheCallersThreadWhereItRunsInTheForeground) {
+    SendLane lane(false);
+    std::thread::id ran;
+    EXPECT_TRUE(lane.Queue([&] { ran = std::this_thread::get_id(); }, true));
+    EXPECT_EQ(ran, std::this_thread::get_id());
+    EXPECT_FALSE(lane.Busy());
+    EXPECT_FALSE(lane.Queue([] { ADD_FAILURE() << "ran with nothing in the lane"; }, false));
+    lane.Wait();
+}
+
 TEST_F(SendLaneTest, WakesTheEventLoopEachTimeItEmpties) {
     int pipeEnds[2];
     ASSERT_EQ(pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC), 0);

@@ -25,7 +25,18 @@ void ConnectionLock::LockForSends() {
     held.lock();
 }
 
+// The fewest workers for which the lane runs in the background.
+constexpr int kLeastWorkers = 2;
+
+SendLane::SendLane() : background(gdi::PlannedWorkers() >= kLeastWorkers) {}
+
 bool SendLane::Queue(std::function<void()> work, bool start) {
+    if (!background) {
+        if (start) {
+            work();
+        }
+        return start;
+    }
     bool queued = false;
     {
         std::lock_guard<std::mutex> hold(lock);
