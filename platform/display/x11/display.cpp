@@ -272,12 +272,7 @@ public:
     PixelSink* Sink() override { return this; }
 
     void Fill(const raster::Rect& area, uint32_t value) override {
-        if (connection->sends.Queue([this, area, value] { LaneSink(*this).Fill(area, value); },
-                                    false)) {
-            return;
-        }
-        std::lock_guard<ConnectionLock> hold(connection->lock);
-        FillNow(area, value);
+        InOrder([this, area, value] { FillNow(area, value); });
     }
 
     // The source's pixels are the caller's to change once this returns:
@@ -304,29 +299,13 @@ public:
             std::copy(palette, palette + 256, colors.begin());
         }
         const bool withPalette = palette != nullptr;
-        if (connection->sends.Queue(
-                [this, area, colors, withPalette] {
-                    SendHold hold(connection->lock);
-                    PresentNow(area, withPalette ? colors.data() : nullptr);
-                },
-                false)) {
-            return;
-        }
-        std::lock_guard<ConnectionLock> hold(connection->lock);
-        PresentNow(area, palette);
+        InOrder([this, area, colors, withPalette] {
+            PresentNow(area, withPalette ? colors.data() : nullptr);
+        });
     }
 
     void Raise() override {
-        if (connection->sends.Queue(
-                [this] {
-                    SendHold hold(connection->lock);
-                    RaiseNow();
-                },
-                false)) {
-            return;
-        }
-        std::lock_guard<ConnectionLock> hold(connection->lock);
-        RaiseNow();
+        InOrder([this] { RaiseNow(); });
     }
 
 private:
@@ -348,6 +327,23 @@ private:
     private:
         X11Window& window;
     };
+
+    // Does `now` (which uses the connection) behind the lane's work while
+    // the lane holds any, else at once; under the connection's lock either
+    // way.
+    template <typename Now>
+    void InOrder(Now now) {
+        if (connection->sends.Queue(
+                [this, now] {
+                    SendHold hold(connection->lock);
+                    now();
+                },
+                false)) {
+            return;
+        }
+        std::lock_guard<ConnectionLock> hold(connection->lock);
+        now();
+    }
 
     // A fill inside the one just before it, of the same value, changes no
     // pixel and is not sent (a canvas's background often repeats the class
